@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "render/canvas.h"
+#include "score/model.h"
+
+namespace ruvy {
+
+inline constexpr double kTwipsPerPixel = 15;
+inline constexpr double kWindowWidth = 9255;  // twips: the window's client width
+inline constexpr double kCanvasHeight = 2055;  // twips
+
+// One drawing pass over the whole score; never clears. Returns the final pen position.
+// Throws RenderError; what was drawn before the error stays on the canvas.
+std::int32_t vykresli(Canvas& canvas, const Score& score, const std::string& app_dir);
+
+// What the window does on every redraw: clear, one pass, then size the canvas to what was
+// drawn (final pen position + 375, never less than the window width), also when the pass
+// fails. A RenderError is rethrown after that.
+void draw_score(Canvas& canvas, const Score& score, const std::string& app_dir);
+
+}  // namespace ruvy

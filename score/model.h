@@ -1,0 +1,36 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ruvy {
+
+// One note or rest. Durations count eighths; a slot the reader skipped stays all zero.
+struct Element {
+  float delka = 0;  // always a whole number of eighths
+  std::int32_t is_note = 0;
+  std::int16_t vyska = 0;  // pitch code: 2 * diatonic steps above low C, + 1 for a sharp
+
+  friend bool operator==(const Element&, const Element&) = default;
+};
+
+// The score as read from a file and changed by the editing commands.
+struct Score {
+  std::int16_t takt = 4;  // quarter beats per bar
+  std::vector<Element> elements;
+  std::int16_t min_vyska = 50;  // lowest pitch among the notes; 50 when there are none
+  std::int32_t max_vyska = 0;   // highest pitch among the notes; 0 when there are none
+
+  friend bool operator==(const Score&, const Score&) = default;
+};
+
+// Name to pitch code: exact, case-sensitive.
+std::optional<std::int16_t> pitch_code(std::string_view name);
+
+// Pitch code to name; empty for a code without a name.
+std::string prevedv(int cis);
+
+}  // namespace ruvy
