@@ -3,6 +3,7 @@
 #include <QRect>
 #include <QSize>
 #include <functional>
+#include <memory>
 
 #include "render/canvas.h"
 
@@ -15,6 +16,8 @@ namespace ruvy {
 class QtCanvas : public Canvas {
  public:
   QtCanvas();
+  QtCanvas(const QtCanvas&) = delete;
+  QtCanvas& operator=(const QtCanvas&) = delete;
   ~QtCanvas() override;
 
   void begin_pass() override;
@@ -36,7 +39,7 @@ class QtCanvas : public Canvas {
 
  private:
   struct Impl;
-  Impl* impl_;
+  std::unique_ptr<Impl> impl_;
 };
 
 }  // namespace ruvy
