@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Shared set-up of run.sh and test.sh: install the Debian packages that are missing,
+# then configure and build into build/. Sourced, so it must not exit on success.
+
+ruvy_packages=(
+  build-essential cmake pkg-config
+  libpugixml-dev
+  qt6-base-dev qt6-svg-dev qt6-qpa-plugins
+  libgtest-dev libgmock-dev libbenchmark-dev
+)
+
+ruvy_install_missing() {
+  local missing=() p
+  for p in "${ruvy_packages[@]}" "$@"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'ok installed'; then
+      missing+=("$p")
+    fi
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
+}
+
+ruvy_build() {
+  cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+  cmake --build build -j "$(nproc)"
+}
