@@ -1,0 +1,29 @@
+#include "score/model.h"
+
+#include <array>
+
+namespace ruvy {
+
+namespace {
+
+// Index = pitch code. Codes 5, 13 and 19 (a sharp on E, H, e) are reachable by transposition,
+// so they carry names too: without them a transposed score could not be saved and read back.
+constexpr std::array<std::string_view, 27> kNames = {
+    "C", "Cis", "D", "Dis", "E", "Eis", "F", "Fis", "G", "Gis", "A", "Ais", "H", "His",
+    "c", "cis", "d", "dis", "e", "eis", "f", "fis", "g", "gis", "a", "ais", "h"};
+
+}  // namespace
+
+std::optional<std::int16_t> pitch_code(std::string_view name) {
+  for (std::size_t code = 0; code < kNames.size(); ++code) {
+    if (kNames[code] == name) return static_cast<std::int16_t>(code);
+  }
+  return std::nullopt;
+}
+
+std::string prevedv(int cis) {
+  if (cis < 0 || cis >= static_cast<int>(kNames.size())) return {};
+  return std::string(kNames[static_cast<std::size_t>(cis)]);
+}
+
+}  // namespace ruvy
