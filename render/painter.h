@@ -1,0 +1,82 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "render/canvas.h"
+#include "score/model.h"
+
+namespace ruvy {
+
+// Places of the layout, in twips.
+inline constexpr double kClefX = 30;
+inline constexpr double kClefY = 400;
+inline constexpr double kTimeX = 400;
+inline constexpr double kTimeY = 600;
+inline constexpr std::int32_t kFirstPen = 750;
+inline constexpr double kStaffLength = 1'000'000;  // the staff reaches at least this far
+inline constexpr double kWidthMargin = 375;        // canvas width beyond the final pen
+
+// Shown when a pen position would leave the 32-bit range.
+inline constexpr const char* kTooLongMessage = "Skladba je příliš dlouhá, nelze ji vykreslit celou";
+
+// Top y of a rest image of value 1, 2, 4 or 8 (eighths); 0 for any other value.
+std::int32_t pomlka_shora(int poml);
+// Top y of the note image of value `delka` (1, 2, 4, 8) at pitch code `vyska`.
+std::int32_t nota_shora(int delka, int vyska);
+// How far a note image advances the pen: sharpened notes carry the sharp in front.
+std::int32_t nota_sirka(int delka, int vyska);
+// The file name of a note image inside "ruvy/", e.g. "#2U.bmp".
+std::string note_image_name(int delka, int vyska);
+
+// Draws glyphs onto one canvas from the images of one application folder. Every procedure
+// that advances the pen returns the new position; positions are checked against the 32-bit
+// range (RenderError). `reach()` is the furthest pen position drawn so far, so a caller can
+// size the canvas even when a pass stops on an error.
+class Painter {
+ public:
+  Painter(Canvas& canvas, const std::string& app_dir);
+
+  Canvas& canvas() { return canvas_; }
+  std::int32_t reach() const { return reach_; }
+
+  // A bar line at `pos`; returns the pen after it.
+  std::int32_t taktova_cara(std::int32_t pos);
+  // A note image of value 1, 2, 4 or 8 with its left edge at `left`, and its ledger line.
+  void kresli_notu(int delka, int vyska, std::int32_t left);
+  // A note's augmentation dot centred at x = `left`.
+  void kresli_tecku(std::int32_t left, int vyska);
+  // A tie from `startc` to `endc`, above stem-down notes and below stem-up ones.
+  void kresli_oblouk(std::int32_t startc, std::int32_t endc, int vyska);
+  // A note of any duration (eighths) as tied and dotted values; returns the pen after it.
+  std::int32_t nota_paint(std::int64_t delka, int vyska, std::int32_t act_pos);
+  // A rest of any duration (eighths) as rest images and dots; returns the pen after it.
+  std::int32_t pomlcka_paint(std::int64_t delka, std::int32_t act_pos);
+
+  void paint_clef();
+  // The time-signature image for 3, 4 and 5 beats; nothing for other bar lengths.
+  void paint_time_signature(int takt);
+  // The five staff lines from x = 0 to `end`.
+  void paint_staff(double end);
+
+  // A pen position after a glyph: checked, and remembered as drawn.
+  std::int32_t advance(std::int64_t pos);
+
+ private:
+  std::int32_t note_piece(int value, int vyska, std::int32_t left);
+  std::int32_t rest_piece(int value, bool dotted, std::int32_t left);
+  const std::string& note_path(int delka, int vyska) const;
+
+  Canvas& canvas_;
+  std::int32_t reach_ = 0;
+  std::string clef_path_;
+  std::array<std::string, 3> time_paths_;   // 3, 4, 5 beats
+  std::array<std::string, 4> rest_paths_;   // 1, 2, 4, 8 eighths
+  std::array<std::string, 16> note_paths_;  // [sharp][value][stem up]
+};
+
+// One pass over the whole score with `painter`; see the overload in render/layout.h.
+std::int32_t vykresli(Painter& painter, const Score& score);
+
+}  // namespace ruvy

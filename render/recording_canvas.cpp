@@ -1,0 +1,99 @@
+#include "render/recording_canvas.h"
+
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "render/bmp.h"
+
+namespace ruvy {
+
+RecordingCanvas::RecordingCanvas(Images images) : mode_(images) { calls_.reserve(1024); }
+
+void RecordingCanvas::begin_pass() { ++passes_; }
+
+void RecordingCanvas::paint_picture(const std::string& path, double x, double y) {
+  // Entries are never erased, so the key stays valid for the recorded call.
+  auto [it, added] = images_.try_emplace(path);
+  Image& image = it->second;
+  if (mode_ == Images::read && image.pass != passes_) {
+    try {
+      const Bitmap bmp = read_bmp(path);
+      image.width = bmp.width;
+      image.height = bmp.height;
+    } catch (const BmpError&) {
+      image.pass = -1;
+      throw RenderError("Nelze načíst obrázek " + path);
+    }
+    image.pass = passes_;
+    ++files_read_;
+  }
+  calls_.emplace_back(rec::Picture{it->first, x, y, image.width, image.height});
+}
+
+void RecordingCanvas::line(double x1, double y1, double x2, double y2) {
+  calls_.emplace_back(rec::Line{x1, y1, x2, y2});
+}
+
+void RecordingCanvas::disc(double x, double y, double radius) {
+  calls_.emplace_back(rec::Disc{x, y, radius});
+}
+
+void RecordingCanvas::arc(double x, double y, double radius, double start, double end) {
+  calls_.emplace_back(rec::Arc{x, y, radius, start, end});
+}
+
+void RecordingCanvas::clear() {
+  calls_.emplace_back(rec::Clear{});
+  last_clear_ = calls_.size();
+}
+
+std::span<const DrawCall> RecordingCanvas::drawn() const {
+  return std::span<const DrawCall>(calls_).subspan(last_clear_);
+}
+
+namespace {
+
+std::string number(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.10g", v);
+  return buf;
+}
+
+std::string angles(double start, double end) {
+  constexpr double pi = std::numbers::pi;
+  auto near = [](double a, double b) { return std::fabs(a - b) < 1e-9; };
+  if (near(start, 0) && near(end, pi)) return "upper";
+  if (near(start, pi) && near(end, 2 * pi)) return "lower";
+  return number(start) + " " + number(end);
+}
+
+}  // namespace
+
+std::string describe(const DrawCall& call, std::string_view root) {
+  struct Describe {
+    std::string_view root;
+    std::string operator()(const rec::Picture& p) const {
+      std::string_view path = p.path;
+      if (!root.empty() && path.starts_with(root)) {
+        path.remove_prefix(root.size());
+        if (path.starts_with('/')) path.remove_prefix(1);
+      }
+      return "picture " + std::string(path) + " " + number(p.x) + " " + number(p.y);
+    }
+    std::string operator()(const rec::Line& l) const {
+      return "line " + number(l.x1) + " " + number(l.y1) + " " + number(l.x2) + " " + number(l.y2);
+    }
+    std::string operator()(const rec::Disc& d) const {
+      return "disc " + number(d.x) + " " + number(d.y) + " " + number(d.radius);
+    }
+    std::string operator()(const rec::Arc& a) const {
+      return "arc " + number(a.x) + " " + number(a.y) + " " + number(a.radius) + " " +
+             angles(a.start, a.end);
+    }
+    std::string operator()(const rec::Clear&) const { return "clear"; }
+  };
+  return std::visit(Describe{root}, call);
+}
+
+}  // namespace ruvy

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <variant>
+#include <vector>
+
+#include "render/canvas.h"
+#include "render/layout.h"
+
+namespace ruvy {
+
+namespace rec {
+struct Picture {
+  std::string_view path;  // full path; owned by the canvas, valid for its lifetime
+  double x = 0, y = 0;
+  int width = 0, height = 0;  // the image's pixels; 0 when images are not read
+};
+struct Line {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+struct Disc {
+  double x = 0, y = 0, radius = 0;
+};
+struct Arc {
+  double x = 0, y = 0, radius = 0, start = 0, end = 0;
+};
+struct Clear {};
+}  // namespace rec
+
+using DrawCall = std::variant<rec::Picture, rec::Line, rec::Disc, rec::Arc, rec::Clear>;
+
+// A canvas that keeps the list of calls made on it, for tests and benchmarks. It reads every
+// image it is asked to paint (once per pass), so a missing or damaged file fails as it would
+// on screen; with Images::skip it touches no files and only records.
+class RecordingCanvas : public Canvas {
+ public:
+  enum class Images { read, skip };
+
+  explicit RecordingCanvas(Images images = Images::read);
+
+  void begin_pass() override;
+  void paint_picture(const std::string& path, double x, double y) override;
+  void line(double x1, double y1, double x2, double y2) override;
+  void disc(double x, double y, double radius) override;
+  void arc(double x, double y, double radius, double start, double end) override;
+  void clear() override;
+  double width() const override { return width_; }
+  void set_width(double twips) override { width_ = twips; }
+
+  // Every call since construction, clearing included.
+  const std::vector<DrawCall>& calls() const { return calls_; }
+  // What is on the canvas now: the calls since the last clear.
+  std::span<const DrawCall> drawn() const;
+  int passes() const { return passes_; }
+  // How many image files have been read so far.
+  int files_read() const { return files_read_; }
+
+ private:
+  struct Image {
+    int width = 0, height = 0;
+    int pass = -1;  // the pass it was read in
+  };
+
+  std::unordered_map<std::string, Image> images_;
+  std::vector<DrawCall> calls_;
+  std::size_t last_clear_ = 0;
+  Images mode_;
+  double width_ = kWindowWidth;
+  int passes_ = 0;
+  int files_read_ = 0;
+};
+
+// One call as short text, e.g. "picture ruvy/2U.bmp 750 705", "line 750 600 750 950",
+// "disc 925 950 20", "arc 995 1010 187.5 lower"; `root` is cut from the front of image paths.
+std::string describe(const DrawCall& call, std::string_view root = {});
+
+}  // namespace ruvy
