@@ -1,0 +1,445 @@
+// Draws the glyph images the score is assembled from and writes them as 24-bit BMP files.
+//
+//   ruvy-glyphs OUTDIR [--preview PREVIEW.png]
+//
+// Geometry is in pixels of the canvas (15 twips each); a pixel row r covers y in [r, r + 1].
+// The program paints every image with its top-left corner at the twip position rounded to the
+// nearest pixel, and the staff lines land on rows 39, 45, 51, 57 and 63. Each image puts its
+// note head, rest or curl where those positions make it meet the staff.
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QImage>
+#include <QPainter>
+#include <QPainterPath>
+#include <QRawFont>
+#include <QTransform>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr double kSpace = 6.0;  // staff space in pixels (90 twips)
+
+const char* kMusicFont = "/usr/share/fonts/truetype/noto/NotoMusic-Regular.ttf";
+const char* kDigitFont = "/usr/share/fonts/truetype/noto/NotoSerif-Bold.ttf";
+
+// Music font code points (Unicode Musical Symbols).
+constexpr char32_t kGClef = 0x1D11E;
+constexpr char32_t kWholeHead = 0x1D15D;
+constexpr char32_t kVoidHead = 0x1D157;
+constexpr char32_t kBlackHead = 0x1D158;
+constexpr char32_t kFlag8 = 0x1D16E;
+constexpr char32_t kQuarterRest = 0x1D13D;
+constexpr char32_t kEighthRest = 0x1D13E;
+
+class Fonts {
+ public:
+  Fonts() {
+    // The music font has four staff spaces to the em, so this size gives 6 px spaces.
+    music_.loadFromFile(QString::fromUtf8(kMusicFont), 4 * kSpace, QFont::PreferNoHinting);
+    digits_.loadFromFile(QString::fromUtf8(kDigitFont), 100, QFont::PreferNoHinting);
+    if (!music_.isValid()) throw std::runtime_error(std::string("cannot load font ") + kMusicFont);
+    if (!digits_.isValid()) throw std::runtime_error(std::string("cannot load font ") + kDigitFont);
+  }
+  QPainterPath music(char32_t c) const { return path(music_, c); }
+  QPainterPath digit(char c) const { return path(digits_, static_cast<char32_t>(c)); }
+
+ private:
+  static QPainterPath path(const QRawFont& font, char32_t c) {
+    const auto idx = font.glyphIndexesForString(QString::fromUcs4(&c, 1));
+    if (idx.isEmpty() || idx[0] == 0) throw std::runtime_error("glyph missing from font");
+    return font.pathForGlyph(idx[0]);
+  }
+  QRawFont music_;
+  QRawFont digits_;
+};
+
+// Moves and scales `p` so that its bounding box becomes `box`.
+QPainterPath fit(const QPainterPath& p, const QRectF& box) {
+  const QRectF r = p.boundingRect();
+  QTransform t;
+  t.translate(box.left(), box.top());
+  t.scale(box.width() / r.width(), box.height() / r.height());
+  t.translate(-r.left(), -r.top());
+  return t.map(p);
+}
+
+// Moves `p` (at its own size) so that its bounding box starts at (x, y).
+QPainterPath place(const QPainterPath& p, double x, double y) {
+  const QRectF r = p.boundingRect();
+  return p.translated(x - r.left(), y - r.top());
+}
+
+// One glyph image being drawn: white, with black ink.
+class Sheet {
+ public:
+  Sheet(int w, int h) : img_(w, h, QImage::Format_RGB32) { img_.fill(Qt::white); }
+  // `bold` widens the outline by that many pixels in all, so hairlines of a font glyph
+  // still read as ink at six pixels to the space.
+  void fill(const QPainterPath& p, double bold = 0.0) {
+    QPainter painter(&img_);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.fillPath(p, Qt::black);
+    if (bold > 0)
+      painter.strokePath(p, QPen(Qt::black, bold, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  }
+  // Whole-pixel rectangle: stems and rest blocks stay crisp.
+  void block(int x, int y, int w, int h) {
+    QPainter painter(&img_);
+    painter.fillRect(x, y, w, h, Qt::black);
+  }
+  const QImage& image() const { return img_; }
+
+ private:
+  QImage img_;
+};
+
+void write_bmp(const QImage& img, const QString& file) {
+  const int w = img.width();
+  const int h = img.height();
+  const int stride = (w * 3 + 3) & ~3;
+  const std::uint32_t data_size = static_cast<std::uint32_t>(stride * h);
+  std::vector<unsigned char> out(54 + data_size, 0);
+  auto put16 = [&](std::size_t at, std::uint32_t v) {
+    out[at] = v & 0xff;
+    out[at + 1] = (v >> 8) & 0xff;
+  };
+  auto put32 = [&](std::size_t at, std::uint32_t v) {
+    put16(at, v & 0xffff);
+    put16(at + 2, v >> 16);
+  };
+  out[0] = 'B';
+  out[1] = 'M';
+  put32(2, 54 + data_size);
+  put32(10, 54);
+  put32(14, 40);  // BITMAPINFOHEADER
+  put32(18, static_cast<std::uint32_t>(w));
+  put32(22, static_cast<std::uint32_t>(h));  // positive: rows stored bottom-up
+  put16(26, 1);
+  put16(28, 24);
+  put32(30, 0);  // BI_RGB
+  put32(34, data_size);
+  put32(38, 3780);  // 96 dpi
+  put32(42, 3780);
+  for (int y = 0; y < h; ++y) {
+    unsigned char* row = out.data() + 54 + static_cast<std::size_t>(h - 1 - y) * stride;
+    for (int x = 0; x < w; ++x) {
+      const QRgb c = img.pixel(x, y);
+      row[3 * x] = static_cast<unsigned char>(qBlue(c));
+      row[3 * x + 1] = static_cast<unsigned char>(qGreen(c));
+      row[3 * x + 2] = static_cast<unsigned char>(qRed(c));
+    }
+  }
+  std::ofstream f(file.toStdString(), std::ios::binary);
+  f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
+  if (!f) throw std::runtime_error("cannot write " + file.toStdString());
+}
+
+// Note heads: a space tall, the width the program's ledger lines and dots leave room for.
+constexpr double kHeadW = 8.0;
+constexpr double kHeadH = 6.4;
+constexpr double kWholeW = 9.6;
+constexpr double kWholeH = 6.2;
+constexpr double kStemLen = 3.5 * kSpace;
+// In a sharpened image the head starts 150 twips in.
+constexpr double kSharpSlot = 10.0;
+
+// Head centre rows (centre of the pixel row) inside the images.
+constexpr double kCentreDown = 3.5;    // natural, stem down or whole: 55 twips below the top
+constexpr double kCentreUp = 22.5;     // stem up: 335 twips below the top
+constexpr double kCentreSharp = 10.5;  // sharpened, stem down or whole: 155 twips below the top
+
+// How much the font glyphs are widened (see Sheet::fill).
+constexpr double kFlagBold = 0.5;
+constexpr double kClefBold = 0.3;
+constexpr double kDigitBold = 0.5;
+constexpr double kRestBold = 0.4;
+
+// A sharp centred vertically on `cy`, within x 0..kSharpSlot, drawn on the pixel grid.
+QPainterPath sharp(double cy) {
+  QPainterPath p;
+  p.setFillRule(Qt::WindingFill);
+  // Upright strokes one pixel wide; the right one stands a little higher, as engraved.
+  p.addRect(QRectF(3, std::round(cy - 7.5), 1, 15.5));
+  p.addRect(QRectF(6, std::round(cy - 8.5), 1, 15.5));
+  // Heavy beams rising to the right, about a space apart.
+  for (double off : {-2.5, 2.5}) {
+    const double y = cy + off;
+    const double rise = 1.6, half = 1.0;
+    QPainterPath beam;
+    beam.moveTo(1.0, y + rise / 2 - half);
+    beam.lineTo(9.0, y - rise / 2 - half);
+    beam.lineTo(9.0, y - rise / 2 + half);
+    beam.lineTo(1.0, y + rise / 2 + half);
+    beam.closeSubpath();
+    p.addPath(beam);
+  }
+  return p.simplified();
+}
+
+enum class Value { Eighth = 1, Quarter = 2, Half = 4, Whole = 8 };
+
+struct NoteSpec {
+  Value value;
+  bool sharp;
+  bool up;
+};
+
+QImage draw_note(const Fonts& fonts, NoteSpec n) {
+  const double hx = n.sharp ? kSharpSlot : 0.0;  // head's left edge
+  double cy;
+  if (n.up)
+    cy = kCentreUp;
+  else
+    cy = n.sharp ? kCentreSharp : kCentreDown;
+
+  const bool flag = n.value == Value::Eighth;
+  const bool stem = n.value != Value::Whole;
+  int w = static_cast<int>(std::ceil(hx + (n.value == Value::Whole ? kWholeW : kHeadW))) + 1;
+  int h;
+  if (!stem)
+    h = static_cast<int>(std::ceil(cy + kWholeH / 2));
+  else if (n.up)
+    h = static_cast<int>(std::ceil(cy + kHeadH / 2));
+  else
+    h = static_cast<int>(std::ceil(cy + kStemLen));
+  if (n.sharp) h = std::max(h, static_cast<int>(std::ceil(cy + 9)));
+
+  // A touch shorter than the font's flag, so it clears the head of a three-and-a-half-space stem.
+  const QPainterPath flag_path = QTransform::fromScale(0.95, 0.85).map(fonts.music(kFlag8));
+  const QRectF fr = flag_path.boundingRect();
+  if (flag && n.up) w = std::max(w, static_cast<int>(std::ceil(hx + kHeadW - 1 + fr.width())) + 1);
+
+  Sheet s(w, h);
+  if (n.sharp) s.fill(sharp(cy));
+
+  if (n.value == Value::Whole) {
+    s.fill(fit(fonts.music(kWholeHead), QRectF(hx, cy - kWholeH / 2, kWholeW, kWholeH)));
+    return s.image();
+  }
+  const char32_t head = n.value == Value::Half ? kVoidHead : kBlackHead;
+  s.fill(fit(fonts.music(head), QRectF(hx, cy - kHeadH / 2, kHeadW, kHeadH)));
+
+  // The stem: one pixel column at the head's right edge (up) or left edge (down).
+  const int sx = n.up ? static_cast<int>(hx + kHeadW) - 1 : static_cast<int>(hx);
+  const double tip = n.up ? cy - kStemLen : cy + kStemLen;
+  if (n.up) {
+    const int top = static_cast<int>(std::floor(tip));
+    s.block(sx, top, 1, static_cast<int>(std::round(cy)) - top);
+  } else {
+    const int top = static_cast<int>(std::round(cy));
+    s.block(sx, top, 1, static_cast<int>(std::ceil(tip)) - top);
+  }
+  if (flag) {
+    if (n.up) {
+      s.fill(place(flag_path, sx, std::floor(tip)), kFlagBold);
+    } else {
+      // The downward flag mirrors the upward one about the horizontal.
+      QPainterPath down = QTransform::fromScale(1, -1).map(flag_path);
+      const QRectF dr = down.boundingRect();
+      s.fill(down.translated(sx - dr.left(), std::ceil(tip) - dr.bottom()), kFlagBold);
+    }
+  }
+  return s.image();
+}
+
+QImage draw_clef(const Fonts& fonts) {
+  // Painted at (30, 400) twips: pixel (2, 27). The curl sits on the G line, row 57,
+  // and the glyph's baseline is the bottom line, row 63 (centre 36.5 inside the image).
+  const QPainterPath clef = fonts.music(kGClef);
+  const QRectF r = clef.boundingRect();
+  const double baseline = 63.5 - 27.0;
+  const QPainterPath p = clef.translated(0.5 - r.left(), baseline);
+  const QRectF b = p.boundingRect();
+  Sheet s(static_cast<int>(std::ceil(b.right())) + 1, static_cast<int>(std::ceil(b.bottom())) + 1);
+  s.fill(p, kClefBold);
+  return s.image();
+}
+
+QImage draw_time(const Fonts& fonts, char upper) {
+  // Painted at (400, 600) twips: pixel (27, 40). The staff's top line is row 39 (-0.5 here),
+  // the middle row 51 (11.5), the bottom row 63 (23.5): each digit fills two spaces.
+  constexpr int w = 12, h = 24;
+  Sheet s(w, h);
+  auto digit = [&](char c, double top, double bottom) {
+    const QPainterPath d = fonts.digit(c);
+    const QRectF r = d.boundingRect();
+    const double dh = bottom - top;
+    const double dw = std::min(r.width() * dh / r.height() * 1.2, w - 1.0);
+    s.fill(fit(d, QRectF((w - dw) / 2, top + kDigitBold / 2, dw, dh - kDigitBold)), kDigitBold);
+  };
+  digit(upper, 0.0, 11.6);
+  digit('4', 11.9, 23.5);
+  return s.image();
+}
+
+QImage draw_rest(const Fonts& fonts, Value v) {
+  switch (v) {
+    case Value::Whole: {
+      // Top 680 twips: row 45, the fourth line; the block hangs half a space below it.
+      Sheet s(10, 4);
+      s.block(1, 0, 8, 4);
+      return s.image();
+    }
+    case Value::Half: {
+      // Top 720 twips: row 48; the block sits on the middle line, row 51.
+      Sheet s(10, 4);
+      s.block(1, 0, 8, 4);
+      return s.image();
+    }
+    case Value::Quarter: {
+      // Top 620 twips: row 41; the glyph is centred on the middle line (10.5 here).
+      const QPainterPath r = fonts.music(kQuarterRest);
+      const QRectF b = r.boundingRect();
+      const double top = 10.5 - b.height() / 2;
+      Sheet s(static_cast<int>(std::ceil(b.width() + 1.5)) + 1,
+              static_cast<int>(std::ceil(top + b.height())) + 1);
+      s.fill(place(r, 1.5, top), kRestBold);
+      return s.image();
+    }
+    case Value::Eighth: {
+      // Top 690 twips: row 46, just under the fourth line; the stem reaches the second line.
+      const QPainterPath r = fonts.music(kEighthRest);
+      const QRectF b = r.boundingRect();
+      Sheet s(static_cast<int>(std::ceil(b.width() + 1.5)) + 1,
+              static_cast<int>(std::ceil(b.height() + 0.2)) + 1);
+      s.fill(place(r, 1.5, 0.2 + kRestBold / 2), kRestBold);
+      return s.image();
+    }
+  }
+  throw std::logic_error("unknown rest value");
+}
+
+// A staff with glyphs pasted where the program paints them, for looking at the set.
+void write_preview(const QString& dir, const QString& file) {
+  constexpr int scale = 4;
+  QImage staff(560, 137, QImage::Format_RGB32);
+  staff.fill(Qt::white);
+  QPainter p(&staff);
+  auto paste = [&](const QString& rel, double tx, double ty) {
+    QImage g(dir + "/" + rel);
+    if (g.isNull()) throw std::runtime_error("cannot read " + (dir + "/" + rel).toStdString());
+    p.drawImage(
+        QPoint(static_cast<int>(std::lround(tx / 15)), static_cast<int>(std::lround(ty / 15))), g);
+  };
+  auto ledger = [&](double x1, double x2, double y) {
+    p.fillRect(QRect(static_cast<int>(std::lround(x1 / 15)), static_cast<int>(y / 15),
+                     static_cast<int>(std::lround((x2 - x1) / 15)), 1),
+               Qt::black);
+  };
+  auto note = [&](int value, int code, double left) {
+    const bool odd = code % 2 != 0;
+    const int e = code - code % 2;
+    const bool up = value != 8 && code < 14;
+    double top;
+    if (!up)
+      top = odd ? 885 - 22.5 * e : 985 - 22.5 * code;
+    else
+      top = 705 - 22.5 * e;
+    paste(QString("ruvy/%1%2%3.bmp").arg(odd ? "#" : "").arg(value).arg(up ? "U" : ""), left, top);
+    const double hl = odd ? left + 150 : left;
+    if (code < 2) ledger(hl - 45, hl + 180, 1040);
+    if (code > 23) ledger(hl - 45, hl + 180, 500);
+    return left + (odd ? 525 : 375);
+  };
+  auto dot = [&](double x, double y, double r) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(Qt::black);
+    p.drawEllipse(QPointF(x / 15, y / 15), r / 15, r / 15);
+    p.setRenderHint(QPainter::Antialiasing, false);
+  };
+  paste("klic.bmp", 30, 400);
+  paste("takty/3.bmp", 400, 600);
+  double x = 750;
+  struct N {
+    int value, code;
+    bool dotted;
+  };
+  const N notes[] = {{2, 0, false},  {2, 4, true},   {1, 8, false},  {1, 13, false}, {2, 15, false},
+                     {4, 20, false}, {4, 26, false}, {8, 1, false},  {8, 17, false}, {4, 7, true},
+                     {2, 24, false}, {1, 18, false}, {1, 11, false}, {4, 14, true}};
+  for (const N& n : notes) {
+    const double left = x;
+    x = note(n.value, n.code, x);
+    if (n.dotted) dot(x - 200, 1040 - 22.5 * n.code, 20);
+    (void)left;
+  }
+  const char* rests[] = {"pomlky/1.bmp", "pomlky/2.bmp", "pomlky/4.bmp", "pomlky/8.bmp"};
+  const double rest_top[] = {690, 620, 720, 680};
+  for (int i = 0; i < 4; ++i) {
+    paste(rests[i], x, rest_top[i]);
+    x += 180;
+  }
+  paste("pomlky/2.bmp", x, 620);
+  dot(x + 210, 720, 15);
+  x += 270;
+  p.fillRect(QRect(static_cast<int>(std::lround(x / 15)), 40, 1, 24), Qt::black);
+  paste("takty/4.bmp", x + 200, 600);
+  paste("takty/5.bmp", x + 400, 600);
+  for (int j = 1; j <= 5; ++j)
+    p.fillRect(QRect(0, (500 + 90 * j) / 15, staff.width(), 1), Qt::black);
+  p.end();
+  if (!staff.scaled(staff.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation).save(file))
+    throw std::runtime_error("cannot write " + file.toStdString());
+}
+
+void write(const QImage& img, const QString& dir, const QString& rel) {
+  const QString file = dir + "/" + rel;
+  if (!QDir().mkpath(QFileInfo(file).path()))
+    throw std::runtime_error("cannot create folder for " + file.toStdString());
+  write_bmp(img, file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  QGuiApplication app(argc, argv);
+  const QStringList args = app.arguments();
+  QString out, preview;
+  for (int i = 1; i < args.size(); ++i) {
+    if (args[i] == "--preview" && i + 1 < args.size())
+      preview = args[++i];
+    else if (out.isEmpty() && !args[i].startsWith("-"))
+      out = args[i];
+    else {
+      std::fprintf(stderr, "usage: ruvy-glyphs OUTDIR [--preview FILE.png]\n");
+      return 2;
+    }
+  }
+  if (out.isEmpty()) {
+    std::fprintf(stderr, "usage: ruvy-glyphs OUTDIR [--preview FILE.png]\n");
+    return 2;
+  }
+  try {
+    const Fonts fonts;
+    write(draw_clef(fonts), out, "klic.bmp");
+    for (char d : {'3', '4', '5'}) write(draw_time(fonts, d), out, QString("takty/%1.bmp").arg(d));
+    for (Value v : {Value::Eighth, Value::Quarter, Value::Half, Value::Whole}) {
+      const int n = static_cast<int>(v);
+      write(draw_rest(fonts, v), out, QString("pomlky/%1.bmp").arg(n));
+      for (bool sh : {false, true}) {
+        const QString prefix = sh ? "#" : "";
+        write(draw_note(fonts, {v, sh, false}), out, QString("ruvy/%1%2.bmp").arg(prefix).arg(n));
+        if (v != Value::Whole)
+          write(draw_note(fonts, {v, sh, true}), out, QString("ruvy/%1%2U.bmp").arg(prefix).arg(n));
+      }
+    }
+    if (!preview.isEmpty()) write_preview(out, preview);
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "ruvy-glyphs: %s\n", e.what());
+    return 1;
+  }
+  return 0;
+}
