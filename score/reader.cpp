@@ -17,11 +17,12 @@ namespace ruvy {
 namespace {
 
 // Comments, processing instructions and CDATA are children like any element; whitespace-only
-// text is dropped (no parse_ws_pcdata), so an indented file has only its elements. pugixml never
+// text is dropped (no parse_ws_pcdata), so an indented file has only its elements. Fragment mode
+// keeps stray text beside the root, so it can be refused as not XML. pugixml never
 // reads a DTD nor resolves an external entity; the DOCTYPE is skipped.
 constexpr unsigned kParseOptions = pugi::parse_cdata | pugi::parse_escapes |
                                    pugi::parse_wconv_attribute | pugi::parse_eol |
-                                   pugi::parse_comments | pugi::parse_pi;
+                                   pugi::parse_comments | pugi::parse_pi | pugi::parse_fragment;
 
 constexpr int kMaxEighths = std::numeric_limits<std::int16_t>::max();
 

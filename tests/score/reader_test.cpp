@@ -1,0 +1,240 @@
+#include "score/reader.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "score/messages.h"
+
+namespace ruvy {
+namespace {
+
+std::string doc(const std::string& children, const std::string& takt = "4/4") {
+  return "<skladba takt=\"" + takt + "\">\r\n" + children + "\r\n</skladba>";
+}
+
+std::string note(const std::string& delka, const std::string& vyska = "c") {
+  return "<nota delka=\"" + delka + "\" vyska=\"" + vyska + "\"/>";
+}
+
+struct DelkaCase {
+  const char* text;
+  int eighths;  // -1: the read fails
+};
+
+void PrintTo(const DelkaCase& c, std::ostream* os) { *os << '"' << c.text << '"'; }
+
+class DelkaForms : public ::testing::TestWithParam<DelkaCase> {};
+
+TEST_P(DelkaForms, ReadAsEighths) {
+  const auto& c = GetParam();
+  for (const char* tag : {"nota", "pomlka"}) {
+    const std::string child = std::string("<") + tag + " delka=\"" + c.text + "\" vyska=\"c\"/>";
+    const ReadResult r = nacti_text(doc(child));
+    if (c.eighths < 0) {
+      EXPECT_EQ(r.error, std::string(msg::kCannotRead)) << tag << " " << c.text;
+    } else {
+      ASSERT_TRUE(r.ok()) << tag << " " << c.text;
+      ASSERT_EQ(r.score.elements.size(), 1u);
+      EXPECT_EQ(r.score.elements[0].delka, static_cast<float>(c.eighths)) << tag << " " << c.text;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, DelkaForms,
+    ::testing::Values(
+        // whole beats
+        DelkaCase{"4", 8}, DelkaCase{"2", 4}, DelkaCase{"1", 2}, DelkaCase{"0", 0},
+        DelkaCase{"-0", 0}, DelkaCase{"+2", 4}, DelkaCase{" 2 ", 4}, DelkaCase{"\t3", 6},
+        DelkaCase{"007", 14}, DelkaCase{"16383", 32766},
+        // a point adds half a beat, whatever follows it
+        DelkaCase{"2.5", 5}, DelkaCase{"2.", 5}, DelkaCase{"0.5", 1}, DelkaCase{"1.5", 3},
+        DelkaCase{"1.9", 3}, DelkaCase{"1.abc", 3}, DelkaCase{"1 .5", 3},
+        DelkaCase{"16383.5", 32767},
+        // a decimal comma rounds, ties to even
+        DelkaCase{"2,5", 4}, DelkaCase{"3,5", 8}, DelkaCase{"2,51", 6}, DelkaCase{"2,49", 4},
+        DelkaCase{"0,5", 0}, DelkaCase{"-0,0", 0}, DelkaCase{"16383,4", 32766},
+        // not a number, negative or beyond 16 bits
+        DelkaCase{".5", -1}, DelkaCase{"", -1}, DelkaCase{" ", -1}, DelkaCase{"abc", -1},
+        DelkaCase{"-1", -1}, DelkaCase{"-1.5", -1}, DelkaCase{"-0.5", -1}, DelkaCase{"-0,4", -1},
+        DelkaCase{"16384", -1}, DelkaCase{"16384.5", -1}, DelkaCase{"16383,5", -1},
+        DelkaCase{"99999999999999999999999", -1}, DelkaCase{"1e2", -1}, DelkaCase{"0x10", -1},
+        DelkaCase{"2 5", -1}, DelkaCase{"- 2", -1}, DelkaCase{"+-2", -1}, DelkaCase{"2,5,1", -1},
+        DelkaCase{"2,", -1}, DelkaCase{",5", -1}, DelkaCase{"2,5.5", -1}));
+
+TEST(Reader, AllPitchNamesAndTheirBounds) {
+  const char* names[] = {"C",   "Cis", "D",   "Dis", "E",   "Eis", "F",   "Fis", "G",
+                         "Gis", "A",   "Ais", "H",   "His", "c",   "cis", "d",   "dis",
+                         "e",   "eis", "f",   "fis", "g",   "gis", "a",   "ais", "h"};
+  std::string children;
+  for (const char* n : names) children += note("1", n);
+  const ReadResult r = nacti_text(doc(children));
+  ASSERT_TRUE(r.ok());
+  ASSERT_EQ(r.score.elements.size(), 27u);
+  for (int code = 0; code < 27; ++code) {
+    EXPECT_EQ(r.score.elements[code].vyska, code) << names[code];
+    EXPECT_EQ(r.score.elements[code].is_note, 1);
+  }
+  EXPECT_EQ(r.score.min_vyska, 0);
+  EXPECT_EQ(r.score.max_vyska, 26);
+}
+
+TEST(Reader, BoundsFollowTheNotesOnly) {
+  const ReadResult r = nacti_text(
+      doc(note("1", "E") + "<pomlka delka=\"1\" vyska=\"h\"/>" + note("1", "e") + note("1", "G")));
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.score.min_vyska, 4);
+  EXPECT_EQ(r.score.max_vyska, 18);
+  EXPECT_EQ(r.score.elements[1], (Element{2, 0, 0}));  // a rest's vyska is ignored
+}
+
+TEST(Reader, ScoreWithoutNotesKeepsInitialBounds) {
+  const ReadResult r = nacti_text(doc("<pomlka delka=\"4\"/>"));
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.score.min_vyska, 50);
+  EXPECT_EQ(r.score.max_vyska, 0);
+}
+
+TEST(Reader, UnknownPitchNamesFail) {
+  for (const char* name : {"B", "b", "Ces", "c#", "CIS", " c", "c ", "", "i", "hh"}) {
+    EXPECT_EQ(nacti_text(doc(note("1", name))).error, std::string(msg::kCannotRead)) << name;
+  }
+}
+
+TEST(Reader, BarLengths) {
+  for (auto [text, takt] : {std::pair{"3/4", 3}, {"4/4", 4}, {"5/4", 5}}) {
+    const ReadResult r = nacti_text(doc(note("1"), text));
+    ASSERT_TRUE(r.ok()) << text;
+    EXPECT_EQ(r.score.takt, takt);
+  }
+  for (const char* text : {"6/8", "7/4", "2/4", " 4/4", "4/4 ", "4", "", "3/4/4"}) {
+    EXPECT_EQ(nacti_text(doc(note("1"), text)).error, std::string(msg::kBadBarLength)) << text;
+  }
+  // The bar length is judged before the children are counted.
+  EXPECT_EQ(nacti_text("<skladba takt=\"6/8\"/>").error, std::string(msg::kBadBarLength));
+}
+
+TEST(Reader, FilesItCannotUse) {
+  const char* cases[] = {
+      "",
+      "not xml at all",
+      "<skladba takt=\"4/4\"><nota delka=\"1\" vyska=\"c\"/>",  // unclosed
+      "<skladba takt=\"4/4\"><nota></pomlka></skladba>",        // mismatched
+      "<partitura takt=\"4/4\"><nota delka=\"1\" vyska=\"c\"/></partitura>",
+      "<x:skladba takt=\"4/4\"><nota delka=\"1\" vyska=\"c\"/></x:skladba>",
+      "<Skladba takt=\"4/4\"><nota delka=\"1\" vyska=\"c\"/></Skladba>",
+      "<skladba><nota delka=\"1\" vyska=\"c\"/></skladba>",   // no takt
+      "<skladba takt=\"4/4\"></skladba>",                     // no children
+      "<skladba takt=\"4/4\">\r\n  \r\n</skladba>",           // only blank text
+      "<skladba takt=\"4/4\"><nota vyska=\"c\"/></skladba>",  // no delka
+      "<skladba takt=\"4/4\"><nota delka=\"1\"/></skladba>",  // no vyska
+      "<skladba takt=\"4/4\"><pomlka/></skladba>",            // no delka
+      "<skladba takt=\"4/4\"><nota Delka=\"1\" vyska=\"c\"/></skladba>",
+      "<skladba takt=\"4/4\"><nota x:delka=\"1\" vyska=\"c\"/></skladba>",
+      // two roots, or text beside the root
+      "<skladba takt=\"4/4\"><nota delka=\"1\" vyska=\"c\"/></skladba><skladba takt=\"4/4\"/>",
+      "text<skladba takt=\"4/4\"><nota delka=\"1\" vyska=\"c\"/></skladba>",
+  };
+  for (const char* xml : cases) {
+    EXPECT_EQ(nacti_text(xml).error, std::string(msg::kCannotRead)) << xml;
+  }
+}
+
+TEST(Reader, SkippedChildrenAreReportedInOrderAndLeaveZeroSlots) {
+  const ReadResult r = nacti_text(doc("<akord delka=\"1\"/>" + note("1", "c") + "<!-- refrén -->" +
+                                      "<?zpracuj pokyn?>" + "<![CDATA[ ]]>" + "slovo" +
+                                      "<x:nota delka=\"2\" vyska=\"d\"/>" + "<NOTA delka=\"1\"/>"));
+  ASSERT_TRUE(r.ok());
+  const std::string skip = msg::kSkipping;
+  EXPECT_EQ(r.messages, (std::vector<std::string>{skip + "akord", skip, skip + "zpracuj", skip,
+                                                  skip, skip + "NOTA"}));
+  const Element zero{};
+  EXPECT_EQ(r.score.elements,
+            (std::vector<Element>{zero, {2, 1, 14}, zero, zero, zero, zero, {4, 1, 16}, zero}));
+}
+
+TEST(Reader, BlankTextBetweenElementsIsNoChild) {
+  const ReadResult r = nacti_text(
+      "<skladba takt=\"3/4\">\n\t <nota delka=\"1\" vyska=\"c\"/>  \r\n\t"
+      "<pomlka delka=\"1\"/>\n</skladba>");
+  ASSERT_TRUE(r.ok());
+  EXPECT_TRUE(r.messages.empty());
+  EXPECT_EQ(r.score.elements.size(), 2u);
+}
+
+TEST(Reader, NestedContentAndOtherAttributesAreIgnored) {
+  const ReadResult r = nacti_text(
+      "<skladba takt=\"4/4\" autor=\"lid\"><nota id=\"1\" delka=\"1\" vyska=\"c\">"
+      "<akord/>text<!--x--></nota></skladba>");
+  ASSERT_TRUE(r.ok());
+  EXPECT_TRUE(r.messages.empty());
+  EXPECT_EQ(r.score.elements, (std::vector<Element>{{2, 1, 14}}));
+}
+
+TEST(Reader, MessagesBeforeAFailureAreKept) {
+  const ReadResult r = nacti_text(doc("<akord/>" + note("-1")));
+  EXPECT_EQ(r.error, std::string(msg::kCannotRead));
+  EXPECT_EQ(r.messages, (std::vector<std::string>{std::string(msg::kSkipping) + "akord"}));
+}
+
+TEST(Reader, EntitiesAreNotResolved) {
+  // An external entity must not pull in another file; its reference stays as it is and is no
+  // number.
+  const std::string xml =
+      "<!DOCTYPE skladba [<!ENTITY d SYSTEM \"/etc/hostname\"><!ENTITY j \"1\">]>"
+      "<skladba takt=\"4/4\"><nota delka=\"&j;\" vyska=\"c\"/></skladba>";
+  EXPECT_EQ(nacti_text(xml).error, std::string(msg::kCannotRead));
+  // The predefined and character references are plain XML and do count.
+  const ReadResult r =
+      nacti_text("<skladba takt=\"4/4\"><nota delka=\"&#49;\" vyska=\"&#x63;\"/></skladba>");
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.score.elements, (std::vector<Element>{{2, 1, 14}}));
+}
+
+TEST(Reader, DeclarationAndUtf16) {
+  const ReadResult r = nacti_text("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n" + doc(note("1")));
+  ASSERT_TRUE(r.ok());
+  EXPECT_TRUE(r.messages.empty());
+
+  const std::string utf8 = doc(note("1.5", "fis"));
+  std::string utf16 = "\xFF\xFE";
+  for (char c : utf8) {
+    utf16 += c;
+    utf16 += '\0';
+  }
+  const ReadResult w = nacti_text(utf16);
+  ASSERT_TRUE(w.ok());
+  EXPECT_EQ(w.score.elements, (std::vector<Element>{{3, 1, 21}}));
+}
+
+TEST(Reader, InvalidUtf8InANameIsReplacedInTheMessage) {
+  const ReadResult r = nacti_text(doc("<a\xC3\xA1\xFF/>" + note("1")));
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.messages,
+            (std::vector<std::string>{std::string(msg::kSkipping) + "a\xC3\xA1\xEF\xBF\xBD"}));
+}
+
+class ReaderFile : public ::testing::Test {
+ protected:
+  std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "ruvy-reader";
+  void SetUp() override { std::filesystem::create_directories(dir); }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+};
+
+TEST_F(ReaderFile, ReadsAFileAndFailsOnMissingOnesAndFolders) {
+  const auto path = dir / "a.xml";
+  std::ofstream(path, std::ios::binary) << doc(note("2", "g"));
+  const ReadResult r = nacti(path.string());
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.score.elements, (std::vector<Element>{{4, 1, 22}}));
+
+  EXPECT_EQ(nacti((dir / "missing.xml").string()).error, std::string(msg::kCannotRead));
+  EXPECT_EQ(nacti(dir.string()).error, std::string(msg::kCannotRead));
+  EXPECT_EQ(nacti("").error, std::string(msg::kCannotRead));
+}
+
+}  // namespace
+}  // namespace ruvy
