@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QPointer>
+#include <QString>
+#include <memory>
+
+#include "ui/dialogs.h"
+
+class QDialog;
+class QInputDialog;
+class QWidget;
+
+namespace ruvy {
+
+inline constexpr char kAppTitle[] = "Ruvy";
+
+// The message box: a plain message box for a short text; a long one (a whole score) goes into a
+// read-only scrolling text area, so the OK button stays on the screen. Title "Ruvy", one OK.
+std::unique_ptr<QDialog> make_message_box(const QString& text, QWidget* parent);
+// The input box: title "Ruvy", the prompt, an empty field, OK and Cancel.
+std::unique_ptr<QInputDialog> make_input_box(const QString& prompt, QWidget* parent);
+
+// A text too long for a plain message box.
+bool is_long_message(const QString& text);
+
+// Dialogs shown to a person, modal over `parent` once it is on the screen.
+class QtDialogs : public Dialogs {
+ public:
+  explicit QtDialogs(QWidget* parent = nullptr) : parent_(parent) {}
+  void set_parent(QWidget* parent) { parent_ = parent; }
+
+  void message(const std::string& text) override;
+  std::optional<std::string> input(const std::string& prompt) override;
+  std::string open_file() override;
+  std::string save_file() override;
+
+ private:
+  QWidget* owner() const;
+
+  QPointer<QWidget> parent_;
+};
+
+}  // namespace ruvy

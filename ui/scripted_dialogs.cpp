@@ -1,0 +1,40 @@
+#include "ui/scripted_dialogs.h"
+
+namespace ruvy {
+
+namespace {
+
+template <typename T>
+T take(std::deque<T>& script, const char* what) {
+  if (script.empty())
+    throw ScriptedDialogs::Unexpected(std::string("no scripted answer for ") + what);
+  T answer = std::move(script.front());
+  script.pop_front();
+  return answer;
+}
+
+}  // namespace
+
+void ScriptedDialogs::message(const std::string& text) {
+  calls.push_back("message");
+  messages.push_back(text);
+  if (on_message) on_message(text);
+}
+
+std::optional<std::string> ScriptedDialogs::input(const std::string& prompt) {
+  calls.push_back("input");
+  prompts.push_back(prompt);
+  return take(inputs, "input box");
+}
+
+std::string ScriptedDialogs::open_file() {
+  calls.push_back("open");
+  return take(open_paths, "open dialog");
+}
+
+std::string ScriptedDialogs::save_file() {
+  calls.push_back("save");
+  return take(save_paths, "save dialog");
+}
+
+}  // namespace ruvy

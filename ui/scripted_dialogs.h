@@ -1,0 +1,40 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "ui/dialogs.h"
+
+namespace ruvy {
+
+// Dialogs answered from a script, for tests. Every call is logged in order; a call that finds
+// no answer left in its script throws, so a test never hangs on an unexpected dialog.
+class ScriptedDialogs : public Dialogs {
+ public:
+  struct Unexpected : std::logic_error {
+    using std::logic_error::logic_error;
+  };
+
+  void message(const std::string& text) override;
+  std::optional<std::string> input(const std::string& prompt) override;
+  std::string open_file() override;
+  std::string save_file() override;
+
+  // The answers, taken front first. nullopt stands for Cancel of an input box.
+  std::deque<std::optional<std::string>> inputs;
+  std::deque<std::string> open_paths;
+  std::deque<std::string> save_paths;
+
+  // Runs while a message box would be on screen, before it is dismissed.
+  std::function<void(const std::string&)> on_message;
+
+  std::vector<std::string> messages;  // the texts of the message boxes shown
+  std::vector<std::string> prompts;   // the prompts of the input boxes shown
+  std::vector<std::string> calls;     // "message", "input", "open", "save", in order
+};
+
+}  // namespace ruvy

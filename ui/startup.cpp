@@ -1,0 +1,42 @@
+#include "ui/startup.h"
+
+#include <QApplication>
+#include <cstdlib>
+#include <iostream>
+
+#include "ui/main_window.h"
+#include "ui/qt_dialogs.h"
+
+namespace ruvy {
+
+namespace {
+
+bool set(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+}  // namespace
+
+bool has_display() { return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM"); }
+
+int run_window(int& argc, char** argv, const std::string& app_dir,
+               const std::optional<std::string>& score_path) {
+  if (!has_display()) {
+    // Qt would abort with a message of its own about platform plugins.
+    std::cerr << kNoDisplay << '\n';
+    return 1;
+  }
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QString::fromUtf8(kAppTitle));
+  QApplication::setDesktopFileName(QStringLiteral("ruvy"));
+
+  QtDialogs dialogs;
+  frmMain window(dialogs, app_dir);
+  if (!window.start_up(score_path)) return 1;
+  dialogs.set_parent(&window);
+  window.show();
+  return QApplication::exec();
+}
+
+}  // namespace ruvy

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace ruvy {
+
+// Printed instead of opening the window when there is no screen to open it on.
+inline constexpr char kNoDisplay[] =
+    "ruvy: není k dispozici žádná obrazovka (DISPLAY ani WAYLAND_DISPLAY); obrázek skladby "
+    "uložíte bez okna přes --export (ruvy SKLADBA.xml --export OBRAZEK.png)";
+
+// True when Qt has somewhere to show a window: an X or Wayland display, or a platform chosen
+// explicitly through QT_QPA_PLATFORM.
+bool has_display();
+
+// The window program: start-up (reading `score_path`, or asking with the open dialog when there
+// is none), then the event loop until the window is closed. Returns the exit status: 0 after a
+// normal close, 1 when the score cannot be used or there is no display.
+int run_window(int& argc, char** argv, const std::string& app_dir,
+               const std::optional<std::string>& score_path);
+
+}  // namespace ruvy
