@@ -7,9 +7,12 @@
 
 #include "render/canvas.h"
 
+class QImage;
 class QPainter;
 
 namespace ruvy {
+
+struct CanvasItem;
 
 // The Qt raster backend: keeps a display list of what was drawn (the canvas keeps its contents
 // until cleared) and paints only the part in view. Pixels are twips / 15.
@@ -36,6 +39,10 @@ class QtCanvas : public Canvas {
   void paint(QPainter& painter, const QRect& view) const;
   // Called after every change (drawing, clearing, resizing), so a widget can schedule a repaint.
   void set_on_change(std::function<void()> callback);
+
+  // The display list in drawing order, for the exporters (see ui/qt_canvas_items.h).
+  void for_each_item(const std::function<void(const CanvasItem&)>& visit) const;
+  const QImage& item_image(const CanvasItem& item) const;
 
  private:
   struct Impl;

@@ -1,0 +1,241 @@
+#include "ui/export.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImage>
+#include <QImageWriter>
+#include <QPainter>
+#include <QSaveFile>
+#include <QString>
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <numbers>
+#include <string_view>
+#include <unordered_map>
+
+#include "ui/qt_canvas_items.h"
+
+namespace ruvy {
+
+namespace {
+
+// Painting goes through an RGB strip this wide; only the grey result is kept whole.
+constexpr int kStripPx = 4096;
+// 96 dpi: 15 twips to the pixel.
+constexpr int kDotsPerMeter = 3780;
+
+// An empty path: the picture itself was asked for, not a file.
+std::string cannot_save(const std::string& path) {
+  return path.empty() ? std::string("Nelze vytvořit obrázek") : "Nelze uložit soubor " + path;
+}
+
+std::string lower_extension(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  auto dot = path.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
+  std::string ext = path.substr(dot);
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext;
+}
+
+void check_size(const QtCanvas& canvas, const std::string& path) {
+  const QSize size = canvas.size_px();
+  if (size.width() <= 0) throw ExportError(cannot_save(path) + ": plátno je prázdné.");
+  if (size.width() > kMaxPngWidthPx)
+    throw ExportError(cannot_save(path) + ": obrázek by byl široký " +
+                      std::to_string(size.width()) + " pixelů, PNG nejvýše " +
+                      std::to_string(kMaxPngWidthPx) + ". Uložte jej jako SVG.");
+}
+
+QImage render_checked(const QtCanvas& canvas, const std::string& path) {
+  const QSize size = canvas.size_px();
+  QImage grey(size, QImage::Format_Grayscale8);
+  if (grey.isNull()) throw ExportError(cannot_save(path) + ": na obrázek není dost paměti.");
+  grey.setDotsPerMeterX(kDotsPerMeter);
+  grey.setDotsPerMeterY(kDotsPerMeter);
+  QImage strip(std::min(kStripPx, size.width()), size.height(), QImage::Format_RGB32);
+  if (strip.isNull()) throw ExportError(cannot_save(path) + ": na obrázek není dost paměti.");
+  for (int x0 = 0; x0 < size.width(); x0 += strip.width()) {
+    const int w = std::min(strip.width(), size.width() - x0);
+    {
+      QPainter painter(&strip);
+      painter.translate(-x0, 0);
+      canvas.paint(painter, QRect(x0, 0, w, size.height()));
+    }
+    const QImage strip_grey = strip.convertToFormat(QImage::Format_Grayscale8);
+    for (int y = 0; y < size.height(); ++y)
+      std::memcpy(grey.scanLine(y) + x0, strip_grey.constScanLine(y), static_cast<std::size_t>(w));
+  }
+  return grey;
+}
+
+// Numbers for SVG attributes: C locale, at most three decimals, no trailing zeros.
+void put_number(std::string& out, double value) {
+  char buf[64];
+  auto [end, ec] = std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 3);
+  if (ec != std::errc()) {
+    out += '0';
+    return;
+  }
+  std::string_view text(buf, static_cast<std::size_t>(end - buf));
+  if (text.find('.') != std::string_view::npos) {
+    while (text.back() == '0') text.remove_suffix(1);
+    if (text.back() == '.') text.remove_suffix(1);
+  }
+  if (text == "-0") text = "0";
+  out += text;
+}
+
+struct SvgWriter {
+  QSaveFile& file;
+  const std::string& path;
+  std::string buffer;
+
+  void flush(bool force = false) {
+    if (!force && buffer.size() < (1 << 20)) return;
+    const auto written = file.write(buffer.data(), static_cast<qint64>(buffer.size()));
+    if (written != static_cast<qint64>(buffer.size())) {
+      file.cancelWriting();
+      throw ExportError(cannot_save(path));
+    }
+    buffer.clear();
+  }
+  SvgWriter& operator<<(std::string_view text) {
+    buffer += text;
+    return *this;
+  }
+  SvgWriter& operator<<(double value) {
+    put_number(buffer, value);
+    return *this;
+  }
+  SvgWriter& operator<<(int value) {
+    buffer += std::to_string(value);
+    return *this;
+  }
+};
+
+QByteArray png_base64(const QImage& image) {
+  QByteArray bytes;
+  QBuffer device(&bytes);
+  device.open(QIODevice::WriteOnly);
+  image.save(&device, "PNG");
+  return bytes.toBase64();
+}
+
+void write_svg_item(SvgWriter& svg, const CanvasItem& item,
+                    std::unordered_map<int, int>& image_ids) {
+  switch (item.kind) {
+    case CanvasItem::Kind::Image:
+      svg << "<use xlink:href=\"#g" << image_ids.at(item.image) << "\" x=\"" << item.left
+          << "\" y=\"" << item.top << "\"/>\n";
+      break;
+    case CanvasItem::Kind::Line:
+      if (item.a == item.c || item.b == item.d) {
+        svg << "<rect x=\"" << item.left << "\" y=\"" << item.top << "\" width=\""
+            << item.right - item.left << "\" height=\"" << item.bottom - item.top
+            << "\" fill=\"#000\" shape-rendering=\"crispEdges\"/>\n";
+      } else {
+        svg << "<line x1=\"" << item.a + 0.5 << "\" y1=\"" << item.b + 0.5 << "\" x2=\""
+            << item.c + 0.5 << "\" y2=\"" << item.d + 0.5
+            << "\" stroke=\"#000\" stroke-width=\"1\" shape-rendering=\"crispEdges\"/>\n";
+      }
+      break;
+    case CanvasItem::Kind::Disc:
+      svg << "<circle cx=\"" << item.a << "\" cy=\"" << item.b << "\" r=\"" << item.c
+          << "\" fill=\"#000\"/>\n";
+      break;
+    case CanvasItem::Kind::Arc: {
+      if (item.e <= 0) break;
+      if (item.e >= 2 * std::numbers::pi) {
+        svg << "<circle cx=\"" << item.a << "\" cy=\"" << item.b << "\" r=\"" << item.c
+            << "\" fill=\"none\" stroke=\"#000\" stroke-width=\"1\"/>\n";
+        break;
+      }
+      // y grows downward, so counter-clockwise on screen is SVG's negative sweep.
+      const double end = item.d + item.e;
+      svg << "<path d=\"M" << item.a + item.c * std::cos(item.d) << ' '
+          << item.b - item.c * std::sin(item.d) << " A" << item.c << ' ' << item.c << " 0 "
+          << (item.e > std::numbers::pi ? "1" : "0") << " 0 " << item.a + item.c * std::cos(end)
+          << ' ' << item.b - item.c * std::sin(end)
+          << "\" fill=\"none\" stroke=\"#000\" stroke-width=\"1\"/>\n";
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+std::optional<ImageFormat> image_format_for(const std::string& path) {
+  const std::string ext = lower_extension(path);
+  if (ext == ".png") return ImageFormat::Png;
+  if (ext == ".svg") return ImageFormat::Svg;
+  return std::nullopt;
+}
+
+QImage render_image(const QtCanvas& canvas) {
+  check_size(canvas, "");
+  return render_checked(canvas, "");
+}
+
+void export_png(const QtCanvas& canvas, const std::string& path) {
+  check_size(canvas, path);
+  const QImage image = render_checked(canvas, path);
+  QSaveFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::WriteOnly)) throw ExportError(cannot_save(path));
+  QImageWriter writer(&file, "png");
+  if (!writer.write(image)) {
+    file.cancelWriting();
+    throw ExportError(cannot_save(path));
+  }
+  if (!file.commit()) throw ExportError(cannot_save(path));
+}
+
+void export_svg(const QtCanvas& canvas, const std::string& path) {
+  const QSize size = canvas.size_px();
+  if (size.width() <= 0) throw ExportError(cannot_save(path) + ": plátno je prázdné.");
+  QSaveFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::WriteOnly)) throw ExportError(cannot_save(path));
+  SvgWriter svg{file, path, {}};
+  const int w = size.width(), h = size.height();
+  svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      << "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
+         "version=\"1.2\" baseProfile=\"tiny\" width=\""
+      << w << "\" height=\"" << h << "\" viewBox=\"0 0 " << w << ' ' << h << "\">\n"
+      << "<rect x=\"0\" y=\"0\" width=\"" << w << "\" height=\"" << h << "\" fill=\"#fff\"/>\n";
+
+  // Each distinct image is embedded once and placed by reference.
+  std::unordered_map<int, int> image_ids;
+  svg << "<defs>\n";
+  canvas.for_each_item([&](const CanvasItem& item) {
+    if (item.kind != CanvasItem::Kind::Image || image_ids.contains(item.image)) return;
+    const int id = static_cast<int>(image_ids.size());
+    image_ids.emplace(item.image, id);
+    const QImage& image = canvas.item_image(item);
+    svg << "<image id=\"g" << id << "\" width=\"" << image.width() << "\" height=\""
+        << image.height() << "\" xlink:href=\"data:image/png;base64,"
+        << png_base64(image).toStdString() << "\"/>\n";
+    svg.flush();
+  });
+  svg << "</defs>\n";
+  canvas.for_each_item([&](const CanvasItem& item) {
+    write_svg_item(svg, item, image_ids);
+    svg.flush();
+  });
+  svg << "</svg>\n";
+  svg.flush(true);
+  if (!file.commit()) throw ExportError(cannot_save(path));
+}
+
+void export_image(const QtCanvas& canvas, const std::string& path) {
+  const auto format = image_format_for(path);
+  if (!format) throw ExportError(cannot_save(path) + ": přípona musí být .png nebo .svg.");
+  if (*format == ImageFormat::Svg)
+    export_svg(canvas, path);
+  else
+    export_png(canvas, path);
+}
+
+}  // namespace ruvy

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+
+#include "ui/qt_canvas.h"
+
+class QImage;
+
+namespace ruvy {
+
+// An export that failed; what() is the text to show the user.
+class ExportError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+enum class ImageFormat { Png, Svg };
+
+// The format an output path asks for by its extension (".png", ".svg", any letter case).
+std::optional<ImageFormat> image_format_for(const std::string& path);
+
+// libpng refuses wider images by default, and the picture is held in memory while encoding
+// (one byte per pixel, so at most 137 MB).
+inline constexpr int kMaxPngWidthPx = 1'000'000;
+
+// The whole canvas at one pixel per 15 twips, as the window shows it, in 8-bit grey.
+// Throws ExportError when the canvas is too wide or memory runs out.
+QImage render_image(const QtCanvas& canvas);
+
+// Write the whole canvas to `path`. The file is replaced only once it is complete.
+// Throw ExportError with a Czech message.
+void export_png(const QtCanvas& canvas, const std::string& path);
+void export_svg(const QtCanvas& canvas, const std::string& path);
+// Chooses by extension; an unknown one is an ExportError.
+void export_image(const QtCanvas& canvas, const std::string& path);
+
+}  // namespace ruvy
