@@ -1,0 +1,301 @@
+#include "render/painter.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "render/recording_canvas.h"
+#include "tests/render/fixture.h"
+
+namespace ruvy {
+namespace {
+
+using testing::texts;
+using Texts = std::vector<std::string>;
+
+// Pure geometry: no files are read.
+struct Geometry : ::testing::Test {
+  RecordingCanvas canvas{RecordingCanvas::Images::skip};
+  Painter painter{canvas, "/app"};
+  Texts drawn() const { return texts(canvas.drawn(), "/app"); }
+};
+
+TEST(Heights, NoteTops) {
+  struct Case {
+    int delka, vyska, top;
+  };
+  for (const Case c : {Case{8, 0, 985},
+                       {2, 0, 705},
+                       {2, 1, 705},
+                       {2, 14, 670},
+                       {2, 15, 570},
+                       {8, 1, 885},
+                       {4, 20, 535},
+                       {1, 13, 435},
+                       {8, 26, 400},
+                       {4, 4, 615}}) {
+    EXPECT_EQ(nota_shora(c.delka, c.vyska), c.top) << c.delka << " " << c.vyska;
+  }
+}
+
+TEST(Heights, RestTops) {
+  struct Case {
+    int poml, top;
+  };
+  for (const Case c : {Case{1, 690}, {2, 620}, {4, 720}, {8, 680}, {3, 0}, {0, 0}, {16, 0}}) {
+    EXPECT_EQ(pomlka_shora(c.poml), c.top) << c.poml;
+  }
+}
+
+TEST(Widths, SharpenedNotesCarryTheSharp) {
+  for (int delka : {1, 2, 4, 8}) {
+    EXPECT_EQ(nota_sirka(delka, 4), 375);
+    EXPECT_EQ(nota_sirka(delka, 21), 525);
+    EXPECT_EQ(nota_sirka(delka, 1), 525);
+  }
+}
+
+TEST(ImageNames, SharpValueAndStem) {
+  struct Case {
+    int delka, vyska;
+    const char* name;
+  };
+  for (const Case c : {Case{2, 3, "#2U.bmp"},
+                       {8, 15, "#8.bmp"},
+                       {4, 20, "4.bmp"},
+                       {1, 13, "#1U.bmp"},
+                       {8, 0, "8.bmp"},
+                       {1, 14, "1.bmp"},
+                       {4, 12, "4U.bmp"}}) {
+    EXPECT_EQ(note_image_name(c.delka, c.vyska), c.name) << c.delka << " " << c.vyska;
+  }
+}
+
+TEST_F(Geometry, BarLine) {
+  EXPECT_EQ(painter.taktova_cara(750), 950);
+  EXPECT_EQ(drawn(), Texts{"line 750 600 750 950"});
+}
+
+TEST_F(Geometry, NoteImagesAndLedgerLines) {
+  // Ledger lines 45 twips past a 135-twip head, which a sharp pushes 150 to the right.
+  struct Case {
+    int delka, vyska;
+    Texts calls;
+  };
+  const Case cases[] = {
+      {2, 0, {"picture ruvy/2U.bmp 1000 705", "line 955 1040 1180 1040"}},
+      {2, 1, {"picture ruvy/#2U.bmp 1000 705", "line 1105 1040 1330 1040"}},
+      {2, 2, {"picture ruvy/2U.bmp 1000 660"}},
+      {8, 12, {"picture ruvy/8.bmp 1000 715"}},
+      {2, 22, {"picture ruvy/2.bmp 1000 490"}},
+      {2, 23, {"picture ruvy/#2.bmp 1000 390"}},
+      {2, 24, {"picture ruvy/2.bmp 1000 445", "line 955 500 1180 500"}},
+      {2, 25, {"picture ruvy/#2.bmp 1000 345", "line 1105 500 1330 500"}},
+      {8, 26, {"picture ruvy/8.bmp 1000 400", "line 955 500 1180 500"}},
+      {8, 15, {"picture ruvy/#8.bmp 1000 570"}},
+  };
+  for (const Case& c : cases) {
+    canvas.clear();
+    painter.kresli_notu(c.delka, c.vyska, 1000);
+    EXPECT_EQ(drawn(), c.calls) << c.delka << " " << c.vyska;
+  }
+}
+
+TEST_F(Geometry, DotsUseTheCodeItself) {
+  painter.kresli_tecku(925, 4);
+  painter.kresli_tecku(1075, 1);
+  EXPECT_EQ(drawn(), (Texts{"disc 925 950 20", "disc 1075 1017.5 20"}));
+}
+
+TEST_F(Geometry, TiesBowAwayFromTheStems) {
+  painter.kresli_oblouk(750, 1500, 4);
+  painter.kresli_oblouk(750, 1800, 21);
+  painter.kresli_oblouk(750, 1500, 14);
+  painter.kresli_oblouk(750, 1500, 13);
+  EXPECT_EQ(drawn(), (Texts{"arc 995 1010 187.5 lower", "arc 1145 527.5 262.5 upper",
+                            "arc 995 685 187.5 upper", "arc 995 807.5 187.5 lower"}));
+}
+
+struct PaintCase {
+  std::int64_t delka;
+  int vyska;
+  Texts calls;
+  std::int32_t pen;
+};
+
+void PrintTo(const PaintCase& c, std::ostream* os) { *os << c.delka << " at " << c.vyska; }
+
+class NotePaint : public Geometry, public ::testing::WithParamInterface<PaintCase> {};
+
+TEST_P(NotePaint, DrawsTheBreakdownFrom750) {
+  const PaintCase& c = GetParam();
+  EXPECT_EQ(painter.nota_paint(c.delka, c.vyska, 750), c.pen);
+  EXPECT_EQ(drawn(), c.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, NotePaint,
+    ::testing::Values(
+        PaintCase{0, 4, {}, 750}, PaintCase{-3, 4, {}, 750},
+        PaintCase{1, 4, {"picture ruvy/1U.bmp 750 615"}, 1125},
+        PaintCase{3, 4, {"picture ruvy/2U.bmp 750 615", "disc 925 950 20"}, 1125},
+        PaintCase{
+            3,
+            1,
+            {"picture ruvy/#2U.bmp 750 705", "line 855 1040 1080 1040", "disc 1075 1017.5 20"},
+            1275},
+        PaintCase{5,
+                  4,
+                  {"picture ruvy/4U.bmp 750 615", "picture ruvy/1U.bmp 1125 615",
+                   "arc 995 1010 187.5 lower"},
+                  1500},
+        PaintCase{6, 18, {"picture ruvy/4.bmp 750 580", "disc 925 635 20"}, 1125},
+        PaintCase{7,
+                  4,
+                  {"picture ruvy/4U.bmp 750 615", "picture ruvy/2U.bmp 1125 615",
+                   "disc 1300 950 20", "arc 995 1010 187.5 lower"},
+                  1500},
+        PaintCase{9,
+                  21,
+                  {"picture ruvy/#8.bmp 750 435", "picture ruvy/#1.bmp 1275 435",
+                   "arc 1145 527.5 262.5 upper"},
+                  1800},
+        PaintCase{12, 4, {"picture ruvy/8.bmp 750 895", "disc 975 950 20"}, 1125},
+        PaintCase{15,
+                  4,
+                  {"picture ruvy/8.bmp 750 895", "disc 975 950 20", "picture ruvy/2U.bmp 1125 615",
+                   "disc 1300 950 20", "arc 995 1010 187.5 lower"},
+                  1500},
+        PaintCase{
+            19,
+            4,
+            {"picture ruvy/8.bmp 750 895", "picture ruvy/8.bmp 1125 895",
+             "picture ruvy/2U.bmp 1500 615", "disc 1675 950 20", "arc 1182.5 1010 281.25 lower"},
+            1875},
+        PaintCase{20,
+                  4,
+                  {"picture ruvy/8.bmp 750 895", "disc 975 950 20", "picture ruvy/8.bmp 1125 895",
+                   "arc 995 1010 187.5 lower"},
+                  1500},
+        // Beyond the table: whole notes, then the table's 13, under one tie.
+        PaintCase{21,
+                  4,
+                  {"picture ruvy/8.bmp 750 895", "picture ruvy/8.bmp 1125 895", "disc 1350 950 20",
+                   "picture ruvy/1U.bmp 1500 615", "arc 1182.5 1010 281.25 lower"},
+                  1875},
+        PaintCase{30,
+                  18,
+                  {"picture ruvy/8.bmp 750 580", "picture ruvy/8.bmp 1125 580",
+                   "picture ruvy/8.bmp 1500 580", "disc 1725 635 20", "picture ruvy/2.bmp 1875 580",
+                   "arc 1370 595 375 upper"},
+                  2250}));
+
+class RestPaint : public Geometry, public ::testing::WithParamInterface<PaintCase> {};
+
+TEST_P(RestPaint, DrawsTheBreakdownFrom750) {
+  const PaintCase& c = GetParam();
+  EXPECT_EQ(painter.pomlcka_paint(c.delka, 750), c.pen);
+  EXPECT_EQ(drawn(), c.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, RestPaint,
+    ::testing::Values(
+        PaintCase{0, 0, {}, 750}, PaintCase{-4, 0, {}, 750},
+        PaintCase{1, 0, {"picture pomlky/1.bmp 750 690"}, 930},
+        PaintCase{3, 0, {"picture pomlky/2.bmp 750 620", "disc 960 720 15"}, 1020},
+        PaintCase{4, 0, {"picture pomlky/4.bmp 750 720"}, 930},
+        PaintCase{
+            7,
+            0,
+            {"picture pomlky/4.bmp 750 720", "disc 960 720 15", "picture pomlky/1.bmp 1020 690"},
+            1200},
+        PaintCase{9, 0, {"picture pomlky/8.bmp 750 680", "picture pomlky/1.bmp 930 690"}, 1110},
+        PaintCase{
+            11,
+            0,
+            {"picture pomlky/8.bmp 750 680", "picture pomlky/2.bmp 930 620", "disc 1140 720 15"},
+            1200},
+        PaintCase{15,
+                  0,
+                  {"picture pomlky/8.bmp 750 680", "disc 960 720 15",
+                   "picture pomlky/2.bmp 1020 620", "disc 1230 720 15"},
+                  1290},
+        // Beyond the table: whole rests while 16 or more remain.
+        PaintCase{16, 0, {"picture pomlky/8.bmp 750 680", "picture pomlky/8.bmp 930 680"}, 1110},
+        PaintCase{23,
+                  0,
+                  {"picture pomlky/8.bmp 750 680", "picture pomlky/8.bmp 930 680",
+                   "disc 1140 720 15", "picture pomlky/2.bmp 1200 620", "disc 1410 720 15"},
+                  1470}));
+
+// Adds up the eighths a breakdown drew: image values, plus half the value before each dot.
+std::int64_t eighths_drawn(std::span<const DrawCall> calls) {
+  std::int64_t total = 0;
+  int last = 0;
+  for (const DrawCall& call : calls) {
+    if (const auto* picture = std::get_if<rec::Picture>(&call)) {
+      const std::string_view name = picture->path.substr(picture->path.rfind('/') + 1);
+      last = name[name.starts_with('#') ? 1 : 0] - '0';
+      total += last;
+    } else if (std::holds_alternative<rec::Disc>(call)) {
+      total += last / 2;
+    }
+  }
+  return total;
+}
+
+TEST_F(Geometry, EveryNoteLengthIsDrawnInFull) {
+  for (std::int64_t delka = 1; delka <= 64; ++delka) {
+    for (int vyska : {4, 21}) {
+      canvas.clear();
+      const std::int32_t end = painter.nota_paint(delka, vyska, 750);
+      EXPECT_EQ(eighths_drawn(canvas.drawn()), delka) << delka;
+      // Pieces sit side by side; a note of several pieces gets one tie over all of them.
+      int pieces = 0, ties = 0;
+      for (const DrawCall& call : canvas.drawn()) {
+        if (const auto* picture = std::get_if<rec::Picture>(&call)) {
+          EXPECT_EQ(picture->x, 750 + pieces++ * nota_sirka(8, vyska)) << delka;
+        }
+        ties += std::holds_alternative<rec::Arc>(call) ? 1 : 0;
+      }
+      EXPECT_EQ(end, 750 + pieces * nota_sirka(8, vyska)) << delka;
+      EXPECT_EQ(ties, pieces > 1 ? 1 : 0) << delka;
+    }
+  }
+}
+
+TEST_F(Geometry, EveryRestLengthIsDrawnInFull) {
+  for (std::int64_t delka = 1; delka <= 64; ++delka) {
+    canvas.clear();
+    painter.pomlcka_paint(delka, 750);
+    EXPECT_EQ(eighths_drawn(canvas.drawn()), delka) << delka;
+  }
+}
+
+TEST_F(Geometry, PenPositionsBeyond32BitsFail) {
+  constexpr std::int32_t kMax = std::numeric_limits<std::int32_t>::max();
+  try {
+    painter.taktova_cara(kMax - 100);
+    FAIL() << "no error";
+  } catch (const RenderError& e) {
+    EXPECT_STREQ(e.what(), kTooLongMessage);
+  }
+  EXPECT_EQ(drawn(), Texts{"line 2147483547 600 2147483547 950"});
+
+  // The first whole note still fits; the pass stops after the second, and reach says so.
+  canvas.clear();
+  const std::int32_t start = kMax - 500;
+  EXPECT_THROW(painter.nota_paint(16, 4, start), RenderError);
+  EXPECT_EQ(drawn().size(), 2u);
+  EXPECT_EQ(painter.reach(), start + 375);
+}
+
+TEST_F(Geometry, PositionsPast16BitsAreFine) {
+  EXPECT_EQ(painter.taktova_cara(32700), 32900);
+  EXPECT_EQ(painter.nota_paint(16, 4, 40000), 40750);
+  EXPECT_EQ(painter.pomlcka_paint(9, 70000), 70360);
+}
+
+}  // namespace
+}  // namespace ruvy
