@@ -151,6 +151,9 @@ constexpr double kHeadH = 6.4;
 constexpr double kWholeW = 9.6;
 constexpr double kWholeH = 6.2;
 constexpr double kStemLen = 3.5 * kSpace;
+// A flag hanging below a head needs a little more stem to clear it; going up there is no room,
+// the image top is fixed 335 twips above the head.
+constexpr double kFlagStemDown = 3.75 * kSpace;
 // In a sharpened image the head starts 150 twips in.
 constexpr double kSharpSlot = 10.0;
 
@@ -212,7 +215,7 @@ QImage draw_note(const Fonts& fonts, NoteSpec n) {
   else if (n.up)
     h = static_cast<int>(std::ceil(cy + kHeadH / 2));
   else
-    h = static_cast<int>(std::ceil(cy + kStemLen));
+    h = static_cast<int>(std::ceil(cy + (flag ? kFlagStemDown : kStemLen)));
   if (n.sharp) h = std::max(h, static_cast<int>(std::ceil(cy + 9)));
 
   // A touch shorter than the font's flag, so it clears the head of a three-and-a-half-space stem.
@@ -232,7 +235,7 @@ QImage draw_note(const Fonts& fonts, NoteSpec n) {
 
   // The stem: one pixel column at the head's right edge (up) or left edge (down).
   const int sx = n.up ? static_cast<int>(hx + kHeadW) - 1 : static_cast<int>(hx);
-  const double tip = n.up ? cy - kStemLen : cy + kStemLen;
+  const double tip = n.up ? cy - kStemLen : cy + (flag ? kFlagStemDown : kStemLen);
   if (n.up) {
     const int top = static_cast<int>(std::floor(tip));
     s.block(sx, top, 1, static_cast<int>(std::round(cy)) - top);

@@ -1,0 +1,294 @@
+// Checks the committed glyph images against the places the program paints them at: an image's
+// top-left corner goes to the twip position rounded to the nearest pixel (15 twips each), and the
+// staff lines, ledger lines and dots are drawn by the program around it.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const fs::path kImages = fs::path(RUVY_SOURCE_DIR) / "glyphs" / "images";
+
+// Just enough of a BMP reader: 24-bit, uncompressed, BITMAPINFOHEADER, bottom-up.
+struct Bmp {
+  int w = 0, h = 0;
+  std::vector<int> grey;  // row-major from the top, 0 black .. 255 white
+  int at(int x, int y) const {
+    if (x < 0 || y < 0 || x >= w || y >= h) return 255;
+    return grey[static_cast<std::size_t>(y) * w + x];
+  }
+  bool ink(int x, int y) const { return at(x, y) < 128; }
+};
+
+std::uint32_t le(const std::vector<unsigned char>& b, std::size_t at, int bytes) {
+  std::uint32_t v = 0;
+  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | b[at + i];
+  return v;
+}
+
+// Returns nothing, and records why, when the file is not the BMP form the program's readers take.
+std::optional<Bmp> read_bmp(const fs::path& file) {
+  std::ifstream f(file, std::ios::binary);
+  const std::vector<unsigned char> b{std::istreambuf_iterator<char>(f), {}};
+  if (b.size() < 54 || b[0] != 'B' || b[1] != 'M') {
+    ADD_FAILURE() << file << ": not a BMP file";
+    return std::nullopt;
+  }
+  const auto offset = le(b, 10, 4), header = le(b, 14, 4), bpp = le(b, 28, 2), comp = le(b, 30, 4);
+  const auto w = static_cast<std::int32_t>(le(b, 18, 4));
+  const auto h = static_cast<std::int32_t>(le(b, 22, 4));
+  const std::size_t stride = (static_cast<std::size_t>(w) * 3 + 3) & ~std::size_t{3};
+  EXPECT_EQ(le(b, 2, 4), b.size()) << file << ": size field";
+  EXPECT_EQ(header, 40u) << file << ": BITMAPINFOHEADER";
+  EXPECT_EQ(le(b, 26, 2), 1u) << file << ": planes";
+  EXPECT_EQ(bpp, 24u) << file;
+  EXPECT_EQ(comp, 0u) << file << ": uncompressed";
+  if (header != 40 || bpp != 24 || comp != 0 || w <= 0 || h <= 0 ||
+      offset + stride * static_cast<std::size_t>(h) > b.size()) {
+    ADD_FAILURE() << file << ": unusable header or short pixel data";
+    return std::nullopt;
+  }
+  Bmp img;
+  img.w = w;
+  img.h = h;
+  img.grey.resize(static_cast<std::size_t>(w) * h);
+  for (int y = 0; y < h; ++y) {
+    const unsigned char* row = b.data() + offset + static_cast<std::size_t>(h - 1 - y) * stride;
+    for (int x = 0; x < w; ++x) {
+      const int bl = row[3 * x], g = row[3 * x + 1], r = row[3 * x + 2];
+      EXPECT_TRUE(r == g && g == bl) << file << ": grey ink only, at " << x << "," << y;
+      img.grey[static_cast<std::size_t>(y) * w + x] = (r + g + bl) / 3;
+    }
+  }
+  return img;
+}
+
+int px(double twips) { return static_cast<int>(std::floor(twips / 15 + 0.5)); }
+
+// The ink's vertical extent within columns [x0, x1) (skipping `skip`) and rows [y0, y1).
+struct Extent {
+  int top = -1, bottom = -1;
+};
+Extent rows_with_ink(const Bmp& b, int x0, int x1, int y0, int y1, int skip = -1) {
+  Extent e;
+  for (int y = std::max(y0, 0); y < std::min(y1, b.h); ++y)
+    for (int x = x0; x < x1; ++x)
+      if (x != skip && b.ink(x, y)) {
+        if (e.top < 0) e.top = y;
+        e.bottom = y;
+        break;
+      }
+  return e;
+}
+
+TEST(Glyphs, AllTwentyTwoAreValidAndFitTheirWidths) {
+  struct Case {
+    const char* name;
+    int max_w;  // pixels
+  };
+  // Natural notes advance 375 twips, sharpened 525, rests 180; the clef must end before the
+  // time signature at 400 twips, which must end before the first note at 750.
+  const Case cases[] = {{"klic.bmp", px(400) - px(30)},
+                        {"takty/3.bmp", px(750) - px(400)},
+                        {"takty/4.bmp", px(750) - px(400)},
+                        {"takty/5.bmp", px(750) - px(400)},
+                        {"pomlky/1.bmp", 12},
+                        {"pomlky/2.bmp", 12},
+                        {"pomlky/4.bmp", 12},
+                        {"pomlky/8.bmp", 12},
+                        {"ruvy/1.bmp", 25},
+                        {"ruvy/2.bmp", 25},
+                        {"ruvy/4.bmp", 25},
+                        {"ruvy/8.bmp", 25},
+                        {"ruvy/1U.bmp", 25},
+                        {"ruvy/2U.bmp", 25},
+                        {"ruvy/4U.bmp", 25},
+                        {"ruvy/#1.bmp", 35},
+                        {"ruvy/#2.bmp", 35},
+                        {"ruvy/#4.bmp", 35},
+                        {"ruvy/#8.bmp", 35},
+                        {"ruvy/#1U.bmp", 35},
+                        {"ruvy/#2U.bmp", 35},
+                        {"ruvy/#4U.bmp", 35}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto img = read_bmp(kImages / c.name);
+    ASSERT_TRUE(img);
+    EXPECT_LE(img->w, c.max_w);
+    EXPECT_EQ(img->at(0, 0), 255) << "white background";
+    EXPECT_TRUE(std::any_of(img->grey.begin(), img->grey.end(), [](int g) { return g == 0; }))
+        << "black ink";
+  }
+  std::size_t files = 0;
+  for (const auto& e : fs::recursive_directory_iterator(kImages)) files += e.is_regular_file();
+  EXPECT_EQ(files, 22u) << "nothing else in the image folder";
+}
+
+// Every pitch code the image is used for puts the head on the staff position of the code's
+// natural note: the head's ink is centred on that pixel row and is a space tall.
+TEST(Glyphs, NoteHeadsSitOnTheirPitch) {
+  for (int value : {1, 2, 4, 8}) {
+    for (int code = 0; code <= 26; ++code) {
+      const bool sharp = code % 2 != 0;
+      const int e = code - code % 2;
+      const bool up = value != 8 && code < 14;
+      const std::string name =
+          std::string(sharp ? "#" : "") + std::to_string(value) + (up ? "U" : "") + ".bmp";
+      SCOPED_TRACE(name + " for code " + std::to_string(code));
+      const double top = up ? 705 - 22.5 * e : (sharp ? 885 - 22.5 * e : 985 - 22.5 * code);
+      const int centre = static_cast<int>(std::floor((1040 - 22.5 * e) / 15)) - px(top);
+      const auto img = read_bmp(kImages / "ruvy" / name);
+      ASSERT_TRUE(img);
+      // The program's ledger lines assume the head spans 0..9 px, or 10..19 after a sharp.
+      const int hx = sharp ? 10 : 0;
+      const int stem = value == 8 ? -1 : (up ? hx + 7 : hx);
+      const Extent head = rows_with_ink(*img, hx, hx + 9, centre - 6, centre + 7, stem);
+      ASSERT_GE(head.top, 0) << "no head";
+      EXPECT_EQ(head.top + head.bottom, 2 * centre) << head.top << ".." << head.bottom;
+      EXPECT_GE(head.bottom - head.top + 1, 5);
+      EXPECT_LE(head.bottom - head.top + 1, 7);
+      // Ink at both ends of the head on its centre row, filled or hollow.
+      EXPECT_TRUE(img->ink(hx + 1, centre));
+      EXPECT_TRUE(img->ink(hx + (value == 8 ? 8 : 6), centre));
+      EXPECT_EQ(img->ink(hx + 4, centre), value <= 2) << "filled or hollow";
+    }
+  }
+}
+
+// A dot goes 200 twips before the next pen position (radius 20): after a dotted quarter or half
+// it must fall clear of the head, stem and sharp.
+TEST(Glyphs, DotPlaceIsClearOfTheNote) {
+  for (const char* name :
+       {"2.bmp", "2U.bmp", "4.bmp", "4U.bmp", "#2.bmp", "#2U.bmp", "#4.bmp", "#4U.bmp"}) {
+    SCOPED_TRACE(name);
+    const bool sharp = name[0] == '#';
+    const auto img = read_bmp(kImages / "ruvy" / name);
+    ASSERT_TRUE(img);
+    const int dot_left = static_cast<int>(std::floor(((sharp ? 525 : 375) - 200 - 20) / 15.0));
+    const bool up = std::string(name).find('U') != std::string::npos;
+    const int centre = up ? 22 : (sharp ? 10 : 3);
+    EXPECT_LT(rows_with_ink(*img, dot_left, img->w, centre - 2, centre + 3).top, 0);
+  }
+}
+
+// Stems are three and a half spaces, on the right going up and on the left going down;
+// only the eighth has a flag, reaching right of its stem.
+TEST(Glyphs, StemsAndFlags) {
+  struct Case {
+    const char* name;
+    int stem_x, centre, flag;
+  };
+  const Case cases[] = {{"1U.bmp", 7, 22, 1},   {"2U.bmp", 7, 22, 0},   {"4U.bmp", 7, 22, 0},
+                        {"1.bmp", 0, 3, 1},     {"2.bmp", 0, 3, 0},     {"4.bmp", 0, 3, 0},
+                        {"#1U.bmp", 17, 22, 1}, {"#2U.bmp", 17, 22, 0}, {"#4U.bmp", 17, 22, 0},
+                        {"#1.bmp", 10, 10, 1},  {"#2.bmp", 10, 10, 0},  {"#4.bmp", 10, 10, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto img = read_bmp(kImages / "ruvy" / c.name);
+    ASSERT_TRUE(img);
+    const bool up = c.centre == 22;
+    int len = 0;
+    for (int y = c.centre; y >= 0 && y < img->h && img->ink(c.stem_x, y); y += up ? -1 : 1) ++len;
+    EXPECT_GE(len, 20);
+    EXPECT_LE(len, 23);
+    // Right of the stem, beyond the head: ink only for a flag.
+    const int y0 = up ? 0 : c.centre + 5, y1 = up ? c.centre - 5 : img->h;
+    const bool ink = rows_with_ink(*img, c.stem_x + 2, img->w, y0, y1).top >= 0;
+    EXPECT_EQ(ink, c.flag == 1);
+  }
+}
+
+// Each rest image meets the staff (lines at rows 39, 45, 51, 57, 63) as engraved.
+TEST(Glyphs, RestsSitOnTheStaff) {
+  auto extent = [](const char* name, double top_twips) {
+    const auto img = read_bmp(kImages / "pomlky" / name);
+    EXPECT_TRUE(img);
+    if (!img) return Extent{};
+    Extent e = rows_with_ink(*img, 0, img->w, 0, img->h);
+    e.top += px(top_twips);
+    e.bottom += px(top_twips);
+    return e;
+  };
+  // Whole: a block hanging from the fourth line, half a space deep.
+  Extent e = extent("8.bmp", 680);
+  EXPECT_EQ(e.top, 45);
+  EXPECT_EQ(e.bottom, 48);
+  // Half: a block sitting on the middle line.
+  e = extent("4.bmp", 720);
+  EXPECT_EQ(e.top, 48);
+  EXPECT_EQ(e.bottom, 51);
+  // Quarter: about three spaces, centred on the middle line.
+  e = extent("2.bmp", 620);
+  EXPECT_NEAR((e.top + e.bottom) / 2.0, 51, 1.0);
+  EXPECT_GE(e.bottom - e.top, 15);
+  // Eighth: from just under the fourth line down to the second.
+  e = extent("1.bmp", 690);
+  EXPECT_EQ(e.top, 46);
+  EXPECT_NEAR(e.bottom, 57, 1);
+}
+
+TEST(Glyphs, ClefSpansTheStaffAndCurlsOnTheGLine) {
+  const auto img = read_bmp(kImages / "klic.bmp");
+  ASSERT_TRUE(img);
+  const int top = px(400);
+  const Extent e = rows_with_ink(*img, 0, img->w, 0, img->h);
+  EXPECT_LT(e.top + top, 39 - 3) << "reaches above the top line";
+  EXPECT_GT(e.bottom + top, 63 + 3) << "reaches below the bottom line";
+  // Across the G line the curl shows as ink, a gap (its eye) and ink again.
+  const int g = 57 - top;
+  std::vector<bool> row;
+  for (int x = 0; x < img->w; ++x) row.push_back(img->ink(x, g));
+  int runs = 0;
+  for (int x = 0; x < img->w; ++x) runs += row[x] && (x == 0 || !row[x - 1]);
+  EXPECT_GE(runs, 3);
+}
+
+TEST(Glyphs, TimeSignaturesFillTheStaffWithTheFourBelow) {
+  const auto four = read_bmp(kImages / "takty/4.bmp");
+  ASSERT_TRUE(four);
+  for (const char* name : {"takty/3.bmp", "takty/4.bmp", "takty/5.bmp"}) {
+    SCOPED_TRACE(name);
+    const auto img = read_bmp(kImages / name);
+    ASSERT_TRUE(img);
+    const int top = px(600);
+    // The upper digit between the top and middle lines (rows 39..51), the lower one below.
+    const int middle = 51 - top;
+    const Extent upper = rows_with_ink(*img, 0, img->w, 0, middle);
+    const Extent lower = rows_with_ink(*img, 0, img->w, middle + 1, img->h);
+    EXPECT_LE(upper.top + top, 40);
+    EXPECT_GE(upper.bottom + top, 49);
+    EXPECT_LE(lower.top + top, 53);
+    EXPECT_GE(lower.bottom + top, 62);
+    EXPECT_LE(lower.bottom + top, 63);
+    // The same "4" under every upper digit.
+    ASSERT_EQ(img->w, four->w);
+    for (int y = middle + 1; y < img->h; ++y)
+      for (int x = 0; x < img->w; ++x) EXPECT_EQ(img->at(x, y), four->at(x, y));
+  }
+}
+
+// The build puts the very same files beside the program.
+TEST(Glyphs, BuildCopiesThemIntoTheApplicationFolder) {
+  for (const auto& e : fs::recursive_directory_iterator(kImages)) {
+    if (!e.is_regular_file()) continue;
+    const fs::path copy = fs::path(RUVY_APP_DIR) / fs::relative(e.path(), kImages);
+    SCOPED_TRACE(copy.string());
+    std::ifstream a(e.path(), std::ios::binary), b(copy, std::ios::binary);
+    ASSERT_TRUE(b) << "missing";
+    EXPECT_TRUE(
+        std::equal(std::istreambuf_iterator<char>(a), {}, std::istreambuf_iterator<char>(b), {}));
+  }
+}
+
+}  // namespace
