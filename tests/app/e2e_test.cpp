@@ -1,0 +1,230 @@
+// Runs the program as a user would: arguments in, messages on stderr, an exit status, a file.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void spit(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Standard output and error go to files, so a chatty program cannot block on a full pipe.
+Outcome run(const std::vector<std::string>& args, const fs::path& dir) {
+  const fs::path out = dir / "stdout", err = dir / "stderr";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(RUVY_BIN));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
+    execv(RUVY_BIN, argv.data());
+    _exit(127);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  Outcome r;
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  r.out = slurp(out);
+  r.err = slurp(err);
+  return r;
+}
+
+const std::string kScore =
+    "<skladba takt=\"4/4\">\r\n"
+    "  <nota delka=\"1\" vyska=\"E\"/>\r\n"
+    "  <pomlka delka=\"0.5\"/>\r\n"
+    "  <nota delka=\"1.5\" vyska=\"e\"/>\r\n"
+    "</skladba>";
+
+class CommandLine : public ::testing::Test {
+ protected:
+  fs::path dir;
+  fs::path score;
+  fs::path out;
+
+  void SetUp() override {
+    dir = fs::path(::testing::TempDir()) /
+          ("ruvy-e2e-" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    score = dir / "skladba.xml";
+    out = dir / "vysledek.xml";
+    spit(score, kScore);
+    spit(out, "old");
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  Outcome save(std::vector<std::string> options) {
+    options.insert(options.end(), {"--save", out.string(), score.string()});
+    return run(options, dir);
+  }
+};
+
+TEST_F(CommandLine, SavesTheWrittenForm) {
+  const Outcome r = save({});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(slurp(out), kScore);
+}
+
+TEST_F(CommandLine, TransposesThenChangesTheBarLength) {
+  const Outcome r = save({"--transpose", "+1", "--bar-length=3"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(slurp(out),
+            "<skladba takt=\"3/4\">\r\n"
+            "  <nota delka=\"1\" vyska=\"Eis\"/>\r\n"
+            "  <pomlka delka=\"0.5\"/>\r\n"
+            "  <nota delka=\"1.5\" vyska=\"eis\"/>\r\n"
+            "</skladba>");
+}
+
+TEST_F(CommandLine, RefusalsWriteNothing) {
+  const struct {
+    std::vector<std::string> options;
+    const char* err;
+  } cases[] = {
+      {{"--transpose", "9"}, "moc velký posun nahoru\n"},
+      {{"--transpose", "-5"}, "moc velký posun dolů\n"},
+      {{"--transpose", "abc"}, "neplatný vstup\n"},
+      {{"--transpose", "40000"}, "neplatný vstup\n"},
+      {{"--bar-length", "0"}, "neplatný vstup\n"},
+      {{"--bar-length", "-4"}, "neplatný vstup\n"},
+      // the transposition comes first and stops the run
+      {{"--bar-length", "0", "--transpose", "9"}, "moc velký posun nahoru\n"},
+  };
+  for (const auto& c : cases) {
+    const Outcome r = save(c.options);
+    EXPECT_EQ(r.status, 1) << c.options.front() << " " << c.options[1];
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(slurp(out), "old");
+  }
+}
+
+TEST_F(CommandLine, BarLengthWarningGoesOn) {
+  const Outcome r = save({"--bar-length", "7"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "Zadaný počet neodpovídá zadání, přesto se pokusím o transkripci\n");
+  EXPECT_TRUE(slurp(out).starts_with("<skladba takt=\"7/4\">\r\n  <nota"));
+}
+
+TEST_F(CommandLine, EmptyValueChangesNothing) {
+  const Outcome r = save({"--transpose", "", "--bar-length="});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(slurp(out), kScore);
+}
+
+TEST_F(CommandLine, SavesOverTheScoreItself) {
+  out = score;
+  const Outcome r = save({"--transpose", "2"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_NE(slurp(score).find("vyska=\"F\""), std::string::npos);
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 4)
+      << "only skladba.xml, vysledek.xml, stdout, stderr";
+}
+
+TEST_F(CommandLine, SkippedElementsAreReportedAndSavedAsZeroRests) {
+  spit(score,
+       "<skladba takt=\"3/4\"><!-- úvod --><akord/><nota delka=\"1\" vyska=\"c\"/></skladba>");
+  const Outcome r = save({});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "Přeskakuji neplatný element \nPřeskakuji neplatný element akord\n");
+  EXPECT_EQ(slurp(out),
+            "<skladba takt=\"3/4\">\r\n  <pomlka delka=\"0\"/>\r\n  <pomlka delka=\"0\"/>\r\n"
+            "  <nota delka=\"1\" vyska=\"c\"/>\r\n</skladba>");
+}
+
+TEST_F(CommandLine, UnreadableScoresEndWithTheirMessage) {
+  const struct {
+    const char* content;  // nullptr: no file at all
+    const char* err;
+  } cases[] = {
+      {nullptr, "Chybějící atribut, nemohu pokračovat\n"},
+      {"<skladba takt=\"6/8\"><nota delka=\"1\" vyska=\"c\"/></skladba>", "Neplatná délka taktu\n"},
+      {"<skladba takt=\"4/4\"><akord/><nota delka=\"1\" vyska=\"B\"/></skladba>",
+       "Přeskakuji neplatný element akord\nChybějící atribut, nemohu pokračovat\n"},
+      {"<skladba takt=\"4/4\"><nota delka=\"-1\" vyska=\"c\"/></skladba>",
+       "Chybějící atribut, nemohu pokračovat\n"},
+  };
+  for (const auto& c : cases) {
+    fs::remove(score);
+    if (c.content) spit(score, c.content);
+    const Outcome r = save({"--transpose", "1"});
+    EXPECT_EQ(r.status, 1) << (c.content ? c.content : "(missing)");
+    EXPECT_EQ(r.err, c.err);
+    EXPECT_EQ(slurp(out), "old");
+  }
+}
+
+TEST_F(CommandLine, FileThatCannotBeWritten) {
+  out = dir / "no-such-folder" / "x.xml";
+  const Outcome r = save({});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Nelze uložit soubor " + out.string() + "\n");
+}
+
+TEST_F(CommandLine, UsageErrors) {
+  const std::vector<std::string> cases[] = {
+      {},                        // the window is not there yet
+      {score.string()},          // no output option
+      {"--save", out.string()},  // no score
+      {"--bogus", score.string()},
+      {"--save"},
+      {"--save", out.string(), score.string(), "extra.xml"},
+  };
+  for (const auto& args : cases) {
+    const Outcome r = run(args, dir);
+    EXPECT_EQ(r.status, 2) << (args.empty() ? "(none)" : args.front());
+    EXPECT_NE(r.err.find("Použití: ruvy-bin"), std::string::npos);
+    EXPECT_EQ(r.out, "");
+  }
+  EXPECT_EQ(slurp(out), "old");
+  EXPECT_TRUE(run({"--bogus"}, dir).err.starts_with("ruvy-bin: neznámá volba: --bogus\n"));
+}
+
+TEST_F(CommandLine, HelpAndVersion) {
+  const Outcome help = run({"--help"}, dir);
+  EXPECT_EQ(help.status, 0);
+  EXPECT_TRUE(help.out.starts_with("Použití: ruvy-bin"));
+  EXPECT_EQ(help.err, "");
+  const Outcome version = run({"--version"}, dir);
+  EXPECT_EQ(version.status, 0);
+  EXPECT_EQ(version.out, "ruvy 1.0.0\n");
+}
+
+TEST_F(CommandLine, ExamplesSaveUnchanged) {
+  for (const auto& entry : fs::directory_iterator(fs::path(RUVY_SOURCE_DIR) / "examples")) {
+    score = entry.path();
+    const Outcome r = save({});
+    EXPECT_EQ(r.status, 0) << score;
+    EXPECT_EQ(slurp(out), slurp(score)) << score;
+  }
+}
+
+}  // namespace
