@@ -30,8 +30,9 @@ EditResult transpose(Score& score, int k) {
   if (static_cast<long long>(score.min_vyska) + k < kLowestCode) return refused(msg::kTooLow);
   if (static_cast<long long>(score.max_vyska) + k > kHighestCode) return refused(msg::kTooHigh);
   score.min_vyska = static_cast<std::int16_t>(score.min_vyska + k);
-  score.max_vyska += k;
-  for (Element& e : score.elements) e.vyska = static_cast<std::int16_t>(e.vyska + k);
+  score.max_vyska = static_cast<std::int32_t>(static_cast<long long>(score.max_vyska) + k);
+  for (Element& e : score.elements)
+    e.vyska = static_cast<std::int16_t>(static_cast<long long>(e.vyska) + k);
   return {true, std::nullopt};
 }
 
