@@ -111,6 +111,10 @@ struct SvgWriter {
     put_number(buffer, value);
     return *this;
   }
+  SvgWriter& operator<<(char c) {
+    buffer += c;
+    return *this;
+  }
   SvgWriter& operator<<(int value) {
     buffer += std::to_string(value);
     return *this;
