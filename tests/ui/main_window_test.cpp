@@ -215,7 +215,7 @@ TEST_F(MainWindowTest, CancelledSaveAsDoesNothing) {
 TEST_F(MainWindowTest, SaveAsIntoAPlaceThatCannotBeWrittenKeepsThePath) {
   open(kRange);
   testing::write_bytes(root_ / "plain-file", "x");
-  for (const fs::path target :
+  for (const fs::path& target :
        {root_ / "no-such-folder" / "a.xml", root_ / "plain-file" / "a.xml"}) {
     dialogs_.messages.clear();
     dialogs_.save_paths = {target.string()};
@@ -234,6 +234,8 @@ struct EditCase {
   int shift;  // transposition: the expected change of every pitch; bar length: the new takt
 };
 
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
 class TransposeTest : public MainWindowTest, public ::testing::WithParamInterface<EditCase> {};
 
 TEST_P(TransposeTest, AnswersAndWhatTheyDo) {
@@ -248,11 +250,16 @@ TEST_P(TransposeTest, AnswersAndWhatTheyDo) {
   EXPECT_EQ(dialogs_.prompts, Texts{kTransposePrompt});
   EXPECT_EQ(dialogs_.messages, c.message ? Texts{*c.message} : Texts{});
   std::vector<std::int16_t> expected = before;
-  if (c.applied)
+  if (c.applied) {
     for (std::int16_t& v : expected) v = static_cast<std::int16_t>(v + c.shift);
+  }
   EXPECT_EQ(pitches(), expected);
-  if (c.applied && c.shift != 0) EXPECT_NE(view_image(*window_), drawn);
-  if (!c.applied) EXPECT_EQ(view_image(*window_), drawn);
+  if (c.applied && c.shift != 0) {
+    EXPECT_NE(view_image(*window_), drawn);
+  }
+  if (!c.applied) {
+    EXPECT_EQ(view_image(*window_), drawn);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -281,10 +288,11 @@ TEST_P(BarLengthTest, AnswersAndWhatTheyDo) {
   EXPECT_EQ(dialogs_.prompts, Texts{kBarLengthPrompt});
   EXPECT_EQ(dialogs_.messages, c.message ? Texts{*c.message} : Texts{});
   EXPECT_EQ(window_->score().takt, c.applied ? c.shift : 4);
-  if (c.applied)
+  if (c.applied) {
     EXPECT_NE(view_image(*window_), drawn);
-  else
+  } else {
     EXPECT_EQ(view_image(*window_), drawn);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -344,7 +352,9 @@ TEST_F(MainWindowTest, TheWindowShowsTheStaffAndTheNotes) {
   // and the notes.
   int ink_off_lines = 0;
   for (int y = 40; y < 63; ++y) {
-    if (y % 6 == 0) EXPECT_LT(dark_share(image, y), 0.5) << "row " << y;
+    if (y % 6 == 0) {
+      EXPECT_LT(dark_share(image, y), 0.5) << "row " << y;
+    }
     if (y % 6 >= 2 && y % 6 <= 4) continue;  // rows 45, 51, 57 and their neighbours
     for (int x = 0; x < 617; ++x) ink_off_lines += dark(image.pixel(x, y));
   }

@@ -64,6 +64,8 @@ struct ReadCase {
   std::vector<std::string> messages;
 };
 
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
 class StartupMessages : public StartupTest, public ::testing::WithParamInterface<ReadCase> {};
 
 TEST_P(StartupMessages, OneBoxPerMessageInOrderAndAFailureEndsTheProgram) {
@@ -73,7 +75,9 @@ TEST_P(StartupMessages, OneBoxPerMessageInOrderAndAFailureEndsTheProgram) {
   EXPECT_EQ(window.start_up(file), c.starts);
   EXPECT_EQ(dialogs.messages, c.messages);
   // A failed read leaves the window untouched: nothing read, caption as it was.
-  if (!c.starts) EXPECT_EQ(window.windowTitle().toStdString(), "Ruvy");
+  if (!c.starts) {
+    EXPECT_EQ(window.windowTitle().toStdString(), "Ruvy");
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(
