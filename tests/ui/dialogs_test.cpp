@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include <QDialogButtonBox>
+#include <QGuiApplication>
+#include <QInputDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTimer>
+#include <functional>
+
+#include "tests/ui/ui_fixture.h"
+#include "ui/qt_dialogs.h"
+
+namespace ruvy {
+namespace {
+
+class QtDialogsTest : public ::testing::Test {
+ protected:
+  void SetUp() override { testing::ensure_app(); }
+
+  // Runs `answer` on the modal dialog as soon as it is up.
+  static void when_shown(std::function<void(QWidget*)> answer) {
+    QTimer::singleShot(0, [answer] {
+      QWidget* modal = QApplication::activeModalWidget();
+      ASSERT_NE(modal, nullptr);
+      answer(modal);
+    });
+  }
+};
+
+QString long_score(int lines) {
+  QString text = QStringLiteral("<skladba takt=\"4/4\">\r\n");
+  for (int i = 0; i < lines; ++i) text += QStringLiteral("  <nota delka=\"1\" vyska=\"G\"/>\r\n");
+  return text + QStringLiteral("</skladba>");
+}
+
+TEST_F(QtDialogsTest, AShortMessageIsAPlainBoxWithOneOkButton) {
+  for (const char* text : {"Neplatná délka taktu", "<skladba takt=\"4/4\">\r\n</skladba>"}) {
+    auto box = make_message_box(QString::fromUtf8(text), nullptr);
+    auto* message = qobject_cast<QMessageBox*>(box.get());
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->windowTitle(), "Ruvy");
+    EXPECT_EQ(message->textFormat(), Qt::PlainText);  // markup is shown as typed
+    EXPECT_EQ(message->text(), QString::fromUtf8(text).replace("\r\n", "\n"));
+    ASSERT_EQ(message->buttons().size(), 1);
+    EXPECT_EQ(message->standardButton(message->buttons()[0]), QMessageBox::Ok);
+  }
+}
+
+TEST_F(QtDialogsTest, ALongMessageScrollsAndKeepsItsOkButtonOnTheScreen) {
+  const QString text = long_score(3000);
+  ASSERT_TRUE(is_long_message(text));
+  auto box = make_message_box(text, nullptr);
+  EXPECT_EQ(box->windowTitle(), "Ruvy");
+  auto* area = box->findChild<QPlainTextEdit*>();
+  ASSERT_NE(area, nullptr);
+  EXPECT_TRUE(area->isReadOnly());
+  EXPECT_EQ(area->toPlainText(), QString(text).replace("\r\n", "\n"));
+
+  const auto buttons = box->findChildren<QPushButton*>();
+  ASSERT_EQ(buttons.size(), 1);
+  EXPECT_EQ(box->findChild<QDialogButtonBox*>()->standardButton(buttons[0]), QDialogButtonBox::Ok);
+
+  box->show();
+  QApplication::processEvents();
+  const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+  EXPECT_LE(box->frameGeometry().height(), screen.height());
+  EXPECT_TRUE(buttons[0]->isVisible());
+  EXPECT_TRUE(box->rect().contains(buttons[0]->geometry().translated(
+      buttons[0]->parentWidget()->mapTo(box.get(), QPoint(0, 0)))));
+  EXPECT_GT(area->verticalScrollBar()->maximum(), 0);
+}
+
+TEST_F(QtDialogsTest, MessageReturnsWhenDismissed) {
+  QtDialogs dialogs;
+  bool shown = false;
+  when_shown([&](QWidget* box) {
+    shown = true;
+    EXPECT_EQ(box->windowTitle(), "Ruvy");
+    qobject_cast<QDialog*>(box)->accept();
+  });
+  dialogs.message("Nelze uložit soubor /x");
+  EXPECT_TRUE(shown);
+}
+
+TEST_F(QtDialogsTest, TheInputBoxAsksWithAnEmptyFieldAndTellsCancelApart) {
+  const QString prompt = QStringLiteral("Zadej novou délku taktu");
+  auto box = make_input_box(prompt, nullptr);
+  EXPECT_EQ(box->windowTitle(), "Ruvy");
+  EXPECT_EQ(box->labelText(), prompt);
+  EXPECT_EQ(box->textValue(), "");
+  EXPECT_EQ(box->inputMode(), QInputDialog::TextInput);
+
+  QtDialogs dialogs;
+  when_shown([](QWidget* modal) {
+    auto* input = qobject_cast<QInputDialog*>(modal);
+    ASSERT_NE(input, nullptr);
+    EXPECT_EQ(input->findChild<QLineEdit*>()->text(), "");
+    auto* buttons = input->findChild<QDialogButtonBox*>();
+    EXPECT_EQ(buttons->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    input->setTextValue(QStringLiteral("+5"));
+    input->accept();
+  });
+  EXPECT_EQ(dialogs.input("Zadej o kolik"), std::optional<std::string>("+5"));
+
+  when_shown([](QWidget* modal) {
+    qobject_cast<QInputDialog*>(modal)->setTextValue(QStringLiteral("3"));
+    qobject_cast<QInputDialog*>(modal)->reject();
+  });
+  EXPECT_EQ(dialogs.input("Zadej o kolik"), std::nullopt);
+
+  when_shown([](QWidget* modal) { qobject_cast<QInputDialog*>(modal)->accept(); });
+  EXPECT_EQ(dialogs.input("Zadej o kolik"), std::optional<std::string>(""));
+}
+
+}  // namespace
+}  // namespace ruvy
