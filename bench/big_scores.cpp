@@ -1,0 +1,54 @@
+#include "bench/big_scores.h"
+
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <vector>
+
+#include "score/reader.h"
+#include "score/writer.h"
+
+namespace ruvy::bench {
+
+namespace {
+
+std::vector<Element> example_elements() {
+  std::vector<Element> all;
+  for (const char* name : {"ach-synku.xml", "pec-nam-spadla.xml", "tanec-v-peti.xml"}) {
+    ReadResult r = nacti(std::string(RUVY_SOURCE_DIR) + "/examples/" + name);
+    if (!r.ok()) throw std::runtime_error("cannot read example " + std::string(name));
+    all.insert(all.end(), r.score.elements.begin(), r.score.elements.end());
+  }
+  return all;
+}
+
+}  // namespace
+
+Score big_score(std::size_t n) {
+  static const std::vector<Element> pattern = example_elements();
+  Score s;
+  s.takt = 4;
+  s.elements.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) s.elements.push_back(pattern[i % pattern.size()]);
+  for (const Element& e : s.elements) {
+    if (e.is_note == 0) continue;
+    if (e.vyska < s.min_vyska) s.min_vyska = e.vyska;
+    if (e.vyska > s.max_vyska) s.max_vyska = e.vyska;
+  }
+  return s;
+}
+
+std::string big_score_file(std::size_t n) {
+  static std::map<std::size_t, std::string> made;
+  auto it = made.find(n);
+  if (it != made.end()) return it->second;
+  auto dir = std::filesystem::temp_directory_path() / "ruvy-bench";
+  std::filesystem::create_directories(dir);
+  std::string path = (dir / ("score-" + std::to_string(n) + ".xml")).string();
+  write_file_atomic(path, sestav_xml(big_score(n)));
+  return made[n] = path;
+}
+
+std::string app_dir() { return RUVY_APP_DIR; }
+
+}  // namespace ruvy::bench

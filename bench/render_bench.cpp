@@ -1,0 +1,80 @@
+// The layout pass, painting one window-sized view, and the two edits with their redraw.
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QPainter>
+
+#include "bench/big_scores.h"
+#include "render/layout.h"
+#include "render/recording_canvas.h"
+#include "score/edit.h"
+#include "ui/qt_canvas.h"
+
+namespace {
+
+// One pass on the recording canvas, glyph files read as the window reads them.
+void BM_LayoutPass(benchmark::State& state) {
+  const ruvy::Score score = ruvy::bench::big_score(state.range(0));
+  const std::string dir = ruvy::bench::app_dir();
+  for (auto _ : state) {
+    state.PauseTiming();
+    ruvy::RecordingCanvas canvas;
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(ruvy::vykresli(canvas, score, dir));
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// Painting the window's 617 x 137 px view at the start, the middle or the end of the score.
+void BM_PaintView(benchmark::State& state) {
+  const ruvy::Score score = ruvy::bench::big_score(state.range(0));
+  ruvy::QtCanvas canvas;
+  ruvy::draw_score(canvas, score, ruvy::bench::app_dir());
+  const QSize size = canvas.size_px();
+  const int view_w = 617;
+  const int last = std::max(0, size.width() - view_w);
+  const int left = state.range(1) == 0 ? 0 : state.range(1) == 1 ? last / 2 : last;
+  QImage target(view_w, size.height(), QImage::Format_RGB32);
+  for (auto _ : state) {
+    QPainter p(&target);
+    p.translate(-left, 0);
+    canvas.paint(p, QRect(left, 0, view_w, size.height()));
+  }
+  state.SetLabel(state.range(1) == 0 ? "start" : state.range(1) == 1 ? "middle" : "end");
+}
+
+void BM_TransposeRedraw(benchmark::State& state) {
+  ruvy::Score score = ruvy::bench::big_score(state.range(0));
+  ruvy::QtCanvas canvas;
+  const std::string dir = ruvy::bench::app_dir();
+  int k = -1;  // the examples reach "h", the top of the range
+  for (auto _ : state) {
+    ruvy::EditResult r = ruvy::transpose(score, k);
+    if (!r.applied) state.SkipWithError("transposition refused");
+    ruvy::draw_score(canvas, score, dir);
+    k = -k;  // back and forth, so the range never runs out
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_BarLengthRedraw(benchmark::State& state) {
+  ruvy::Score score = ruvy::bench::big_score(state.range(0));
+  ruvy::QtCanvas canvas;
+  const std::string dir = ruvy::bench::app_dir();
+  int t = 3;
+  for (auto _ : state) {
+    ruvy::set_bar_length(score, t);
+    ruvy::draw_score(canvas, score, dir);
+    t = t == 3 ? 5 : 3;
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+}  // namespace
+
+BENCHMARK(BM_LayoutPass)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintView)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1, 2}})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TransposeRedraw)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BarLengthRedraw)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

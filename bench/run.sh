@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Builds and runs the benchmarks, then the peak-memory checks. Figures only, no pass/fail.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+source scripts/setup.sh
+ruvy_install_missing time
+ruvy_build
+echo "cores: $(nproc)"
+build/bench/ruvy_bench --benchmark_counters_tabular=true "$@"
+big=$(ls /tmp/ruvy-bench/score-100000.xml)
+peak() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident/ {print $2 " kB"}'; }
+echo "peak memory, window open, scroll end to end, close (100000 elements): $(peak build/bench/ruvy_window_walk 100000)"
+echo "peak memory, --save (100000 elements): $(peak build/app/ruvy-bin --save /tmp/ruvy-bench/saved.xml "$big")"
