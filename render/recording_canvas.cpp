@@ -44,6 +44,8 @@ void RecordingCanvas::arc(double x, double y, double radius, double start, doubl
 }
 
 void RecordingCanvas::clear() {
+  // Earlier calls are gone from the canvas; dropping them keeps repeated passes flat in memory.
+  calls_.clear();
   calls_.emplace_back(rec::Clear{});
   last_clear_ = calls_.size();
 }

@@ -51,7 +51,7 @@ class RecordingCanvas : public Canvas {
   double width() const override { return width_; }
   void set_width(double twips) override { width_ = twips; }
 
-  // Every call since construction, clearing included.
+  // Every call since the last clear, starting with that clear (or since construction).
   const std::vector<DrawCall>& calls() const { return calls_; }
   // What is on the canvas now: the calls since the last clear.
   std::span<const DrawCall> drawn() const;
