@@ -7,8 +7,8 @@ namespace ruvy {
 
 // Printed instead of opening the window when there is no screen to open it on.
 inline constexpr char kNoDisplay[] =
-    "ruvy: není k dispozici žádná obrazovka (DISPLAY ani WAYLAND_DISPLAY); obrázek skladby "
-    "uložíte bez okna přes --export (ruvy SKLADBA.xml --export OBRAZEK.png)";
+    "ruvy: není k dispozici žádná obrazovka (DISPLAY ani WAYLAND_DISPLAY), okno nelze otevřít; "
+    "obrázek partitury vytvoříte bez okna: ruvy --export OBRÁZEK.png PARTITURA";
 
 // True when Qt has somewhere to show a window: an X or Wayland display, or a platform chosen
 // explicitly through QT_QPA_PLATFORM.
