@@ -9,7 +9,7 @@
 namespace ruvy {
 
 inline constexpr double kTwipsPerPixel = 15;
-inline constexpr double kWindowWidth = 9255;  // twips: the window's client width
+inline constexpr double kWindowWidth = 9255;   // twips: the window's client width
 inline constexpr double kCanvasHeight = 2055;  // twips
 
 // One drawing pass over the whole score; never clears. Returns the final pen position.
