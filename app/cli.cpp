@@ -22,10 +22,11 @@ struct ValueOption {
 };
 
 // Options that take a value. A new one needs a row here, a field in Options and a line of help.
-constexpr std::array<ValueOption, 3> kValueOptions = {{
+constexpr std::array<ValueOption, 4> kValueOptions = {{
     {"--transpose", &Options::transpose},
     {"--bar-length", &Options::bar_length},
     {"--save", &Options::save},
+    {"--export", &Options::export_path},
 }};
 
 ParseResult usage_error(std::string message) {
@@ -90,14 +91,17 @@ ParseResult parse_args(int argc, const char* const* argv) {
 }
 
 std::string usage_text() {
-  return "Použití: ruvy-bin [--transpose K] [--bar-length T] --save SOUBOR PARTITURA\n"
+  return "Použití: ruvy-bin [--transpose K] [--bar-length T] [--save SOUBOR] [--export OBRÁZEK]\n"
+         "                 PARTITURA\n"
          "Podrobnosti vypíše „ruvy-bin --help“.\n";
 }
 
 std::string help_text() {
-  return "Použití: ruvy-bin [--transpose K] [--bar-length T] --save SOUBOR PARTITURA\n"
+  return "Použití: ruvy-bin [--transpose K] [--bar-length T] [--save SOUBOR] [--export OBRÁZEK]\n"
+         "                 PARTITURA\n"
          "\n"
-         "Načte partituru ze souboru PARTITURA, upraví ji a uloží do souboru SOUBOR.\n"
+         "Načte partituru ze souboru PARTITURA, upraví ji, uloží do souboru SOUBOR\n"
+         "a vykreslí do obrázku OBRÁZEK. Zadejte --save, --export nebo obojí.\n"
          "\n"
          "  --transpose K    posune všechny noty o K kroků (+1 přidá nebo ubere křížek,\n"
          "                   +2 posune o stupeň výš), jako tlačítko Transpozice\n"
@@ -105,6 +109,8 @@ std::string help_text() {
          "                   Zmen delku taktu\n"
          "  --save SOUBOR    uloží partituru do souboru SOUBOR (může to být i PARTITURA);\n"
          "                   soubor se buď celý nahradí, nebo zůstane, jak byl\n"
+         "  --export OBRÁZEK vykreslí partituru jako v okně do obrázku .png (15 twipů\n"
+         "                   na pixel) nebo .svg\n"
          "  --help           vypíše tuto nápovědu\n"
          "  --version        vypíše verzi programu\n"
          "\n"
@@ -112,8 +118,8 @@ std::string help_text() {
          "Nejprve se provede transpozice, potom změna délky taktu.\n"
          "Zprávy se vypisují na standardní chybový výstup, každá na jeden řádek.\n"
          "\n"
-         "Návratový kód: 0 hotovo, 1 partituru nelze načíst, úprava byla odmítnuta nebo\n"
-         "soubor nelze uložit, 2 chybné použití.\n";
+         "Návratový kód: 0 hotovo, 1 partituru nelze načíst, úprava byla odmítnuta,\n"
+         "soubor nelze uložit nebo partituru nelze vykreslit, 2 chybné použití.\n";
 }
 
 std::string version_text() { return std::string("ruvy ") + RUVY_VERSION + "\n"; }

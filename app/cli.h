@@ -19,10 +19,11 @@ inline constexpr int kUsage = 2;
 // What the command line asks for. Option values are kept as typed: the edits read them with the
 // same rules as the answers typed into the window's input boxes.
 struct Options {
-  std::optional<std::string> transpose;   // --transpose K
-  std::optional<std::string> bar_length;  // --bar-length T
-  std::optional<std::string> save;        // --save FILE
-  std::optional<std::string> score;       // SCORE
+  std::optional<std::string> transpose;    // --transpose K
+  std::optional<std::string> bar_length;   // --bar-length T
+  std::optional<std::string> save;         // --save FILE
+  std::optional<std::string> export_path;  // --export OUT (.png or .svg)
+  std::optional<std::string> score;        // SCORE
   bool help = false;
   bool version = false;
 };

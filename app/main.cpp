@@ -1,6 +1,7 @@
 #include <iostream>
 
 #include "app/cli.h"
+#include "app/export_run.h"
 
 int main(int argc, char** argv) {
   namespace cli = ruvy::cli;
@@ -17,6 +18,15 @@ int main(int argc, char** argv) {
   if (options.version) {
     std::cout << cli::version_text();
     return cli::exit_status::kOk;
+  }
+  if (options.export_path && options.score) {
+    if (!cli::export_format_known(options)) {
+      std::cerr << "ruvy-bin: obrázek musí mít příponu .png nebo .svg: " << *options.export_path
+                << '\n'
+                << cli::usage_text();
+      return cli::exit_status::kUsage;
+    }
+    return cli::run_export(options, argc, argv, std::cerr);
   }
   if (options.save && options.score) return cli::run_save(options, std::cerr);
 

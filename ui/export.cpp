@@ -206,7 +206,7 @@ void export_svg(const QtCanvas& canvas, const std::string& path) {
   const int w = size.width(), h = size.height();
   svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       << "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
-         "version=\"1.2\" baseProfile=\"tiny\" width=\""
+         "version=\"1.2\" baseProfile=\"tiny\" stroke=\"none\" width=\""
       << w << "\" height=\"" << h << "\" viewBox=\"0 0 " << w << ' ' << h << "\">\n"
       << "<rect x=\"0\" y=\"0\" width=\"" << w << "\" height=\"" << h << "\" fill=\"#fff\"/>\n";
 

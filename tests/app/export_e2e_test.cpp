@@ -1,0 +1,187 @@
+// --export run as a user runs it: the program, its glyph folder, a score, an image out.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <QByteArray>
+#include <QImage>
+#include <QImageReader>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Outcome {
+  int status = -1;
+  std::string err;
+};
+
+std::string slurp(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void spit(const fs::path& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+// Without a display, as in CI: the program must choose the offscreen platform itself.
+Outcome run(const std::string& program, const std::vector<std::string>& args, const fs::path& dir) {
+  const fs::path err = dir / "stderr";
+  const pid_t pid = fork();
+  if (pid == 0) {
+    unsetenv("QT_QPA_PLATFORM");
+    unsetenv("DISPLAY");
+    unsetenv("WAYLAND_DISPLAY");
+    std::vector<char*> argv;
+    argv.push_back(const_cast<char*>(program.c_str()));
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    if (!freopen("/dev/null", "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
+    execv(program.c_str(), argv.data());
+    _exit(127);
+  }
+  int wstatus = 0;
+  waitpid(pid, &wstatus, 0);
+  Outcome r;
+  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  r.err = slurp(err);
+  return r;
+}
+
+// The children of an example's root, repeated until there are at least `elements` of them.
+std::string long_score(int elements) {
+  const std::string example = slurp(RUVY_SOURCE_DIR "/examples/pec-nam-spadla.xml");
+  const auto body_start = example.find('>') + 1;
+  const auto body_end = example.rfind("</skladba>");
+  const std::string body = example.substr(body_start, body_end - body_start);
+  int per_copy = 0;
+  for (auto at = body.find("<nota"); at != std::string::npos; at = body.find("<nota", at + 1))
+    ++per_copy;
+  for (auto at = body.find("<pomlka"); at != std::string::npos; at = body.find("<pomlka", at + 1))
+    ++per_copy;
+  std::string score = example.substr(0, body_start);
+  for (int n = 0; n < elements; n += per_copy) score += body;
+  return score + "</skladba>";
+}
+
+class Export : public ::testing::Test {
+ protected:
+  fs::path dir;
+  const std::string example = RUVY_SOURCE_DIR "/examples/pec-nam-spadla.xml";
+
+  void SetUp() override {
+    QImageReader::setAllocationLimit(0);  // a long score's picture passes Qt's default 128 MB
+    dir = fs::path(::testing::TempDir()) /
+          ("ruvy-export-" +
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+  }
+  void TearDown() override { fs::remove_all(dir); }
+
+  Outcome ruvy(const std::vector<std::string>& args) { return run(RUVY_BIN, args, dir); }
+};
+
+TEST_F(Export, PngOfAnExample) {
+  const fs::path out = dir / "pec.PNG";  // the extension in any case
+  const Outcome r = ruvy({"--export", out.string(), example});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err.find("Nelze"), std::string::npos) << r.err;
+  const QImage png(QString::fromStdString(out.string()), "png");
+  ASSERT_FALSE(png.isNull());
+  EXPECT_EQ(png.height(), 137);
+  EXPECT_GT(png.width(), 617);  // longer than the window
+  // The staff's top line crosses the whole picture.
+  for (int x = 0; x < png.width(); x += 50) EXPECT_LT(qGray(png.pixel(x, 39)), 128) << x;
+}
+
+TEST_F(Export, SvgAfterTheEditsAndTheSave) {
+  const fs::path saved = dir / "posunuta.xml", out = dir / "pec.svg";
+  const Outcome r = ruvy({"--transpose", "-2", "--bar-length", "3", "--save", saved.string(),
+                          "--export", out.string(), example});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_TRUE(slurp(saved).starts_with("<skladba takt=\"3/4\">"));
+  const std::string svg = slurp(out);
+  EXPECT_NE(svg.find("<svg "), std::string::npos);
+  EXPECT_NE(svg.find("height=\"137\""), std::string::npos);
+  EXPECT_TRUE(svg.ends_with("</svg>\n"));
+}
+
+TEST_F(Export, OtherExtensionsAreUsageErrors) {
+  for (const char* name : {"pec.jpg", "pec", "pec.png.txt"}) {
+    const fs::path out = dir / name;
+    const Outcome r = ruvy({"--export", out.string(), example});
+    EXPECT_EQ(r.status, 2) << name;
+    EXPECT_NE(r.err.find("Použití: ruvy-bin"), std::string::npos) << name;
+    EXPECT_FALSE(fs::exists(out)) << name;
+  }
+  EXPECT_EQ(ruvy({"--export", (dir / "a.png").string()}).status, 2);  // no score
+}
+
+TEST_F(Export, FailuresEndWithStatusOneAndNoImage) {
+  // A program copied away from its glyph images cannot draw.
+  const fs::path lonely = dir / "ruvy-bin";
+  fs::copy_file(RUVY_BIN, lonely);
+  const fs::path out = dir / "pec.png";
+  Outcome r = run(lonely.string(), {"--export", out.string(), example}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Nelze načíst obrázek " + (dir / "klic.bmp").string() + "\n"),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(out));
+
+  // A folder that does not exist.
+  const fs::path nowhere = dir / "chybi" / "pec.png";
+  r = ruvy({"--export", nowhere.string(), example});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Nelze uložit soubor " + nowhere.string()), std::string::npos) << r.err;
+
+  // An unreadable score: its own message, nothing drawn.
+  r = ruvy({"--export", out.string(), (dir / "neni.xml").string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_FALSE(fs::exists(out));
+}
+
+TEST_F(Export, TenThousandElementsExport) {
+  const fs::path score = dir / "dlouha.xml", out = dir / "dlouha.png";
+  spit(score, long_score(10'000));
+  const auto start = std::chrono::steady_clock::now();
+  const Outcome r = ruvy({"--export", out.string(), score.string()});
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+  ASSERT_EQ(r.status, 0) << r.err;
+  const QImage png(QString::fromStdString(out.string()), "png");
+  ASSERT_FALSE(png.isNull());
+  EXPECT_GT(png.width(), 200'000);
+  EXPECT_EQ(png.height(), 137);
+  RecordProperty("export_seconds", std::to_string(took.count()));
+  std::cout << "10,000 elements: " << png.width() << " px wide, exported in " << took.count()
+            << " s\n";
+}
+
+TEST_F(Export, TooWideForPngEndsWithAMessageAndNoFile) {
+  // About 40 px per element: 40,000 elements pass a million pixels.
+  const fs::path score = dir / "obri.xml", out = dir / "obri.png";
+  spit(score, long_score(40'000));
+  spit(out, "old");
+  Outcome r = ruvy({"--export", out.string(), score.string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Nelze uložit soubor " + out.string() + ": obrázek by byl široký "),
+            std::string::npos)
+      << r.err;
+  EXPECT_EQ(slurp(out), "old");
+  // SVG holds it.
+  r = ruvy({"--export", (dir / "obri.svg").string(), score.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+}
+
+}  // namespace
