@@ -1,7 +1,10 @@
+#include <filesystem>
 #include <iostream>
 
+#include "app/app_dir.h"
 #include "app/cli.h"
 #include "app/export_run.h"
+#include "ui/startup.h"
 
 int main(int argc, char** argv) {
   namespace cli = ruvy::cli;
@@ -30,7 +33,18 @@ int main(int argc, char** argv) {
   }
   if (options.save && options.score) return cli::run_save(options, std::cerr);
 
-  // Without an output option the score will open in the window; until then, the usage.
-  std::cerr << cli::usage_text();
-  return cli::exit_status::kUsage;
+  if (options.transpose || options.bar_length || options.save || options.export_path) {
+    std::cerr << cli::usage_text();
+    return cli::exit_status::kUsage;
+  }
+
+  // No output option: the window, on SCORE or on the file chosen in the open dialog.
+  std::filesystem::path app_dir;
+  try {
+    app_dir = ruvy::app::application_folder(argc > 0 ? argv[0] : "");
+  } catch (const std::filesystem::filesystem_error&) {
+    std::cerr << "Nelze zjistit složku programu\n";
+    return cli::exit_status::kFailed;
+  }
+  return ruvy::run_window(argc, argv, app_dir.string(), options.score);
 }

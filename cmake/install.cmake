@@ -1,0 +1,14 @@
+# The installed program: the application folder lib/ruvy (the program beside its glyph images,
+# which it finds from its own real path), a link bin/ruvy for the PATH, and the menu entry.
+# Included where the ruvy-bin target is defined.
+install(TARGETS ruvy-bin RUNTIME DESTINATION lib/ruvy)
+install(CODE [[
+  set(bin "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin")
+  file(MAKE_DIRECTORY "${bin}")
+  file(REMOVE "${bin}/ruvy")
+  # Relative, so the tree can be moved or staged with DESTDIR.
+  file(CREATE_LINK ../lib/ruvy/ruvy-bin "${bin}/ruvy" SYMBOLIC)
+  message(STATUS "Installing: ${bin}/ruvy -> ../lib/ruvy/ruvy-bin")
+]])
+install(FILES ${PROJECT_SOURCE_DIR}/desktop/ruvy.desktop
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
