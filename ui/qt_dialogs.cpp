@@ -72,6 +72,9 @@ std::unique_ptr<QInputDialog> make_input_box(const QString& prompt, QWidget* par
   box->setInputMode(QInputDialog::TextInput);
   box->setLabelText(prompt);
   box->setTextValue(QString());
+  // Czech even where Qt's own translations are not installed.
+  box->setOkButtonText(QStringLiteral("OK"));
+  box->setCancelButtonText(QString::fromUtf8("Zrušit"));
   return box;
 }
 

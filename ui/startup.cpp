@@ -1,6 +1,8 @@
 #include "ui/startup.h"
 
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QTranslator>
 #include <cstdlib>
 #include <iostream>
 
@@ -30,6 +32,11 @@ int run_window(int& argc, char** argv, const std::string& app_dir,
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(kAppTitle));
   QApplication::setDesktopFileName(QStringLiteral("ruvy"));
+  // The program speaks Czech whatever the locale, Qt's file dialogs included.
+  QTranslator qt_czech;
+  if (qt_czech.load(QStringLiteral("qtbase_cs"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+    QApplication::installTranslator(&qt_czech);
 
   QtDialogs dialogs;
   frmMain window(dialogs, app_dir);

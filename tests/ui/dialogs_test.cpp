@@ -102,6 +102,7 @@ TEST_F(QtDialogsTest, TheInputBoxAsksWithAnEmptyFieldAndTellsCancelApart) {
     EXPECT_EQ(input->findChild<QLineEdit*>()->text(), "");
     auto* buttons = input->findChild<QDialogButtonBox*>();
     EXPECT_EQ(buttons->standardButtons(), QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), QString::fromUtf8("Zrušit"));
     input->setTextValue(QStringLiteral("+5"));
     input->accept();
   });
