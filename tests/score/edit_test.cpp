@@ -25,7 +25,9 @@ TEST_P(Answers, ReadAsA16BitInteger) {
   const auto& c = GetParam();
   const Answer a = read_answer(c.text);
   EXPECT_EQ(a.kind, c.kind);
-  if (c.kind == Answer::Kind::Number) EXPECT_EQ(a.value, c.value);
+  if (c.kind == Answer::Kind::Number) {
+    EXPECT_EQ(a.value, c.value);
+  }
 }
 
 constexpr auto N = Answer::Kind::Number;
