@@ -3,6 +3,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -31,7 +33,8 @@ void spit(const fs::path& path, const std::string& text) {
 }
 
 // Standard output and error go to files, so a chatty program cannot block on a full pipe.
-Outcome run(const std::vector<std::string>& args, const fs::path& dir) {
+// `no_display` takes the screen away, so a run that would open the window cannot hang a test.
+Outcome run(const std::vector<std::string>& args, const fs::path& dir, bool no_display = false) {
   const fs::path out = dir / "stdout", err = dir / "stderr";
   const pid_t pid = fork();
   if (pid == 0) {
@@ -40,6 +43,9 @@ Outcome run(const std::vector<std::string>& args, const fs::path& dir) {
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
+    if (no_display) {
+      for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
+    }
     execv(RUVY_BIN, argv.data());
     _exit(127);
   }
@@ -189,17 +195,26 @@ TEST_F(CommandLine, FileThatCannotBeWritten) {
   EXPECT_EQ(r.err, "Nelze uložit soubor " + out.string() + "\n");
 }
 
+// Without an output option the window opens; with no screen to open it on, one line says so.
+TEST_F(CommandLine, TheWindowWithoutADisplay) {
+  for (const auto& args : {std::vector<std::string>{}, std::vector<std::string>{score.string()}}) {
+    const Outcome r = run(args, dir, true);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find("--export"), std::string::npos) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
+    EXPECT_EQ(r.out, "");
+  }
+}
+
 TEST_F(CommandLine, UsageErrors) {
   const std::vector<std::string> cases[] = {
-      {},                        // the window is not there yet
-      {score.string()},          // no output option
       {"--save", out.string()},  // no score
       {"--bogus", score.string()},
       {"--save"},
       {"--save", out.string(), score.string(), "extra.xml"},
   };
   for (const auto& args : cases) {
-    const Outcome r = run(args, dir);
+    const Outcome r = run(args, dir, true);
     EXPECT_EQ(r.status, 2) << (args.empty() ? "(none)" : args.front());
     EXPECT_NE(r.err.find("Použití: ruvy-bin"), std::string::npos);
     EXPECT_EQ(r.out, "");
