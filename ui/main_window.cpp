@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QPainter>
@@ -75,6 +77,7 @@ frmMain::frmMain(Dialogs& dialogs, std::string app_dir, QWidget* parent)
   scroll_->setPageStep(kClientWidth);
   scroll_->setRange(0, 0);
   connect(scroll_, &QScrollBar::valueChanged, picruvy_, &ScoreView::set_offset);
+  picruvy_->installEventFilter(this);  // the mouse wheel over the score scrolls along it
 
   struct ButtonSpec {
     QPushButton** button;
@@ -107,6 +110,14 @@ frmMain::frmMain(Dialogs& dialogs, std::string app_dir, QWidget* parent)
 }
 
 frmMain::~frmMain() { canvas_.set_on_change(nullptr); }
+
+bool frmMain::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == picruvy_ && event->type() == QEvent::Wheel) {
+    QApplication::sendEvent(scroll_, event);
+    return true;
+  }
+  return QWidget::eventFilter(watched, event);
+}
 
 bool frmMain::start_up(const std::optional<std::string>& score_path) {
   std::string chosen;

@@ -65,6 +65,9 @@ class frmMain : public QWidget {
   QPushButton* transp() const { return transp_; }
   QPushButton* transpozice() const { return transpozice_; }
 
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
  private:
   void redraw();
   bool save_to(const std::string& path);

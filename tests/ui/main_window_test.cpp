@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QWheelEvent>
 #include <optional>
 #include <string>
 #include <vector>
@@ -123,6 +124,22 @@ TEST_F(MainWindowTest, ScrollingReachesBothEndsOfALongScore) {
 
   scroll->triggerAction(QAbstractSlider::SliderSingleStepSub);
   EXPECT_EQ(window_->picruvy()->offset(), width - 617 - 62);
+}
+
+TEST_F(MainWindowTest, TheMouseWheelOverTheScoreScrollsAlongIt) {
+  open(quarters(48));
+  QScrollBar* scroll = window_->scroll();
+  const QPointF at(300, 60);
+  QWheelEvent down(at, window_->picruvy()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(window_->picruvy(), &down);
+  EXPECT_GT(scroll->value(), 0);
+  EXPECT_EQ(window_->picruvy()->offset(), scroll->value());
+
+  QWheelEvent up(at, window_->picruvy()->mapToGlobal(at), QPoint(), QPoint(0, 120 * 50),
+                 Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(window_->picruvy(), &up);
+  EXPECT_EQ(scroll->value(), 0);
 }
 
 TEST_F(MainWindowTest, TheScrollRangeFollowsTheCanvasAfterARedraw) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QTimer>
 #include <cstdlib>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@ namespace ruvy {
 namespace {
 
 using testing::score_xml;
+namespace fs = std::filesystem;
 using Texts = std::vector<std::string>;
 
 class StartupTest : public testing::UiTest {
@@ -34,6 +36,19 @@ TEST_F(StartupTest, CaptionIsRuvyUntilTheScoreIsReadThenThePath) {
   EXPECT_EQ(window.path(), file);
   EXPECT_EQ(window.score().elements.size(), 2u);
   EXPECT_EQ(dialogs.calls, Texts{"open"});
+}
+
+TEST_F(StartupTest, ClosingTheWindowEndsTheProgramAndSavesNothing) {
+  const fs::path file = write_score("e.xml", score_xml(kTwoNotes));
+  const std::string before = testing::read_bytes(file);
+  frmMain window(dialogs, app_dir_.string());
+  ASSERT_TRUE(window.start_up(file.string()));
+  dialogs.inputs = {"+2"};
+  window.transpozice_Click();
+  window.show();
+  QTimer::singleShot(0, &window, &QWidget::close);
+  EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_EQ(testing::read_bytes(file), before);
 }
 
 TEST_F(StartupTest, APathGivenOnTheCommandLineIsReadWithoutAsking) {
