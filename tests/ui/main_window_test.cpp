@@ -185,6 +185,21 @@ TEST_F(MainWindowTest, SaveShowsExactlyTheTextItWrites) {
   EXPECT_EQ(window_->path(), file_.string());
 }
 
+TEST_F(MainWindowTest, SaveReplacesTheFileBehindALinkAndKeepsItsPermissions) {
+  const fs::path real = write_score("real.xml", score_xml(kRange));
+  fs::permissions(real, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+  const fs::path link = root_ / "link.xml";
+  fs::create_symlink(real, link);
+  window_ = std::make_unique<frmMain>(dialogs_, app_dir_.string());
+  ASSERT_TRUE(window_->start_up(link.string()));
+
+  window_->cmdSave_Click();
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(read_bytes(real), sestav_xml(window_->score()));
+  EXPECT_EQ(fs::status(real).permissions(),
+            fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
 TEST_F(MainWindowTest, SaveThatCannotWriteSaysSoAndKeepsThePath) {
   fs::create_directories(root_ / "gone");
   const fs::path file = write_score("gone/score.xml", score_xml(kRange));
