@@ -91,16 +91,19 @@ ParseResult parse_args(int argc, const char* const* argv) {
 }
 
 std::string usage_text() {
-  return "Použití: ruvy-bin [--transpose K] [--bar-length T] [--save SOUBOR] [--export OBRÁZEK]\n"
+  return "Použití: ruvy-bin [PARTITURA]\n"
+         "        ruvy-bin [--transpose K] [--bar-length T] [--save SOUBOR] [--export OBRÁZEK]\n"
          "                 PARTITURA\n"
          "Podrobnosti vypíše „ruvy-bin --help“.\n";
 }
 
 std::string help_text() {
-  return "Použití: ruvy-bin [--transpose K] [--bar-length T] [--save SOUBOR] [--export OBRÁZEK]\n"
+  return "Použití: ruvy-bin [PARTITURA]\n"
+         "        ruvy-bin [--transpose K] [--bar-length T] [--save SOUBOR] [--export OBRÁZEK]\n"
          "                 PARTITURA\n"
          "\n"
-         "Načte partituru ze souboru PARTITURA, upraví ji, uloží do souboru SOUBOR\n"
+         "Bez voleb otevře okno s partiturou PARTITURA; bez ní se na soubor zeptá.\n"
+         "S volbami pracuje bez okna: načte partituru, upraví ji, uloží do souboru SOUBOR\n"
          "a vykreslí do obrázku OBRÁZEK. Zadejte --save, --export nebo obojí.\n"
          "\n"
          "  --transpose K    posune všechny noty o K kroků (+1 přidá nebo ubere křížek,\n"

@@ -21,9 +21,11 @@ std::optional<std::int16_t> pitch_code(std::string_view name) {
   return std::nullopt;
 }
 
-std::string prevedv(int cis) {
+std::string_view pitch_name(int cis) {
   if (cis < 0 || cis >= static_cast<int>(kNames.size())) return {};
-  return std::string(kNames[static_cast<std::size_t>(cis)]);
+  return kNames[static_cast<std::size_t>(cis)];
 }
+
+std::string prevedv(int cis) { return std::string(pitch_name(cis)); }
 
 }  // namespace ruvy

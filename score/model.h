@@ -32,5 +32,7 @@ std::optional<std::int16_t> pitch_code(std::string_view name);
 
 // Pitch code to name; empty for a code without a name.
 std::string prevedv(int cis);
+// The same without allocating, for the writer's loop.
+std::string_view pitch_name(int cis);
 
 }  // namespace ruvy

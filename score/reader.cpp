@@ -3,11 +3,9 @@
 #include <pugixml.hpp>
 
 #include <filesystem>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <new>
-#include <sstream>
 
 #include "score/messages.h"
 #include "score/number.h"
@@ -124,6 +122,8 @@ ReadResult read_document(const pugi::xml_document& doc) {
     }
 
     if (!root.first_child()) throw Failure{};
+    score.elements.reserve(
+        static_cast<std::size_t>(std::distance(root.children().begin(), root.children().end())));
     for (const auto& child : root.children()) {
       Element& slot = score.elements.emplace_back();
       const std::string_view name =
@@ -172,12 +172,11 @@ ReadResult nacti(const std::string& path) {
   try {
     std::error_code ec;
     if (std::filesystem::is_directory(path, ec)) return failed(msg::kCannotRead);
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return failed(msg::kCannotRead);
-    std::ostringstream content;
-    content << in.rdbuf();
-    if (in.bad()) return failed(msg::kCannotRead);
-    return nacti_text(content.view());
+    // pugixml reads the file straight into its own buffer: no extra copies of a long score.
+    pugi::xml_document doc;
+    if (!doc.load_file(path.c_str(), kParseOptions, pugi::encoding_auto))
+      return failed(msg::kCannotRead);
+    return read_document(doc);
   } catch (const std::exception&) {
     return failed(msg::kCannotRead);
   }

@@ -1,6 +1,7 @@
 #include "score/writer.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
@@ -18,18 +19,22 @@ namespace ruvy {
 namespace {
 
 // Eighths as quarter beats, to one decimal place, without trailing zeros: 8 -> "4", 3 -> "1.5".
-std::string quarter_beats(float delka) {
-  if (!std::isfinite(delka)) return "0";
+void append_quarter_beats(std::string& out, float delka) {
+  if (!std::isfinite(delka)) {
+    out += '0';
+    return;
+  }
   const long long tenths = std::llround(static_cast<double>(delka) * 5.0);
   const unsigned long long magnitude =
       tenths < 0 ? 0ULL - static_cast<unsigned long long>(tenths) : tenths;
-  std::string out = tenths < 0 ? "-" : "";
-  out += std::to_string(magnitude / 10);
+  if (tenths < 0) out += '-';
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, magnitude / 10).ptr;
+  out.append(digits, end);
   if (magnitude % 10 != 0) {
     out += '.';
     out += static_cast<char>('0' + magnitude % 10);
   }
-  return out;
 }
 
 std::filesystem::path temp_beside(const std::filesystem::path& target) {
@@ -72,13 +77,13 @@ std::string sestav_xml(const Score& score) {
   for (const Element& e : score.elements) {
     if (e.is_note == 1) {
       out += "  <nota delka=\"";
-      out += quarter_beats(e.delka);
+      append_quarter_beats(out, e.delka);
       out += "\" vyska=\"";
-      out += prevedv(e.vyska);
+      out += pitch_name(e.vyska);
       out += "\"/>\r\n";
     } else {
       out += "  <pomlka delka=\"";
-      out += quarter_beats(e.delka);
+      append_quarter_beats(out, e.delka);
       out += "\"/>\r\n";
     }
   }

@@ -5,7 +5,7 @@
 ruvy_packages=(
   build-essential cmake pkg-config
   libpugixml-dev
-  qt6-base-dev qt6-svg-dev qt6-qpa-plugins
+  qt6-base-dev qt6-svg-dev qt6-qpa-plugins qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
 )
 

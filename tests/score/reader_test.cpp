@@ -219,7 +219,10 @@ TEST(Reader, InvalidUtf8InANameIsReplacedInTheMessage) {
 
 class ReaderFile : public ::testing::Test {
  protected:
-  std::filesystem::path dir = std::filesystem::path(::testing::TempDir()) / "ruvy-reader";
+  std::filesystem::path dir =
+      std::filesystem::path(::testing::TempDir()) /
+      ("ruvy-reader-" +
+       std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
   void SetUp() override { std::filesystem::create_directories(dir); }
   void TearDown() override { std::filesystem::remove_all(dir); }
 };

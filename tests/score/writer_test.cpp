@@ -93,7 +93,10 @@ TEST(Writer, SkippedSlotsComeBackAsZeroRests) {
 
 class AtomicWrite : public ::testing::Test {
  protected:
-  fs::path dir = fs::path(::testing::TempDir()) / "ruvy-writer";
+  // One folder per test: ctest runs the cases side by side.
+  fs::path dir = fs::path(::testing::TempDir()) /
+                 ("ruvy-writer-" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
   void SetUp() override {
     fs::remove_all(dir);
     fs::create_directories(dir);
