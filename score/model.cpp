@@ -15,10 +15,15 @@ constexpr std::array<std::string_view, 27> kNames = {
 }  // namespace
 
 std::optional<std::int16_t> pitch_code(std::string_view name) {
-  for (std::size_t code = 0; code < kNames.size(); ++code) {
-    if (kNames[code] == name) return static_cast<std::int16_t>(code);
-  }
-  return std::nullopt;
+  // Every name is a letter, optionally followed by "is": look the letter up rather than
+  // comparing against the whole table, since the reader does this for every note.
+  if (name.size() != 1 && name.size() != 3) return std::nullopt;
+  std::size_t code = 0;
+  while (code < kNames.size() && kNames[code][0] != name[0]) code += 2;
+  if (code >= kNames.size()) return std::nullopt;
+  if (name.size() == 3) ++code;
+  if (code >= kNames.size() || kNames[code] != name) return std::nullopt;
+  return static_cast<std::int16_t>(code);
 }
 
 std::string_view pitch_name(int cis) {
