@@ -1,7 +1,5 @@
 // --export run as a user runs it: the program, its glyph folder, a score, an image out.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QByteArray>
 #include <QImage>
@@ -14,48 +12,18 @@
 #include <string>
 #include <vector>
 
+#include "run_program.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int status = -1;
-  std::string err;
-};
+using ruvy::test::Outcome;
+using ruvy::test::slurp;
+using ruvy::test::spit;
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void spit(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
-
-// Without a display, as in CI: the program must choose the offscreen platform itself.
 Outcome run(const std::string& program, const std::vector<std::string>& args, const fs::path& dir) {
-  const fs::path err = dir / "stderr";
-  const pid_t pid = fork();
-  if (pid == 0) {
-    unsetenv("QT_QPA_PLATFORM");
-    unsetenv("DISPLAY");
-    unsetenv("WAYLAND_DISPLAY");
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    if (!freopen("/dev/null", "w", stdout) || !freopen(err.c_str(), "w", stderr)) _exit(126);
-    execv(program.c_str(), argv.data());
-    _exit(127);
-  }
-  int wstatus = 0;
-  waitpid(pid, &wstatus, 0);
-  Outcome r;
-  r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  r.err = slurp(err);
-  return r;
+  return ruvy::test::run_program(program, args, dir, ruvy::test::Screen::none);
 }
 
 // The children of an example's root, repeated until there are at least `elements` of them.
