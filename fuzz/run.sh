@@ -19,5 +19,14 @@ CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebI
 cmake --build "$build" --target ruvy_fuzz_score -j"$(nproc)"
 
 mkdir -p "$corpus"
-"$build/fuzz/ruvy_fuzz_score" -max_total_time="$seconds" -dict="$root/fuzz/score.dict" \
-  -max_len=4096 -artifact_prefix="$build/" -print_final_stats=1 "$corpus" "$root/examples"
+# The fuzzer's running log is long; keep it in a file and show the summary, or its end on a crash.
+log=$build/fuzz.log
+if "$build/fuzz/ruvy_fuzz_score" -max_total_time="$seconds" -dict="$root/fuzz/score.dict" \
+  -max_len=4096 -artifact_prefix="$build/" -print_final_stats=1 "$corpus" "$root/examples" \
+  >"$log" 2>&1; then
+  echo "fuzz: $(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}') inputs in ${seconds} s, no crash (log: $log)"
+else
+  tail -n 40 "$log" >&2
+  echo "fuzz: the fuzzer found a crash; its input is in $build/" >&2
+  exit 1
+fi
