@@ -148,10 +148,8 @@ void frmMain::redraw() {
     draw_score(canvas_, score_, app_dir_);
   } catch (const RenderError& error) {
     // What was drawn before the error stays in view.
-    sync_scroll();
     dialogs_.message(error.what());
   }
-  sync_scroll();
 }
 
 void frmMain::sync_scroll() {
