@@ -12,16 +12,24 @@ constexpr std::array<std::string_view, 27> kNames = {
     "C", "Cis", "D", "Dis", "E", "Eis", "F", "Fis", "G", "Gis", "A", "Ais", "H", "His",
     "c", "cis", "d", "dis", "e", "eis", "f", "fis", "g", "gis", "a", "ais", "h"};
 
+// The code of each name's letter, -1 for a letter that starts no name.
+constexpr std::array<std::int8_t, 128> kLetterCodes = [] {
+  std::array<std::int8_t, 128> codes{};
+  codes.fill(-1);
+  for (std::size_t code = 0; code < kNames.size(); code += 2)
+    codes[static_cast<unsigned char>(kNames[code][0])] = static_cast<std::int8_t>(code);
+  return codes;
+}();
+
 }  // namespace
 
 std::optional<std::int16_t> pitch_code(std::string_view name) {
-  // Every name is a letter, optionally followed by "is": look the letter up rather than
-  // comparing against the whole table, since the reader does this for every note.
+  // Every name is a letter, optionally followed by "is": the reader does this for every note,
+  // so look the letter up instead of comparing against the whole table.
   if (name.size() != 1 && name.size() != 3) return std::nullopt;
-  std::size_t code = 0;
-  while (code < kNames.size() && kNames[code][0] != name[0]) code += 2;
-  if (code >= kNames.size()) return std::nullopt;
-  if (name.size() == 3) ++code;
+  const auto letter = static_cast<unsigned char>(name[0]);
+  if (letter >= kLetterCodes.size() || kLetterCodes[letter] < 0) return std::nullopt;
+  const std::size_t code = static_cast<std::size_t>(kLetterCodes[letter]) + (name.size() == 3);
   if (code >= kNames.size() || kNames[code] != name) return std::nullopt;
   return static_cast<std::int16_t>(code);
 }

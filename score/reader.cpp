@@ -122,8 +122,6 @@ ReadResult read_document(const pugi::xml_document& doc) {
     }
 
     if (!root.first_child()) throw Failure{};
-    score.elements.reserve(
-        static_cast<std::size_t>(std::distance(root.children().begin(), root.children().end())));
     for (const auto& child : root.children()) {
       Element& slot = score.elements.emplace_back();
       const std::string_view name =
