@@ -95,6 +95,10 @@ void write_file_atomic(const std::string& path, std::string_view text) {
   const SaveError error(msg::kCannotSave + path);
   if (path.empty()) throw error;
   const std::filesystem::path target = resolve_target(path);
+#if __has_include(<unistd.h>)
+  // The rename would get past a file's own write protection: refuse as a plain write would.
+  if (::access(target.c_str(), F_OK) == 0 && ::access(target.c_str(), W_OK) != 0) throw error;
+#endif
 
   std::filesystem::path tmp;
   std::FILE* f = nullptr;

@@ -6,6 +6,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "score/messages.h"
 #include "score/reader.h"
 
@@ -146,6 +149,33 @@ TEST_F(AtomicWrite, FailuresNameThePathAndLeaveNothingBehind) {
   }
   EXPECT_EQ(files_in_dir(), 1u);  // only a-folder: no temporary file remains
   EXPECT_TRUE(fs::is_directory(dir / "a-folder"));
+}
+
+// A read-only file is not to be written, even though a rename could replace it. Root may write
+// anything, so as root the write runs in a child that has dropped to an ordinary user.
+TEST_F(AtomicWrite, ReadOnlyFileIsRefusedAndKept) {
+  const fs::path path = dir / "jen-cteni.xml";
+  write_file_atomic(path.string(), "old");
+  fs::permissions(path, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+  fs::permissions(dir, fs::perms::all);  // the folder stays writable for that user
+
+  const pid_t pid = fork();
+  ASSERT_NE(pid, -1);
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    try {
+      write_file_atomic(path.string(), "new");
+    } catch (const SaveError& e) {
+      _exit(std::string(e.what()) == std::string(msg::kCannotSave) + path.string() ? 0 : 2);
+    }
+    _exit(1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: written anyway, 2: wrong message, 3: no user to drop to";
+  EXPECT_EQ(slurp(path), "old");
+  EXPECT_EQ(files_in_dir(), 1u);
 }
 
 }  // namespace
