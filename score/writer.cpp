@@ -41,8 +41,17 @@ std::filesystem::path temp_beside(const std::filesystem::path& target) {
   static std::mt19937_64 rng{std::random_device{}()};
   char suffix[20];
   std::snprintf(suffix, sizeof suffix, ".%016llx", static_cast<unsigned long long>(rng()));
+  // The name only tells a leftover apart; shortened, so that a name near the length limit still
+  // leaves room for the temporary one (cut between characters, not inside one).
+  std::string name = target.filename().string();
+  constexpr std::size_t kKept = 64;
+  if (name.size() > kKept) {
+    std::size_t cut = kKept;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
   std::filesystem::path tmp = target;
-  tmp.replace_filename("." + target.filename().string() + suffix + ".tmp");
+  tmp.replace_filename("." + name + suffix + ".tmp");
   return tmp;
 }
 

@@ -151,6 +151,15 @@ TEST_F(AtomicWrite, FailuresNameThePathAndLeaveNothingBehind) {
   EXPECT_TRUE(fs::is_directory(dir / "a-folder"));
 }
 
+TEST_F(AtomicWrite, LongestFileNameCanBeSaved) {
+  // 255 bytes is the usual limit for one name: the temporary file beside it must still fit.
+  const fs::path path = dir / (std::string(251, 'a') + ".xml");
+  write_file_atomic(path.string(), "old");
+  write_file_atomic(path.string(), "new");
+  EXPECT_EQ(slurp(path), "new");
+  EXPECT_EQ(files_in_dir(), 1u);
+}
+
 // A read-only file is not to be written, even though a rename could replace it. Root may write
 // anything, so as root the write runs in a child that has dropped to an ordinary user.
 TEST_F(AtomicWrite, ReadOnlyFileIsRefusedAndKept) {
