@@ -182,7 +182,8 @@ TEST_F(AtomicWrite, ReadOnlyFileIsRefusedAndKept) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: written anyway, 2: wrong message, 3: no user to drop to";
+  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "root without the right to change user";
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "1: written anyway, 2: wrong message";
   EXPECT_EQ(slurp(path), "old");
   EXPECT_EQ(files_in_dir(), 1u);
 }
