@@ -1,15 +1,19 @@
 #include "ui/qt_canvas.h"
 
+#include <QFile>
 #include <QImage>
 #include <QPainter>
 #include <QPainterPath>
 #include <QString>
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <numbers>
+#include <span>
 #include <unordered_map>
 #include <utility>
 
+#include "render/bmp.h"
 #include "ui/qt_canvas_items.h"
 
 namespace ruvy {
@@ -23,6 +27,39 @@ constexpr int kHeightPx = 137;  // 2055 twips
 bool intersects(const CanvasItem& item, const QRect& view) {
   return item.left < view.x() + view.width() && item.right > view.x() &&
          item.top < view.y() + view.height() && item.bottom > view.y();
+}
+
+// Bitmaps go through the same strict decoder as the recording canvas: Qt's own reader paints
+// the missing rows of a truncated file black instead of failing. Other formats are Qt's.
+// A null image when the file cannot be read; one conversion here keeps painting fast.
+QImage load_image(const std::string& path) {
+  QFile file(QString::fromStdString(path));
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  const QByteArray data = file.readAll();
+  if (!data.startsWith("BM")) {
+    QImage image = QImage::fromData(data);
+    if (image.isNull()) return {};
+    return image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                         : QImage::Format_RGB32);
+  }
+  Bitmap bmp;
+  try {
+    bmp = decode_bmp(std::span(reinterpret_cast<const std::uint8_t*>(data.constData()),
+                               static_cast<std::size_t>(data.size())));
+  } catch (const BmpError&) {
+    return {};
+  }
+  QImage image(bmp.width, bmp.height, QImage::Format_ARGB32);
+  if (image.isNull()) return {};
+  bool opaque = true;
+  for (int y = 0; y < bmp.height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
+    for (int x = 0; x < bmp.width; ++x) {
+      row[x] = bmp.at(x, y);
+      opaque = opaque && (row[x] >> 24) == 0xff;
+    }
+  }
+  return image.convertToFormat(opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
 }
 
 }  // namespace
@@ -121,12 +158,8 @@ void QtCanvas::paint_picture(const std::string& path, double x, double y) {
   if (auto hit = impl_->pass_cache.find(path); hit != impl_->pass_cache.end()) {
     image_id = hit->second;
   } else {
-    QImage image;
-    if (!image.load(QString::fromStdString(path)) || image.isNull())
-      throw RenderError("Nelze načíst obrázek " + path);
-    // One conversion at load time keeps every later paint on the fast path.
-    image = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
-                                                          : QImage::Format_RGB32);
+    QImage image = load_image(path);
+    if (image.isNull()) throw RenderError("Nelze načíst obrázek " + path);
     image_id = static_cast<int>(impl_->images.size());
     impl_->images.push_back(std::move(image));
     impl_->pass_cache.emplace(path, image_id);

@@ -147,8 +147,16 @@ TEST_F(QtCanvasTest, MissingOrUnreadableImageNamesTheFullPathAndKeepsTheDrawing)
   ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
   junk.write("this is not an image");
   junk.close();
+  // A bitmap cut short: a lenient decoder would paint the missing rows as a black block.
+  QFile whole(QString::fromStdString(write_image("whole.bmp", 17, 48)));
+  ASSERT_TRUE(whole.open(QIODevice::ReadOnly));
+  const QByteArray bytes = whole.readAll();
+  QFile cut(dir_.filePath("cut.bmp"));
+  ASSERT_TRUE(cut.open(QIODevice::WriteOnly));
+  cut.write(bytes.left(bytes.size() / 2));
+  cut.close();
   const std::string paths[] = {dir_.filePath("missing.bmp").toStdString(),
-                               junk.fileName().toStdString()};
+                               junk.fileName().toStdString(), cut.fileName().toStdString()};
   for (const auto& path : paths) {
     QtCanvas canvas;
     canvas.line(0, 590, 9000, 590);
