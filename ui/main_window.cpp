@@ -79,14 +79,14 @@ frmMain::frmMain(Dialogs& dialogs, std::string app_dir, QWidget* parent)
   connect(scroll_, &QScrollBar::valueChanged, picruvy_, &ScoreView::set_offset);
   picruvy_->installEventFilter(this);  // the mouse wheel over the score scrolls along it
 
-  struct ButtonSpec {
+  struct ButtonRow {
     QPushButton** button;
     const char* name;
     const char* text;
     int left, width;
     void (frmMain::*click)();
   };
-  const ButtonSpec buttons[] = {
+  const ButtonRow buttons[] = {
       {&cmdSave_, "cmdSave", "Uložit", 8, 113, &frmMain::cmdSave_Click},
       {&cmdSaveAs_, "cmdSaveAs", "Ulož jako", 128, 121, &frmMain::cmdSaveAs_Click},
       {&transp_, "transp", "Zmen delku taktu", 256, 105, &frmMain::transp_Click},
@@ -94,13 +94,13 @@ frmMain::frmMain(Dialogs& dialogs, std::string app_dir, QWidget* parent)
   };
   QFont small = font();
   small.setPixelSize(11);  // the buttons are 17 px high
-  for (const ButtonSpec& spec : buttons) {
-    auto* button = new QPushButton(QString::fromUtf8(spec.text), this);
-    button->setObjectName(QString::fromLatin1(spec.name));
-    button->setGeometry(spec.left, kButtonTop, spec.width, kButtonHeight);
+  for (const ButtonRow& row : buttons) {
+    auto* button = new QPushButton(QString::fromUtf8(row.text), this);
+    button->setObjectName(QString::fromLatin1(row.name));
+    button->setGeometry(row.left, kButtonTop, row.width, kButtonHeight);
     button->setFont(small);
-    connect(button, &QPushButton::clicked, this, spec.click);
-    *spec.button = button;
+    connect(button, &QPushButton::clicked, this, row.click);
+    *row.button = button;
   }
 
   canvas_.set_on_change([this] {
