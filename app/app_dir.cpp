@@ -12,4 +12,14 @@ std::filesystem::path application_folder(std::string_view argv0) {
   return std::filesystem::canonical(std::filesystem::path(argv0)).parent_path();
 }
 
+std::optional<std::filesystem::path> find_application_folder(std::string_view argv0,
+                                                             std::ostream& err) {
+  try {
+    return application_folder(argv0);
+  } catch (const std::filesystem::filesystem_error&) {
+    err << "Nelze zjistit složku programu\n";
+    return std::nullopt;
+  }
+}
+
 }  // namespace ruvy::app

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <ostream>
 #include <string_view>
 
 namespace ruvy::app {
@@ -9,5 +11,9 @@ namespace ruvy::app {
 // images lie beside the real program, wherever it was started from. `argv0` is the fallback
 // where /proc is not mounted. Throws std::filesystem::filesystem_error when neither works.
 std::filesystem::path application_folder(std::string_view argv0 = {});
+
+// The same for the command line: nullopt after telling `err` that the folder cannot be found.
+std::optional<std::filesystem::path> find_application_folder(std::string_view argv0,
+                                                             std::ostream& err);
 
 }  // namespace ruvy::app

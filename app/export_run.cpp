@@ -2,7 +2,6 @@
 
 #include <QGuiApplication>
 #include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <ostream>
 
@@ -28,13 +27,8 @@ int run_export(const Options& options, int& argc, char** argv, std::ostream& err
     return exit_status::kFailed;
   }
 
-  std::filesystem::path app_dir;
-  try {
-    app_dir = app::application_folder(argc > 0 ? argv[0] : "");
-  } catch (const std::filesystem::filesystem_error&) {
-    err << "Nelze zjistit složku programu\n";
-    return exit_status::kFailed;
-  }
+  const auto app_dir = app::find_application_folder(argc > 0 ? argv[0] : "", err);
+  if (!app_dir) return exit_status::kFailed;
 
   // Painting needs a Qt application but no screen.
   if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -43,7 +37,7 @@ int run_export(const Options& options, int& argc, char** argv, std::ostream& err
 
   QtCanvas canvas;
   try {
-    draw_score(canvas, *score, app_dir.string());
+    draw_score(canvas, *score, app_dir->string());
     export_image(canvas, *options.export_path);
   } catch (const RenderError& e) {
     err << e.what() << '\n';

@@ -1,4 +1,3 @@
-#include <filesystem>
 #include <iostream>
 
 #include "app/app_dir.h"
@@ -39,12 +38,7 @@ int main(int argc, char** argv) {
   }
 
   // No output option: the window, on SCORE or on the file chosen in the open dialog.
-  std::filesystem::path app_dir;
-  try {
-    app_dir = ruvy::app::application_folder(argc > 0 ? argv[0] : "");
-  } catch (const std::filesystem::filesystem_error&) {
-    std::cerr << "Nelze zjistit složku programu\n";
-    return cli::exit_status::kFailed;
-  }
-  return ruvy::run_window(argc, argv, app_dir.string(), options.score);
+  const auto app_dir = ruvy::app::find_application_folder(argc > 0 ? argv[0] : "", std::cerr);
+  if (!app_dir) return cli::exit_status::kFailed;
+  return ruvy::run_window(argc, argv, app_dir->string(), options.score);
 }

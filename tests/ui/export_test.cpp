@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
 #include <QPainter>
@@ -16,23 +15,16 @@
 
 #include "render/layout.h"
 #include "score/reader.h"
+#include "tests/ui/ui_fixture.h"
 
 namespace ruvy {
 namespace {
-
-QGuiApplication& app() {
-  static int argc = 1;
-  static char name[] = "export_test";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication instance(argc, argv);
-  return instance;
-}
 
 bool ink(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 128; }
 
 class ExportTest : public ::testing::Test {
  protected:
-  void SetUp() override { app(); }
+  void SetUp() override { testing::ensure_app(); }
 
   std::string path(const char* name) const { return dir_.filePath(name).toStdString(); }
 

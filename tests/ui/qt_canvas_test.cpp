@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QGuiApplication>
 #include <QImage>
 #include <QPaintDevice>
 #include <QPaintEngine>
@@ -15,23 +14,16 @@
 #include <set>
 #include <string>
 
+#include "tests/ui/ui_fixture.h"
+
 namespace ruvy {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
 
-// Qt's painters need an application object; one for the whole test program.
-QGuiApplication& app() {
-  static int argc = 1;
-  static char name[] = "qt_canvas_test";
-  static char* argv[] = {name, nullptr};
-  static QGuiApplication instance(argc, argv);
-  return instance;
-}
-
 class QtCanvasTest : public ::testing::Test {
  protected:
-  void SetUp() override { app(); }
+  void SetUp() override { testing::ensure_app(); }
 
   // The given part of the canvas, painted as a window would paint it.
   static QImage paint_view(const QtCanvas& canvas, const QRect& view) {
