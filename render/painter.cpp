@@ -1,5 +1,7 @@
 #include "render/painter.h"
 
+#include "render/pieces.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -28,70 +30,22 @@ int value_index(int delka) {
 bool sharpened(int vyska) { return vyska % 2 != 0; }
 bool stem_up(int delka, int vyska) { return delka != 8 && vyska < 14; }
 
-// One drawable value of a breakdown; `dot` > 0 puts a dot that far left of (notes) or just
-// after (rests) the pen position that follows the value.
-struct Piece {
-  std::int8_t value = 0;
-  std::int16_t dot = 0;
-};
-using Breakdown = std::array<Piece, 3>;  // unused slots have value 0
-
-// Notes of 1 to 20 eighths. A note of two or more pieces gets one tie over all of them.
-constexpr std::array<Breakdown, 21> kNotes{{
-    {},
-    {{{1, 0}}},
-    {{{2, 0}}},
-    {{{2, 200}}},
-    {{{4, 0}}},
-    {{{4, 0}, {1, 0}}},
-    {{{4, 200}}},
-    {{{4, 0}, {2, 200}}},
-    {{{8, 0}}},
-    {{{8, 0}, {1, 0}}},
-    {{{8, 0}, {2, 0}}},
-    {{{8, 0}, {2, 200}}},
-    {{{8, 150}}},
-    {{{8, 150}, {1, 0}}},
-    {{{8, 150}, {2, 0}}},
-    {{{8, 150}, {2, 200}}},
-    {{{8, 0}, {8, 0}}},
-    {{{8, 0}, {8, 0}, {1, 0}}},
-    {{{8, 0}, {8, 0}, {2, 0}}},
-    {{{8, 0}, {8, 0}, {2, 200}}},
-    {{{8, 150}, {8, 0}}},
-}};
-constexpr std::int64_t kLongestNote = 20;
-
-// Rests of 1 to 15 eighths; a dot is a flag here (always 30 past its image).
-constexpr std::array<Breakdown, 16> kRests{{
-    {},
-    {{{1, 0}}},
-    {{{2, 0}}},
-    {{{2, 1}}},
-    {{{4, 0}}},
-    {{{4, 0}, {1, 0}}},
-    {{{4, 1}}},
-    {{{4, 1}, {1, 0}}},
-    {{{8, 0}}},
-    {{{8, 0}, {1, 0}}},
-    {{{8, 0}, {2, 0}}},
-    {{{8, 0}, {2, 1}}},
-    {{{8, 1}}},
-    {{{8, 1}, {1, 0}}},
-    {{{8, 1}, {2, 0}}},
-    {{{8, 1}, {2, 1}}},
-}};
-constexpr std::int64_t kLongestRest = 15;
-
 constexpr double kNoteDotRadius = 20;
 constexpr double kRestDotRadius = 15;
 constexpr double kRestDotY = 720;
-constexpr double kRestAdvance = 180;
 constexpr double kRestDotGap = 30;
-constexpr double kRestDotAdvance = 90;
-constexpr double kSharpWidth = 150;
 constexpr double kLedgerOverhang = 45;
 constexpr double kHeadWidth = 135;
+constexpr double kHalfSpace = 45;
+// Ties: how far from the heads they start and end, and how high they rise at most.
+constexpr double kTieGap = 15;
+constexpr double kTieEndOffset = 40;
+constexpr double kTieMaxHeight = 80;
+
+// Centre height of a note head: a sharp's head sits on its natural.
+double head_y(int vyska) { return 1040 - 22.5 * (vyska - vyska % 2); }
+// Heads on the staff lines and on the ledger lines of C and a: every other natural.
+bool head_on_line(int vyska) { return ((vyska - vyska % 2) / 2) % 2 == 0; }
 
 }  // namespace
 
@@ -178,61 +132,80 @@ void Painter::kresli_notu(int delka, int vyska, std::int32_t left) {
 }
 
 void Painter::kresli_tecku(std::int32_t left, int vyska) {
-  canvas_.disc(left, 1040 - 22.5 * vyska, kNoteDotRadius);
+  // A dot belongs to its head; on a line it moves up into the space, so the line cannot hide it.
+  canvas_.disc(left, head_y(vyska) - (head_on_line(vyska) ? kHalfSpace : 0), kNoteDotRadius);
 }
 
-void Painter::kresli_oblouk(std::int32_t startc, std::int32_t endc, int vyska) {
-  const double d = static_cast<double>(endc) - startc;
-  const double x = endc - d / 2 - 130;
-  // Arcs run counter-clockwise: 0 to pi is the upper half, pi to 2 pi the lower.
+void Painter::kresli_oblouk(double startc, double endc, int vyska) {
+  // A flat arc of a circle through both ends, rising slowly with its length and never more
+  // than a staff space, away from the stems.
+  const double chord = std::max(endc - startc, 2 * kTieGap);
+  const double height = std::min(kTieMaxHeight, 25 + chord / 16);
+  const double radius = (chord * chord / 4 + height * height) / (2 * height);
+  const double half = std::asin(std::min(1.0, chord / 2 / radius));
+  const double x = (startc + endc) / 2;
+  constexpr double kUp = std::numbers::pi / 2;
   if (vyska >= 14) {
-    canvas_.arc(x, 1000 - 22.5 * vyska, d / 4, 0, std::numbers::pi);
+    const double ends = head_y(vyska) - kTieEndOffset;
+    canvas_.arc(x, ends - height + radius, radius, kUp - half, kUp + half);
   } else {
-    canvas_.arc(x, 1100 - 22.5 * vyska, d / 4, std::numbers::pi, 2 * std::numbers::pi);
+    const double ends = head_y(vyska) + kTieEndOffset;
+    canvas_.arc(x, ends + height - radius, radius, 3 * kUp - half, 3 * kUp + half);
   }
 }
 
-std::int32_t Painter::note_piece(int value, int vyska, std::int32_t left) {
-  kresli_notu(value, vyska, left);
-  return advance(std::int64_t{left} + nota_sirka(value, vyska));
+double Painter::dot_x(const Piece& piece) {
+  if (piece.note) return piece.end() - (piece.value == 8 ? 150 : 200);
+  return piece.pen + kRestAdvance + kRestDotGap;
+}
+
+void Painter::paint_piece(const Piece& piece) {
+  if (piece.note) {
+    kresli_notu(piece.value, piece.vyska, piece.pen);
+    if (piece.dotted) kresli_tecku(static_cast<std::int32_t>(dot_x(piece)), piece.vyska);
+    return;
+  }
+  canvas_.paint_picture(rest_paths_[static_cast<std::size_t>(value_index(piece.value))], piece.pen,
+                        pomlka_shora(piece.value));
+  if (piece.dotted) canvas_.disc(dot_x(piece), kRestDotY, kRestDotRadius);
+}
+
+void Painter::tie(const Piece& from, const Piece& to) {
+  // From just right of the first head (or its dot) to just left of the second head, or of its
+  // sharp, which stands at the pen.
+  const double head_right =
+      from.pen + (sharpened(from.vyska) ? kSharpWidth : 0) + kHeadWidth + kTieGap;
+  const double start =
+      from.dotted ? std::max(head_right, dot_x(from) + kNoteDotRadius + kTieGap) : head_right;
+  kresli_oblouk(start, to.pen - kTieGap, from.vyska);
+}
+
+std::int32_t Painter::paint_values(std::int64_t delka, bool note, int vyska, std::int32_t act_pos) {
+  const std::vector<Value> values = note ? note_values(delka) : rest_values(delka);
+  Piece piece;
+  piece.note = note;
+  piece.vyska = static_cast<std::int16_t>(vyska);
+  Piece previous;
+  std::int32_t x = act_pos;
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    piece.pen = x;
+    piece.value = values[i].value;
+    piece.dotted = values[i].dotted;
+    piece.tie_next = note && i + 1 < values.size();
+    paint_piece(piece);
+    if (i > 0 && previous.tie_next) tie(previous, piece);
+    x = advance(piece.end());
+    previous = piece;
+  }
+  return x;
 }
 
 std::int32_t Painter::nota_paint(std::int64_t delka, int vyska, std::int32_t act_pos) {
-  if (delka <= 0) return act_pos;
-  std::int32_t x = act_pos;
-  int pieces = 0;
-  // Beyond the table: whole notes until the table can take the rest.
-  for (; delka > kLongestNote; delka -= 8, ++pieces) x = note_piece(8, vyska, x);
-  for (const Piece& piece : kNotes[static_cast<std::size_t>(delka)]) {
-    if (piece.value == 0) break;
-    x = note_piece(piece.value, vyska, x);
-    if (piece.dot > 0) kresli_tecku(x - piece.dot, vyska);
-    ++pieces;
-  }
-  if (pieces > 1) kresli_oblouk(act_pos, x, vyska);
-  return x;
-}
-
-std::int32_t Painter::rest_piece(int value, bool dotted, std::int32_t left) {
-  canvas_.paint_picture(rest_paths_[static_cast<std::size_t>(value_index(value))], left,
-                        pomlka_shora(value));
-  std::int32_t x = advance(left + kRestAdvance);
-  if (dotted) {
-    canvas_.disc(x + kRestDotGap, kRestDotY, kRestDotRadius);
-    x = advance(x + kRestDotAdvance);
-  }
-  return x;
+  return paint_values(delka, true, vyska, act_pos);
 }
 
 std::int32_t Painter::pomlcka_paint(std::int64_t delka, std::int32_t act_pos) {
-  if (delka <= 0) return act_pos;
-  std::int32_t x = act_pos;
-  for (; delka > kLongestRest; delka -= 8) x = rest_piece(8, false, x);
-  for (const Piece& piece : kRests[static_cast<std::size_t>(delka)]) {
-    if (piece.value == 0) break;
-    x = rest_piece(piece.value, piece.dot != 0, x);
-  }
-  return x;
+  return paint_values(delka, false, 0, act_pos);
 }
 
 void Painter::paint_clef() { canvas_.paint_picture(clef_path_, kClefX, kClefY); }

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "render/canvas.h"
+#include "render/pieces.h"
 #include "score/model.h"
 
 namespace ruvy {
@@ -45,10 +46,17 @@ class Painter {
   std::int32_t taktova_cara(std::int32_t pos);
   // A note image of value 1, 2, 4 or 8 with its left edge at `left`, and its ledger line.
   void kresli_notu(int delka, int vyska, std::int32_t left);
-  // A note's augmentation dot centred at x = `left`.
+  // A note's augmentation dot centred at x = `left`, in the space at or above its head.
   void kresli_tecku(std::int32_t left, int vyska);
-  // A tie from `startc` to `endc`, above stem-down notes and below stem-up ones.
-  void kresli_oblouk(std::int32_t startc, std::int32_t endc, int vyska);
+  // A tie from x `startc` to x `endc` at the heads of `vyska`: a flat arc above stem-down
+  // notes and below stem-up ones.
+  void kresli_oblouk(double startc, double endc, int vyska);
+  // One piece of a cut: the note or rest image and its dot.
+  void paint_piece(const Piece& piece);
+  // The tie between two consecutive pieces of one note.
+  void tie(const Piece& from, const Piece& to);
+  // Where a piece's dot is centred.
+  static double dot_x(const Piece& piece);
   // A note of any duration (eighths) as tied and dotted values; returns the pen after it.
   std::int32_t nota_paint(std::int64_t delka, int vyska, std::int32_t act_pos);
   // A rest of any duration (eighths) as rest images and dots; returns the pen after it.
@@ -64,8 +72,7 @@ class Painter {
   std::int32_t advance(std::int64_t pos);
 
  private:
-  std::int32_t note_piece(int value, int vyska, std::int32_t left);
-  std::int32_t rest_piece(int value, bool dotted, std::int32_t left);
+  std::int32_t paint_values(std::int64_t delka, bool note, int vyska, std::int32_t act_pos);
   const std::string& note_path(int delka, int vyska) const;
 
   Canvas& canvas_;
@@ -76,7 +83,8 @@ class Painter {
   std::array<std::string, 16> note_paths_;  // [sharp][value][stem up]
 };
 
-// One pass over the whole score with `painter`; see the overload in render/layout.h.
-std::int32_t vykresli(Painter& painter, const Score& score);
+// Paints a cut with `painter`: clef, time signature, pieces, bar lines and ties, then the
+// staff. Throws the cut's error after painting what comes before it.
+std::int32_t paint_cut(Painter& painter, const Cut& cut, int takt);
 
 }  // namespace ruvy

@@ -3,6 +3,8 @@
 #include <cmath>
 #include <cstdio>
 #include <numbers>
+#include <tuple>
+#include <utility>
 
 #include "render/bmp.h"
 
@@ -62,12 +64,38 @@ std::string number(double v) {
   return buf;
 }
 
-std::string angles(double start, double end) {
-  constexpr double pi = std::numbers::pi;
-  auto near = [](double a, double b) { return std::fabs(a - b) < 1e-9; };
-  if (near(start, 0) && near(end, pi)) return "upper";
-  if (near(start, pi) && near(end, 2 * pi)) return "lower";
-  return number(start) + " " + number(end);
+std::string rounded(double v) {
+  const double r = std::round(v * 100) / 100;
+  return number(r == 0 ? 0 : r);  // no "-0"
+}
+
+}  // namespace
+
+ArcEnds arc_ends(const rec::Arc& a) {
+  const auto point = [&](double angle) {
+    return std::pair{a.x + a.radius * std::cos(angle), a.y - a.radius * std::sin(angle)};
+  };
+  ArcEnds e;
+  std::tie(e.x1, e.y1) = point(a.start);
+  std::tie(e.x2, e.y2) = point(a.end);
+  const auto [mx, my] = point((a.start + a.end) / 2);
+  if (e.x2 < e.x1) {
+    std::swap(e.x1, e.x2);
+    std::swap(e.y1, e.y2);
+  }
+  const double chord_y = (e.y1 + e.y2) / 2;
+  e.height = std::fabs(my - chord_y);
+  e.middle_x = mx;
+  e.up = my < chord_y;
+  return e;
+}
+
+namespace {
+
+std::string arc_text(const rec::Arc& a) {
+  const ArcEnds e = arc_ends(a);
+  return rounded(e.x1) + " " + rounded(e.y1) + " " + rounded(e.x2) + " " + rounded(e.y2) +
+         (e.up ? " up " : " down ") + rounded(e.height) + " at " + rounded(e.middle_x);
 }
 
 }  // namespace
@@ -89,10 +117,7 @@ std::string describe(const DrawCall& call, std::string_view root) {
     std::string operator()(const rec::Disc& d) const {
       return "disc " + number(d.x) + " " + number(d.y) + " " + number(d.radius);
     }
-    std::string operator()(const rec::Arc& a) const {
-      return "arc " + number(a.x) + " " + number(a.y) + " " + number(a.radius) + " " +
-             angles(a.start, a.end);
-    }
+    std::string operator()(const rec::Arc& a) const { return "arc " + arc_text(a); }
     std::string operator()(const rec::Clear&) const { return "clear"; }
   };
   return std::visit(Describe{root}, call);

@@ -74,8 +74,18 @@ class RecordingCanvas : public Canvas {
   int files_read_ = 0;
 };
 
+// An arc by its ends, left one first, and how far its middle stands off the chord between them.
+struct ArcEnds {
+  double x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+  double height = 0;  // of the middle, off the chord
+  double middle_x = 0;
+  bool up = false;  // bows upward on screen
+};
+ArcEnds arc_ends(const rec::Arc& arc);
+
 // One call as short text, e.g. "picture ruvy/2U.bmp 750 705", "line 750 600 750 950",
-// "disc 925 950 20", "arc 995 1010 187.5 lower"; `root` is cut from the front of image paths.
+// "disc 925 950 20", "arc 960 990 1310 990 down 46.88 at 1135" (an arc by its ends, the side it
+// bows to, its height and the x of its middle); `root` is cut from the front of image paths.
 std::string describe(const DrawCall& call, std::string_view root = {});
 
 }  // namespace ruvy

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "render/painter.h"
+#include "render/pieces.h"
 #include "render/recording_canvas.h"
 #include "tests/render/fixture.h"
 
@@ -117,8 +118,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LayoutCase{"whole_note_in_three_four",
                    score_of(3, {note(8, 4)}),
-                   {"picture /app/ruvy/4U.bmp 750 615", "disc 925 950 20", "line 1125 600 1125 950",
-                    "picture /app/ruvy/2U.bmp 1325 615", "arc 1095 1010 237.5 lower"},
+                   {"picture /app/ruvy/4U.bmp 750 615", "disc 925 905 20", "line 1125 600 1125 950",
+                    "picture /app/ruvy/2U.bmp 1325 615", "arc 960 990 1310 990 down 46.88 at 1135"},
                    1700},
         LayoutCase{"rest_of_ten_eighths",
                    score_of(4, {rest(10)}),
@@ -128,8 +129,8 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"note_of_two_bars_tied_past_the_bar_line",
                    score_of(4, {note(16, 4)}),
                    {"picture /app/ruvy/8.bmp 750 895", "line 1125 600 1125 950",
-                    "picture /app/ruvy/8.bmp 1325 895", "line 1700 600 1700 950",
-                    "arc 1195 1010 287.5 lower"},
+                    "picture /app/ruvy/8.bmp 1325 895", "arc 900 990 1310 990 down 50.63 at 1105",
+                    "line 1700 600 1700 950"},
                    1900},
         LayoutCase{"zero_slot_changes_nothing",
                    score_of(4, {note(2, 4), Element{}, note(2, 4), note(2, 4), note(2, 4)}),
@@ -139,19 +140,21 @@ INSTANTIATE_TEST_SUITE_P(
                    {"picture /app/ruvy/2U.bmp 750 615", "picture /app/ruvy/2U.bmp 1125 615",
                     "picture /app/ruvy/2U.bmp 1500 615"},
                    1875},
-        LayoutCase{"note_crossing_the_bar_line",
-                   score_of(4, {note(6, 4), note(4, 4)}),
-                   {"picture /app/ruvy/4U.bmp 750 615", "disc 925 950 20",
-                    "picture /app/ruvy/2U.bmp 1125 615", "line 1500 600 1500 950",
-                    "picture /app/ruvy/2U.bmp 1700 615", "arc 1470 1010 237.5 lower"},
-                   2075},
-        LayoutCase{"split_pieces_keep_their_inner_ties",
+        LayoutCase{
+            "note_crossing_the_bar_line",
+            score_of(4, {note(6, 4), note(4, 4)}),
+            {"picture /app/ruvy/4U.bmp 750 615", "disc 925 905 20",
+             "picture /app/ruvy/2U.bmp 1125 615", "line 1500 600 1500 950",
+             "picture /app/ruvy/2U.bmp 1700 615", "arc 1275 990 1685 990 down 50.63 at 1480"},
+            2075},
+        // 10 eighths after a dotted quarter: 4 + 1, the bar line, 4 + 1, each pair tied.
+        LayoutCase{"split_note_ties_each_pair_of_pieces",
                    score_of(4, {note(3, 18), note(10, 18)}),
                    {"picture /app/ruvy/2.bmp 750 580", "disc 925 635 20",
                     "picture /app/ruvy/4.bmp 1125 580", "picture /app/ruvy/1.bmp 1500 580",
-                    "arc 1370 595 187.5 upper", "line 1875 600 1875 950",
-                    "picture /app/ruvy/4.bmp 2075 580", "picture /app/ruvy/1.bmp 2450 580",
-                    "arc 2320 595 187.5 upper", "arc 1845 595 425 upper"},
+                    "arc 1275 595 1485 595 up 38.13 at 1380", "line 1875 600 1875 950",
+                    "picture /app/ruvy/4.bmp 2075 580", "arc 1650 595 2060 595 up 50.63 at 1855",
+                    "picture /app/ruvy/1.bmp 2450 580", "arc 2225 595 2435 595 up 38.13 at 2330"},
                    2825},
         LayoutCase{
             "negative_duration_lowers_the_fill",
@@ -171,8 +174,8 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{
             "bar_of_seven_beats",
             score_of(7, {note(14, 4), rest(14)}),
-            {"picture /app/ruvy/8.bmp 750 895", "disc 975 950 20",
-             "picture /app/ruvy/2U.bmp 1125 615", "arc 995 1010 187.5 lower",
+            {"picture /app/ruvy/8.bmp 750 895", "disc 975 905 20",
+             "picture /app/ruvy/2U.bmp 1125 615", "arc 1010 990 1110 990 down 31.25 at 1060",
              "line 1500 600 1500 950", "picture /app/pomlky/8.bmp 1700 680", "disc 1910 720 15",
              "picture /app/pomlky/2.bmp 1970 620", "line 2150 600 2150 950"},
             2350},
@@ -180,10 +183,10 @@ INSTANTIATE_TEST_SUITE_P(
         LayoutCase{"bar_of_twelve_beats",
                    score_of(12, {note(24, 4), rest(24)}),
                    {"picture /app/ruvy/8.bmp 750 895", "picture /app/ruvy/8.bmp 1125 895",
-                    "picture /app/ruvy/8.bmp 1500 895", "arc 1182.5 1010 281.25 lower",
-                    "line 1875 600 1875 950", "picture /app/pomlky/8.bmp 2075 680",
-                    "picture /app/pomlky/8.bmp 2255 680", "picture /app/pomlky/8.bmp 2435 680",
-                    "line 2615 600 2615 950"},
+                    "arc 900 990 1110 990 down 38.13 at 1005", "picture /app/ruvy/8.bmp 1500 895",
+                    "arc 1275 990 1485 990 down 38.13 at 1380", "line 1875 600 1875 950",
+                    "picture /app/pomlky/8.bmp 2075 680", "picture /app/pomlky/8.bmp 2255 680",
+                    "picture /app/pomlky/8.bmp 2435 680", "line 2615 600 2615 950"},
                    2815}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -336,13 +339,27 @@ class CountingCanvas : public Canvas {
 };
 
 TEST(DrawLimits, PenPastThe32BitRangeStopsThePass) {
-  // Bars of one beat and notes of 16383 quarters: each note takes about 9.4 million twips.
-  Score score = score_of(1, std::vector<Element>(400, note(32766, 4)));
+  // Whole sharpened notes in one bar of 32767 beats: one picture each, 525 twips apart, so the
+  // pen leaves the 32-bit range before the item cap is reached.
+  Score score = score_of(32767, std::vector<Element>(4'100'000, note(8, 21)));
   CountingCanvas canvas;
   EXPECT_EQ(render_error([&] { draw_score(canvas, score, "/app"); }), kTooLongMessage);
   EXPECT_EQ(canvas.staff_lines, 0);
-  EXPECT_GT(canvas.calls, 1'000'000);
-  EXPECT_GT(canvas.width(), std::numeric_limits<std::int32_t>::max());
+  EXPECT_GT(canvas.calls, 4'000'000);
+  EXPECT_GT(canvas.width(), std::numeric_limits<std::int32_t>::max() - 525);
+}
+
+TEST(DrawLimits, TooManyItemsAreRefusedBeforeDrawing) {
+  // A small file of huge durations: a thousand notes of 16383.5 beats would be 12 million items.
+  Score score = score_of(4, std::vector<Element>(1000, note(32767, 4)));
+  CountingCanvas canvas;
+  const std::string message = render_error([&] { draw_score(canvas, score, "/app"); });
+  EXPECT_EQ(message,
+            "Skladba je příliš složitá, nelze ji vykreslit: měla by více než 5000000 kreslených "
+            "prvků");
+  EXPECT_EQ(canvas.calls, 0);
+  EXPECT_EQ(canvas.width(), kWindowWidth);
+  EXPECT_THROW(cut_into_bars(score), RenderError);
 }
 
 TEST(DrawLimits, LongestBarLengthIsDrawn) {

@@ -101,19 +101,52 @@ TEST_F(Geometry, NoteImagesAndLedgerLines) {
   }
 }
 
-TEST_F(Geometry, DotsUseTheCodeItself) {
-  painter.kresli_tecku(925, 4);
-  painter.kresli_tecku(1075, 1);
-  EXPECT_EQ(drawn(), (Texts{"disc 925 950 20", "disc 1075 1017.5 20"}));
+TEST_F(Geometry, DotsSitInTheSpaceAtOrAboveTheirHead) {
+  // A sharp's dot follows its head, which sits on the natural; a head on a line or a ledger
+  // line has its dot half a space higher, so each line and the space above share one height.
+  struct Case {
+    int vyska;
+    double y;
+  };
+  for (const Case c :
+       {Case{0, 995}, Case{1, 995}, Case{2, 995}, Case{4, 905}, Case{5, 905}, Case{6, 905},
+        Case{8, 815}, Case{12, 725}, Case{14, 725}, Case{16, 635}, Case{18, 635}, Case{20, 545},
+        Case{21, 545}, Case{22, 545}, Case{24, 455}, Case{25, 455}, Case{26, 455}}) {
+    canvas.clear();
+    painter.kresli_tecku(925, c.vyska);
+    EXPECT_EQ(drawn(), Texts{"disc 925 " + std::to_string(static_cast<int>(c.y)) + " 20"})
+        << c.vyska;
+  }
 }
 
 TEST_F(Geometry, TiesBowAwayFromTheStems) {
+  // The ends sit just outside the heads' centre line: below for stems up, above for stems down.
   painter.kresli_oblouk(750, 1500, 4);
   painter.kresli_oblouk(750, 1800, 21);
   painter.kresli_oblouk(750, 1500, 14);
   painter.kresli_oblouk(750, 1500, 13);
-  EXPECT_EQ(drawn(), (Texts{"arc 995 1010 187.5 lower", "arc 1145 527.5 262.5 upper",
-                            "arc 995 685 187.5 upper", "arc 995 807.5 187.5 lower"}));
+  EXPECT_EQ(
+      drawn(),
+      (Texts{"arc 750 990 1500 990 down 71.88 at 1125", "arc 750 550 1800 550 up 80 at 1275",
+             "arc 750 685 1500 685 up 71.88 at 1125", "arc 750 810 1500 810 down 71.88 at 1125"}));
+}
+
+TEST_F(Geometry, TiesStayFlatAndInsideTheCanvas) {
+  double last = 0;
+  for (double chord : {10.0, 150.0, 210.0, 400.0, 800.0, 2000.0, 1e5}) {
+    for (int vyska = 0; vyska <= 26; ++vyska) {
+      canvas.clear();
+      painter.kresli_oblouk(1000, 1000 + chord, vyska);
+      const ArcEnds e = arc_ends(std::get<rec::Arc>(canvas.drawn().back()));
+      EXPECT_LE(e.height, 90) << chord;
+      EXPECT_GE(e.height, last) << chord;
+      EXPECT_GT(std::min(e.y1, e.y1 + (e.up ? -e.height : e.height)), 0);
+      EXPECT_LT(std::max(e.y1, e.y1 + (e.up ? -e.height : e.height)), kCanvasHeight);
+    }
+    canvas.clear();
+    painter.kresli_oblouk(1000, 1000 + chord, 4);
+    last = arc_ends(std::get<rec::Arc>(canvas.drawn().back())).height;
+  }
 }
 
 struct PaintCase {
@@ -138,56 +171,59 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         PaintCase{0, 4, {}, 750}, PaintCase{-3, 4, {}, 750},
         PaintCase{1, 4, {"picture ruvy/1U.bmp 750 615"}, 1125},
-        PaintCase{3, 4, {"picture ruvy/2U.bmp 750 615", "disc 925 950 20"}, 1125},
-        PaintCase{
-            3,
-            1,
-            {"picture ruvy/#2U.bmp 750 705", "line 855 1040 1080 1040", "disc 1075 1017.5 20"},
-            1275},
+        PaintCase{3, 4, {"picture ruvy/2U.bmp 750 615", "disc 925 905 20"}, 1125},
+        PaintCase{3,
+                  1,
+                  {"picture ruvy/#2U.bmp 750 705", "line 855 1040 1080 1040", "disc 1075 995 20"},
+                  1275},
         PaintCase{5,
                   4,
                   {"picture ruvy/4U.bmp 750 615", "picture ruvy/1U.bmp 1125 615",
-                   "arc 995 1010 187.5 lower"},
+                   "arc 900 990 1110 990 down 38.13 at 1005"},
                   1500},
         PaintCase{6, 18, {"picture ruvy/4.bmp 750 580", "disc 925 635 20"}, 1125},
+        // The tie starts past the dot.
         PaintCase{7,
                   4,
                   {"picture ruvy/4U.bmp 750 615", "picture ruvy/2U.bmp 1125 615",
-                   "disc 1300 950 20", "arc 995 1010 187.5 lower"},
+                   "disc 1300 905 20", "arc 900 990 1110 990 down 38.13 at 1005"},
                   1500},
+        // The tie ends at the second head's sharp.
         PaintCase{9,
                   21,
                   {"picture ruvy/#8.bmp 750 435", "picture ruvy/#1.bmp 1275 435",
-                   "arc 1145 527.5 262.5 upper"},
+                   "arc 1050 550 1260 550 up 38.12 at 1155"},
                   1800},
-        PaintCase{12, 4, {"picture ruvy/8.bmp 750 895", "disc 975 950 20"}, 1125},
+        PaintCase{12, 4, {"picture ruvy/8.bmp 750 895", "disc 975 905 20"}, 1125},
         PaintCase{15,
                   4,
-                  {"picture ruvy/8.bmp 750 895", "disc 975 950 20", "picture ruvy/2U.bmp 1125 615",
-                   "disc 1300 950 20", "arc 995 1010 187.5 lower"},
+                  {"picture ruvy/8.bmp 750 895", "disc 975 905 20", "picture ruvy/2U.bmp 1125 615",
+                   "disc 1300 905 20", "arc 1010 990 1110 990 down 31.25 at 1060"},
                   1500},
-        PaintCase{
-            19,
-            4,
-            {"picture ruvy/8.bmp 750 895", "picture ruvy/8.bmp 1125 895",
-             "picture ruvy/2U.bmp 1500 615", "disc 1675 950 20", "arc 1182.5 1010 281.25 lower"},
-            1875},
+        PaintCase{19,
+                  4,
+                  {"picture ruvy/8.bmp 750 895", "picture ruvy/8.bmp 1125 895",
+                   "arc 900 990 1110 990 down 38.13 at 1005", "picture ruvy/2U.bmp 1500 615",
+                   "disc 1675 905 20", "arc 1275 990 1485 990 down 38.13 at 1380"},
+                  1875},
         PaintCase{20,
                   4,
-                  {"picture ruvy/8.bmp 750 895", "disc 975 950 20", "picture ruvy/8.bmp 1125 895",
-                   "arc 995 1010 187.5 lower"},
+                  {"picture ruvy/8.bmp 750 895", "disc 975 905 20", "picture ruvy/8.bmp 1125 895",
+                   "arc 1010 990 1110 990 down 31.25 at 1060"},
                   1500},
-        // Beyond the table: whole notes, then the table's 13, under one tie.
+        // Beyond the table: whole notes, then the table's 13, each pair tied.
         PaintCase{21,
                   4,
-                  {"picture ruvy/8.bmp 750 895", "picture ruvy/8.bmp 1125 895", "disc 1350 950 20",
-                   "picture ruvy/1U.bmp 1500 615", "arc 1182.5 1010 281.25 lower"},
+                  {"picture ruvy/8.bmp 750 895", "picture ruvy/8.bmp 1125 895", "disc 1350 905 20",
+                   "arc 900 990 1110 990 down 38.13 at 1005", "picture ruvy/1U.bmp 1500 615",
+                   "arc 1385 990 1485 990 down 31.25 at 1435"},
                   1875},
         PaintCase{30,
                   18,
                   {"picture ruvy/8.bmp 750 580", "picture ruvy/8.bmp 1125 580",
-                   "picture ruvy/8.bmp 1500 580", "disc 1725 635 20", "picture ruvy/2.bmp 1875 580",
-                   "arc 1370 595 375 upper"},
+                   "arc 900 595 1110 595 up 38.13 at 1005", "picture ruvy/8.bmp 1500 580",
+                   "disc 1725 635 20", "arc 1275 595 1485 595 up 38.13 at 1380",
+                   "picture ruvy/2.bmp 1875 580", "arc 1760 595 1860 595 up 31.25 at 1810"},
                   2250}));
 
 class RestPaint : public Geometry, public ::testing::WithParamInterface<PaintCase> {};
@@ -251,16 +287,27 @@ TEST_F(Geometry, EveryNoteLengthIsDrawnInFull) {
       canvas.clear();
       const std::int32_t end = painter.nota_paint(delka, vyska, 750);
       EXPECT_EQ(eighths_drawn(canvas.drawn()), delka) << delka;
-      // Pieces sit side by side; a note of several pieces gets one tie over all of them.
+      // Pieces sit side by side; each pair of neighbours gets a tie from just past the first
+      // head to just before the second piece (its head, or its sharp).
+      const double w = nota_sirka(8, vyska);
+      const double head = vyska % 2 != 0 ? 150 : 0;
       int pieces = 0, ties = 0;
       for (const DrawCall& call : canvas.drawn()) {
         if (const auto* picture = std::get_if<rec::Picture>(&call)) {
-          EXPECT_EQ(picture->x, 750 + pieces++ * nota_sirka(8, vyska)) << delka;
+          EXPECT_EQ(picture->x, 750 + pieces++ * w) << delka;
+        } else if (const auto* arc = std::get_if<rec::Arc>(&call)) {
+          ++ties;
+          const ArcEnds e = arc_ends(*arc);
+          const double first = 750 + (pieces - 2) * w;
+          EXPECT_EQ(ties, pieces - 1) << delka << ": a tie right after its second piece";
+          EXPECT_GT(e.x1, first + head + 135) << delka;
+          EXPECT_LT(e.x1, first + w) << delka;
+          EXPECT_LT(e.x2, first + w) << delka;
+          EXPECT_GT(e.x2, e.x1 + 50) << delka;
         }
-        ties += std::holds_alternative<rec::Arc>(call) ? 1 : 0;
       }
-      EXPECT_EQ(end, 750 + pieces * nota_sirka(8, vyska)) << delka;
-      EXPECT_EQ(ties, pieces > 1 ? 1 : 0) << delka;
+      EXPECT_EQ(end, 750 + pieces * w) << delka;
+      EXPECT_EQ(ties, pieces - 1) << delka;
     }
   }
 }
@@ -283,11 +330,12 @@ TEST_F(Geometry, PenPositionsBeyond32BitsFail) {
   }
   EXPECT_EQ(drawn(), Texts{"line 2147483547 600 2147483547 950"});
 
-  // The first whole note still fits; the pass stops after the second, and reach says so.
+  // The first whole note still fits; the pass stops after the second and its tie, and reach
+  // says so.
   canvas.clear();
   const std::int32_t start = kMax - 500;
   EXPECT_THROW(painter.nota_paint(16, 4, start), RenderError);
-  EXPECT_EQ(drawn().size(), 2u);
+  EXPECT_EQ(drawn().size(), 3u);
   EXPECT_EQ(painter.reach(), start + 375);
 }
 

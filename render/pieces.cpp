@@ -1,0 +1,267 @@
+#include "render/pieces.h"
+
+#include <array>
+#include <cmath>
+#include <limits>
+
+#include "render/canvas.h"
+#include "render/painter.h"
+
+namespace ruvy {
+namespace {
+
+using Breakdown = std::array<Value, 3>;  // unused slots have value 0
+
+// Notes of 1 to 20 eighths; consecutive pieces are tied.
+constexpr std::array<Breakdown, 21> kNotes{{
+    {},
+    {{{1, false}}},
+    {{{2, false}}},
+    {{{2, true}}},
+    {{{4, false}}},
+    {{{4, false}, {1, false}}},
+    {{{4, true}}},
+    {{{4, false}, {2, true}}},
+    {{{8, false}}},
+    {{{8, false}, {1, false}}},
+    {{{8, false}, {2, false}}},
+    {{{8, false}, {2, true}}},
+    {{{8, true}}},
+    {{{8, true}, {1, false}}},
+    {{{8, true}, {2, false}}},
+    {{{8, true}, {2, true}}},
+    {{{8, false}, {8, false}}},
+    {{{8, false}, {8, false}, {1, false}}},
+    {{{8, false}, {8, false}, {2, false}}},
+    {{{8, false}, {8, false}, {2, true}}},
+    {{{8, true}, {8, false}}},
+}};
+
+// Rests of 1 to 15 eighths.
+constexpr std::array<Breakdown, 16> kRests{{
+    {},
+    {{{1, false}}},
+    {{{2, false}}},
+    {{{2, true}}},
+    {{{4, false}}},
+    {{{4, false}, {1, false}}},
+    {{{4, true}}},
+    {{{4, true}, {1, false}}},
+    {{{8, false}}},
+    {{{8, false}, {1, false}}},
+    {{{8, false}, {2, false}}},
+    {{{8, false}, {2, true}}},
+    {{{8, true}}},
+    {{{8, true}, {1, false}}},
+    {{{8, true}, {2, false}}},
+    {{{8, true}, {2, true}}},
+}};
+
+std::int64_t longest(bool note) { return note ? 20 : 15; }
+
+const Breakdown& table(std::int64_t eighths, bool note) {
+  return note ? kNotes[static_cast<std::size_t>(eighths)]
+              : kRests[static_cast<std::size_t>(eighths)];
+}
+
+// Calls fn(Value) for each drawable value of a duration; beyond the table, whole values until
+// the table can take the rest. Stops early when fn returns false, and then returns false.
+template <class Fn>
+bool each_value(std::int64_t eighths, bool note, Fn&& fn) {
+  if (eighths <= 0) return true;
+  for (; eighths > longest(note); eighths -= 8) {
+    if (!fn(Value{8, false})) return false;
+  }
+  for (const Value& v : table(eighths, note)) {
+    if (v.value == 0) break;
+    if (!fn(v)) return false;
+  }
+  return true;
+}
+
+std::int64_t value_count(std::int64_t eighths, bool note) {
+  if (eighths <= 0) return 0;
+  std::int64_t whole = 0;
+  if (eighths > longest(note)) {
+    whole = (eighths - longest(note) + 7) / 8;
+    eighths -= 8 * whole;
+  }
+  std::int64_t n = 0;
+  for (const Value& v : table(eighths, note)) n += v.value != 0 ? 1 : 0;
+  return whole + n;
+}
+
+bool outside_32_bits(std::int64_t pen) {
+  return pen > std::numeric_limits<std::int32_t>::max() ||
+         pen < std::numeric_limits<std::int32_t>::min();
+}
+
+bool has_ledger_line(int vyska) { return vyska <= 1 || vyska >= 24; }
+
+// The one walk over the score. The sink takes pieces and bar lines and may stop the walk by
+// returning false. Returns the message when a pen position leaves the 32-bit range.
+template <class Sink>
+std::optional<std::string> walk(const Score& score, Sink& sink, std::int32_t& end) {
+  const std::int64_t bar = 2 * std::int64_t{score.takt};
+  if (bar == 0) throw RenderError("Neplatná délka taktu 0");
+  std::int64_t x = kFirstPen;
+  std::int64_t fill = 0;
+  std::uint32_t bar_number = 0;
+  end = kFirstPen;
+  bool stopped = false;
+  std::optional<std::string> error;
+
+  for (std::size_t i = 0; i < score.elements.size() && !stopped && !error; ++i) {
+    const Element& element = score.elements[i];
+    const std::int64_t d = element_eighths(element);
+    const bool note = element.is_note != 0;
+    Piece piece;
+    piece.element = static_cast<std::uint32_t>(i);
+    piece.vyska = element.vyska;
+    piece.note = note;
+    std::int64_t left = 0;  // pieces of this element still to come
+
+    const auto segment = [&](std::int64_t eighths) {
+      return each_value(eighths, note, [&](const Value& v) {
+        piece.pen = static_cast<std::int32_t>(x);
+        piece.bar = bar_number;
+        piece.value = v.value;
+        piece.dotted = v.dotted;
+        piece.tie_next = note && --left > 0;
+        if (!sink.piece(piece)) {
+          stopped = true;
+          return false;
+        }
+        x = piece.end();
+        if (outside_32_bits(x)) {
+          error = kTooLongMessage;
+          return false;
+        }
+        end = static_cast<std::int32_t>(x);
+        return true;
+      });
+    };
+    const auto bar_line = [&] {
+      if (!sink.bar_line(static_cast<std::int32_t>(x))) {
+        stopped = true;
+        return false;
+      }
+      x += kBarLineAdvance;
+      ++bar_number;
+      if (outside_32_bits(x)) {
+        error = kTooLongMessage;
+        return false;
+      }
+      end = static_cast<std::int32_t>(x);
+      return true;
+    };
+
+    if (fill + d < bar) {
+      left = value_count(d, note);
+      segment(d);
+      fill += d;
+      continue;
+    }
+    // The element reaches the bar line: complete the bar, then whole bars, then the remainder.
+    const std::int64_t first = bar - fill;
+    const std::int64_t rest = d - first;
+    const std::int64_t whole_bars = (rest - rest % bar) / bar;
+    fill = rest % bar;
+    left = value_count(first, note) + value_count(fill, note);
+    left += whole_bars * value_count(bar, note);
+    if (!segment(first) || !bar_line()) continue;
+    bool going = true;
+    for (std::int64_t b = 0; b < whole_bars && going; ++b) going = segment(bar) && bar_line();
+    if (going) segment(fill);
+  }
+  return error;
+}
+
+struct Counter {
+  std::size_t items = 0;
+  bool piece(const Piece& p) {
+    items += 1 + (p.dotted ? 1 : 0) + (p.tie_next ? 1 : 0) +
+             (p.note && has_ledger_line(p.vyska) ? 1 : 0);
+    ++pieces;
+    return items <= kMaxDrawnItems;
+  }
+  bool bar_line(std::int32_t) {
+    ++items;
+    ++bar_lines;
+    return items <= kMaxDrawnItems;
+  }
+  std::size_t pieces = 0;
+  std::size_t bar_lines = 0;
+};
+
+struct Collector {
+  Cut& cut;
+  bool piece(const Piece& p) {
+    cut.pieces.push_back(p);
+    return true;
+  }
+  bool bar_line(std::int32_t pen) {
+    cut.bar_lines.push_back(pen);
+    return true;
+  }
+};
+
+}  // namespace
+
+std::int64_t Piece::end() const {
+  if (note) return std::int64_t{pen} + nota_sirka(value, vyska);
+  return std::int64_t{pen} + kRestAdvance + (dotted ? kRestDotAdvance : 0);
+}
+
+std::int64_t element_eighths(const Element& element) {
+  // Durations are whole numbers of eighths within 16 bits; anything else is a broken model.
+  if (!std::isfinite(element.delka) || std::fabs(element.delka) > 1e9f) {
+    throw RenderError("Neplatná délka noty nebo pomlky");
+  }
+  return static_cast<std::int64_t>(element.delka);
+}
+
+std::vector<Value> note_values(std::int64_t eighths) {
+  std::vector<Value> values;
+  each_value(eighths, true, [&](const Value& v) {
+    values.push_back(v);
+    return true;
+  });
+  return values;
+}
+
+std::vector<Value> rest_values(std::int64_t eighths) {
+  std::vector<Value> values;
+  each_value(eighths, false, [&](const Value& v) {
+    values.push_back(v);
+    return true;
+  });
+  return values;
+}
+
+Cut cut_partial(const Score& score) {
+  // Counted first, so a refused score takes no memory and a kept one is reserved at once.
+  Counter counter;
+  std::int32_t end = 0;
+  walk(score, counter, end);
+  const std::size_t fixed = 1 + (score.takt > 2 && score.takt < 6 ? 1 : 0) + 5;
+  if (counter.items > kMaxDrawnItems) {
+    throw RenderError("Skladba je příliš složitá, nelze ji vykreslit: měla by více než " +
+                      std::to_string(kMaxDrawnItems) + " kreslených prvků");
+  }
+  Cut cut;
+  cut.pieces.reserve(counter.pieces);
+  cut.bar_lines.reserve(counter.bar_lines);
+  Collector collector{cut};
+  cut.error = walk(score, collector, cut.end);
+  cut.drawn_items = counter.items + fixed;
+  return cut;
+}
+
+Cut cut_into_bars(const Score& score) {
+  Cut cut = cut_partial(score);
+  if (cut.error) throw RenderError(*cut.error);
+  return cut;
+}
+
+}  // namespace ruvy

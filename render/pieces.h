@@ -1,0 +1,76 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "score/model.h"
+
+namespace ruvy {
+
+// Pen advances of the drawn values, in twips.
+inline constexpr std::int32_t kBarLineAdvance = 200;
+inline constexpr std::int32_t kRestAdvance = 180;
+inline constexpr std::int32_t kRestDotAdvance = 90;
+inline constexpr std::int32_t kSharpWidth = 150;
+
+// A pass that would draw more than this many items is refused before anything is drawn:
+// memory grows with what is drawn, so a small file of huge durations must not take gigabytes.
+inline constexpr std::size_t kMaxDrawnItems = 5'000'000;
+
+// One drawn value of one element: a note head with its stem and flag, or a rest image.
+struct Piece {
+  std::int32_t pen = 0;       // left edge, twips
+  std::uint32_t element = 0;  // index into score.elements
+  std::uint32_t bar = 0;      // bar number from 0, the bars as the layout fills them
+  std::int16_t vyska = 0;     // pitch code (notes)
+  std::uint8_t value = 0;     // 1, 2, 4 or 8 eighths
+  bool dotted = false;        // the value and a half
+  bool note = false;          // note or rest
+  bool tie_next = false;      // tied to the next piece, which belongs to the same note
+
+  // Eighths this piece lasts.
+  int eighths() const { return dotted ? value + value / 2 : value; }
+  // The pen position after it (64 bits: it may leave the pen's range).
+  std::int64_t end() const;
+
+  friend bool operator==(const Piece&, const Piece&) = default;
+};
+
+// The elements of a score cut into bars and drawable values: the one rule every drawing,
+// page layout and exchange format takes its bars and pieces from.
+struct Cut {
+  std::vector<Piece> pieces;            // in drawing order
+  std::vector<std::int32_t> bar_lines;  // pen of the line that closes bar i
+  std::int32_t end = 0;                 // final pen position
+  // Set when the pass stopped early because a pen position left the 32-bit range: the pieces
+  // and bar lines before that point are there, `end` is the furthest pen reached.
+  std::optional<std::string> error;
+  // Drawing calls a pass over this cut makes (pictures, dots, ledger lines, ties, bar lines,
+  // clef, time signature, staff), counted before anything is kept.
+  std::size_t drawn_items = 0;
+};
+
+// The drawable values of one note or rest of `eighths` eighths, in order: for a note the
+// value and dot of each tied piece, for a rest the images with their dots. Nothing for 0 or
+// below.
+struct Value {
+  std::uint8_t value = 0;
+  bool dotted = false;
+};
+std::vector<Value> note_values(std::int64_t eighths);
+std::vector<Value> rest_values(std::int64_t eighths);
+
+// Cuts the whole score. Throws RenderError when a pass would draw more than kMaxDrawnItems
+// items, or on a bar length of 0; a pen that leaves the 32-bit range ends the cut early with
+// `error` set.
+Cut cut_partial(const Score& score);
+// The same, but any early end is thrown as a RenderError.
+Cut cut_into_bars(const Score& score);
+
+// The element's duration in eighths, checked (RenderError for a broken model).
+std::int64_t element_eighths(const Element& element);
+
+}  // namespace ruvy
