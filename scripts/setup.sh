@@ -7,6 +7,9 @@ ruvy_packages=(
   libpugixml-dev
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
+  libexpat1-dev  # the benchmarks' parse floor
+  libspng-dev    # fast PNG encoding (export and the benchmarks' floor)
+  time           # peak memory in the benchmarks
 )
 
 ruvy_install_missing() {

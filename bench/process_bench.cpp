@@ -1,0 +1,191 @@
+// Whole runs of the program next to their floors, side by side in one run: every iteration
+// starts the program and then its floor, and the counters give both times, their ratio and
+// both peak memories. Figures only; nothing here passes or fails on time.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <QImage>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "bench/big_scores.h"
+#include "score/reader.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+
+struct Run {
+  double ms = 0;
+  int status = -1;
+};
+
+// Runs `argv` with its output thrown away; the time is wall-clock.
+Run run(const std::vector<std::string>& argv) {
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = 0;
+  if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
+    throw std::runtime_error("cannot start " + argv[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  const auto end = std::chrono::steady_clock::now();
+  posix_spawn_file_actions_destroy(&actions);
+  Run r;
+  r.ms = std::chrono::duration<double, std::milli>(end - start).count();
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+fs::path scratch();
+
+// The peak resident memory of one run, in MB, through GNU time: a child started straight from
+// this large process would report this process's memory as its own peak. 0 without GNU time.
+double peak_mb(const std::vector<std::string>& argv) {
+  if (!fs::exists("/usr/bin/time")) return 0;
+  const std::string report = (scratch() / "peak.txt").string();
+  std::vector<std::string> timed = {"/usr/bin/time", "-f", "%M", "-o", report};
+  timed.insert(timed.end(), argv.begin(), argv.end());
+  run(timed);
+  // The figure is the last word: a failing run's report starts with its exit status.
+  std::ifstream in(report);
+  std::string word, last;
+  while (in >> word) last = word;
+  return last.empty() ? 0 : std::stod(last) / 1024;
+}
+
+fs::path scratch() {
+  auto dir = fs::temp_directory_path() / "ruvy-bench";
+  fs::create_directories(dir);
+  return dir;
+}
+
+// One program against its floor (or a peer), alternately, every iteration.
+void side_by_side(benchmark::State& state, const std::vector<std::string>& ours,
+                  const std::vector<std::string>& floor, int ours_status = 0) {
+  double ours_ms = 0, floor_ms = 0;
+  const double ours_mb = peak_mb(ours), floor_mb = peak_mb(floor);
+  for (auto _ : state) {
+    const Run a = run(ours);
+    const Run b = run(floor);
+    if (a.status != ours_status || b.status != 0) {
+      state.SkipWithError(
+          ("unexpected exit status " + std::to_string(a.status) + " / " + std::to_string(b.status))
+              .c_str());
+      return;
+    }
+    ours_ms += a.ms;
+    floor_ms += b.ms;
+    state.SetIterationTime(a.ms / 1000);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["ruvy_ms"] = ours_ms / n;
+  state.counters["floor_ms"] = floor_ms / n;
+  state.counters["ratio"] = ours_ms / floor_ms;
+  state.counters["ruvy_MB"] = ours_mb;
+  state.counters["floor_MB"] = floor_mb;
+}
+
+const std::string kRuvy = RUVY_BIN;
+
+std::string small_score_file(std::size_t n) { return ruvy::bench::big_score_file(n); }
+
+void BM_Version(benchmark::State& state) {
+  side_by_side(state, {kRuvy, "--version"}, {RUVY_FLOOR_PARSE_SAVE, "--version"});
+}
+
+void BM_Save(benchmark::State& state) {
+  const std::string in = small_score_file(state.range(0));
+  const std::string out = (scratch() / "proc-save.xml").string();
+  side_by_side(state, {kRuvy, "--save", out, in}, {RUVY_FLOOR_PARSE_SAVE, in, out + ".floor"});
+}
+
+// The finished grey image of our own export, raw, so the floor encodes the same pixels.
+std::string raw_of(const std::string& png, int& width, int& height) {
+  QImage image(QString::fromStdString(png));
+  image = image.convertToFormat(QImage::Format_Grayscale8);
+  width = image.width();
+  height = image.height();
+  const std::string raw = png + ".raw";
+  std::ofstream out(raw, std::ios::binary);
+  for (int y = 0; y < height; ++y)
+    out.write(reinterpret_cast<const char*>(image.constScanLine(y)), width);
+  return raw;
+}
+
+void BM_Png(benchmark::State& state) {
+  const std::string in = small_score_file(state.range(0));
+  const std::string out = (scratch() / "proc.png").string();
+  if (run({kRuvy, "--export", out, in}).status != 0) {
+    state.SkipWithError("export failed");
+    return;
+  }
+  int w = 0, h = 0;
+  const std::string raw = raw_of(out, w, h);
+  side_by_side(state, {kRuvy, "--export", out, in},
+               {RUVY_FLOOR_PNG, in, raw, std::to_string(w), std::to_string(h), out + ".floor.png"});
+}
+
+// The peer: LilyPond engraving the same melody to PNG.
+void BM_PngVsLilyPond(benchmark::State& state) {
+  if (!fs::exists("/usr/bin/lilypond")) {
+    state.SkipWithError("lilypond is not installed");
+    return;
+  }
+  const std::string in = small_score_file(state.range(0));
+  const fs::path ly = scratch() / "melody.ly";
+  std::ofstream(ly) << ruvy::bench::lilypond_text(ruvy::nacti(in).score);
+  const std::string out = (scratch() / "proc-ly.png").string();
+  side_by_side(state, {kRuvy, "--export", out, in},
+               {"/usr/bin/lilypond", "--png", "-o", (scratch() / "melody").string(), ly.string()});
+  state.counters["ratio"] = 1 / state.counters["ratio"];  // how many times faster than LilyPond
+}
+
+void BM_WindowStart(benchmark::State& state) {
+  const std::string in = small_score_file(state.range(0));
+  side_by_side(state, {RUVY_WINDOW_WALK, "--start", in}, {RUVY_FLOOR_QT_WINDOW, in});
+}
+
+// A PNG too wide to write: how long and how much memory until the refusal, next to the bare
+// parse-and-save of the same file.
+void BM_TooWidePng(benchmark::State& state) {
+  const std::string in = small_score_file(state.range(0));
+  side_by_side(state, {kRuvy, "--export", (scratch() / "wide.png").string(), in},
+               {RUVY_FLOOR_PARSE_SAVE, in, (scratch() / "wide-floor.xml").string()}, 1);
+}
+
+}  // namespace
+
+BENCHMARK(BM_Version)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->Arg(1000)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Png)->Arg(200)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngVsLilyPond)
+    ->Arg(200)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WindowStart)
+    ->Arg(100000)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TooWidePng)
+    ->Arg(1000000)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);

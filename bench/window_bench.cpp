@@ -1,0 +1,97 @@
+// The window's redraw after an edit next to the same pass on a canvas that no window watches,
+// and the first paint after a redraw next to a later paint of the same view.
+#include <benchmark/benchmark.h>
+
+#include <QImage>
+#include <QPainter>
+#include <chrono>
+#include <fstream>
+
+#include "bench/big_scores.h"
+#include "render/layout.h"
+#include "score/edit.h"
+#include "ui/main_window.h"
+#include "ui/qt_canvas.h"
+#include "ui/scripted_dialogs.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+double rss_mb() {
+  std::ifstream statm("/proc/self/statm");
+  long pages = 0, resident = 0;
+  statm >> pages >> resident;
+  return static_cast<double>(resident) * 4096 / (1 << 20);
+}
+
+// Each iteration transposes by a step and back: once through the window's button, once on a
+// bare canvas with the same pass.
+void BM_WindowRedraw(benchmark::State& state) {
+  const std::string path = ruvy::bench::big_score_file(state.range(0));
+  ruvy::ScriptedDialogs dialogs;
+  ruvy::frmMain window(dialogs, ruvy::bench::app_dir());
+  if (!window.start_up(path)) {
+    state.SkipWithError("start-up failed");
+    return;
+  }
+  window.show();
+  ruvy::Score score = window.score();
+  const double before = rss_mb();
+  ruvy::QtCanvas bare;
+  ruvy::draw_score(bare, score, ruvy::bench::app_dir());
+  const double list_mb = rss_mb() - before;
+
+  double window_ms = 0, bare_ms = 0;
+  int k = -1;
+  for (auto _ : state) {
+    dialogs.inputs.push_back(std::to_string(k));
+    auto t = Clock::now();
+    window.transpozice_Click();
+    window_ms += ms_since(t);
+    ruvy::transpose(score, k);
+    t = Clock::now();
+    ruvy::draw_score(bare, score, ruvy::bench::app_dir());
+    bare_ms += ms_since(t);
+    k = -k;
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["window_ms"] = window_ms / n;
+  state.counters["bare_ms"] = bare_ms / n;
+  state.counters["ratio"] = window_ms / bare_ms;
+  state.counters["list_B_per_el"] = list_mb * (1 << 20) / static_cast<double>(state.range(0));
+}
+
+// The first paint of the middle view after a redraw builds whatever the index still needs.
+void BM_FirstPaint(benchmark::State& state) {
+  const ruvy::Score score = ruvy::bench::big_score(state.range(0));
+  ruvy::QtCanvas canvas;
+  QImage target(617, 137, QImage::Format_RGB32);
+  double first_ms = 0, later_ms = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    ruvy::draw_score(canvas, score, ruvy::bench::app_dir());
+    const int left = canvas.size_px().width() / 2;
+    state.ResumeTiming();
+    for (int pass = 0; pass < 2; ++pass) {
+      const auto t = Clock::now();
+      QPainter p(&target);
+      p.translate(-left, 0);
+      canvas.paint(p, QRect(left, 0, 617, 137));
+      (pass == 0 ? first_ms : later_ms) += ms_since(t);
+    }
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["first_ms"] = first_ms / n;
+  state.counters["later_ms"] = later_ms / n;
+  state.counters["ratio"] = first_ms / later_ms;
+}
+
+}  // namespace
+
+BENCHMARK(BM_WindowRedraw)->Arg(100000)->Arg(1000000)->Iterations(4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstPaint)->Arg(100000)->Arg(1000000)->Iterations(4)->Unit(benchmark::kMillisecond);
