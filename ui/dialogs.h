@@ -2,8 +2,22 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace ruvy {
+
+// What a file dialog is to offer.
+struct FileRequest {
+  std::string folder;                // where the dialog starts; empty: the working folder
+  std::string name;                  // save dialogs: the file name proposed
+  std::vector<std::string> filters;  // "Skladby (*.xml)", ...; the first one is selected
+  std::string suffix;                // save dialogs: added to a name typed without one ("xml")
+
+  friend bool operator==(const FileRequest&, const FileRequest&) = default;
+};
+
+// The answer to a question about changes not yet saved.
+enum class SaveChoice { Save, Discard, Cancel };
 
 // The modal dialogs the window uses. Qt shows them to a person; tests script the answers.
 class Dialogs {
@@ -15,8 +29,10 @@ class Dialogs {
   // A box with the prompt and an empty one-line field; nullopt on Cancel.
   virtual std::optional<std::string> input(const std::string& prompt) = 0;
   // The standard file dialogs: the chosen full path, or an empty text on Cancel.
-  virtual std::string open_file() = 0;
-  virtual std::string save_file() = 0;
+  virtual std::string open_file(const FileRequest& request) = 0;
+  virtual std::string save_file(const FileRequest& request) = 0;
+  // The question with the buttons Uložit, Neukládat and Zrušit; closing the box is Zrušit.
+  virtual SaveChoice ask_save(const std::string& question) = 0;
 };
 
 }  // namespace ruvy

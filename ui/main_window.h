@@ -1,21 +1,36 @@
 #pragma once
 
+#include <QKeySequence>
+#include <QList>
+#include <QString>
 #include <QWidget>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "score/model.h"
 #include "ui/qt_canvas.h"
 
+class QAction;
+class QMenu;
 class QPushButton;
 class QScrollBar;
+class QUndoStack;
 
 namespace ruvy {
 
 class Dialogs;
+struct FileRequest;
 
 inline constexpr char kTransposePrompt[] = "Zadej o kolik se mají ruvy posunout např +5, -1";
 inline constexpr char kBarLengthPrompt[] = "Zadej novou délku taktu";
+inline constexpr char kSaveQuestion[] = "Uložit změny?";
+inline constexpr char kScoreFilter[] = "Skladby (*.xml)";
+inline constexpr char kAllFilesFilter[] = "Všechny soubory (*)";
+inline constexpr char kScoreTooltip[] =
+    "Pravým tlačítkem myši otevřete nabídku všech příkazů s jejich klávesovými zkratkami.";
 
 // Shows the part of the canvas that is in view: canvas pixels [offset, offset + width).
 class ScoreView : public QWidget {
@@ -32,13 +47,18 @@ class ScoreView : public QWidget {
   int offset_ = 0;
 };
 
-// The program's one window. It owns the score for the whole run; closing it saves nothing.
+// The program's one window. It owns the score for the whole run. Every command is an action of
+// the window: reachable through its shortcuts wherever the focus is, and listed with them in
+// the score's context menu (right click on the score).
 class frmMain : public QWidget {
  public:
   // Pixel geometry: the original's twips divided by 15.
   static constexpr int kClientWidth = 617;
   static constexpr int kClientHeight = 189;
   static constexpr int kCanvasHeight = 137;
+  // A page of scrolling leaves this much of the old view in sight, so a glyph cut at the edge
+  // is seen whole on the next page.
+  static constexpr int kPageOverlap = 40;
 
   frmMain(Dialogs& dialogs, std::string app_dir, QWidget* parent = nullptr);
   ~frmMain() override;
@@ -55,6 +75,39 @@ class frmMain : public QWidget {
   void transp_Click();
   void transpozice_Click();
 
+  // Ctrl+O: the open dialog, then open_score after the unsaved-changes question.
+  void open_command();
+  // Reads `file` and, when it can be used, makes it the score of the window: caption, undo
+  // history and view start afresh. A file that cannot be used leaves the current score as it
+  // was, after its message. Asks nothing: callers ask about unsaved changes first.
+  bool open_score(const std::string& file);
+  // Asks "Uložit změny?" when there are changes not saved; true when the caller may go on
+  // (saved, discarded, or nothing to ask).
+  bool may_discard_changes();
+  bool has_unsaved_changes() const;
+
+  // Adds a command to the context menu, in the order of calling, and makes its shortcuts work
+  // anywhere in the window (the first one is shown in the menu). Entries with the same
+  // non-empty `submenu` are gathered in a submenu at the place of the first one. `text` is
+  // the Czech text of the entry, with "…" when the command asks something first.
+  QAction* add_command(const QString& text, const QList<QKeySequence>& keys,
+                       std::function<void()> run, const QString& submenu = {});
+  // A separator at this place of the context menu.
+  void add_menu_separator();
+  // The context menu as the right click shows it.
+  std::unique_ptr<QMenu> make_context_menu();
+  // Every command in menu order: (submenu, action).
+  const std::vector<std::pair<QString, QAction*>>& commands() const { return commands_; }
+
+  // F1: a short overview of the commands and their shortcuts, made from the command list.
+  QString help_text() const;
+  void show_help();
+
+  // Replaces the score as one step of the undo history named `name` ("Transpozice +2"), and
+  // draws it. A score equal to the current one only draws.
+  void change_score(const QString& name, Score after);
+  QUndoStack& undo_stack() { return *undo_; }
+
   const Score& score() const { return score_; }
   const std::string& path() const { return path_; }
   const QtCanvas& canvas() const { return canvas_; }
@@ -67,17 +120,27 @@ class frmMain : public QWidget {
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
+  void closeEvent(QCloseEvent* event) override;
+  void dragEnterEvent(QDragEnterEvent* event) override;
+  void dropEvent(QDropEvent* event) override;
 
  private:
+  class ScoreChange;
+
+  void add_commands();
   void redraw();
   bool save_to(const std::string& path);
   void sync_scroll();
+  void set_score(const Score& score);
+  FileRequest file_request() const;
 
   Dialogs& dialogs_;
   std::string app_dir_;
   Score score_;
   std::string path_;
   QtCanvas canvas_;
+  std::unique_ptr<QUndoStack> undo_;
+  std::vector<std::pair<QString, QAction*>> commands_;
 
   ScoreView* picruvy_ = nullptr;
   QScrollBar* scroll_ = nullptr;

@@ -66,6 +66,37 @@ std::unique_ptr<QDialog> make_message_box(const QString& text, QWidget* parent) 
   return box;
 }
 
+std::unique_ptr<QFileDialog> make_file_dialog(const FileRequest& request, bool save,
+                                              QWidget* parent) {
+  auto dialog = std::make_unique<QFileDialog>(parent);
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog->setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  if (!request.folder.empty()) dialog->setDirectory(QFile::decodeName(request.folder.c_str()));
+  QStringList filters;
+  for (const std::string& filter : request.filters) filters << QString::fromStdString(filter);
+  if (!filters.isEmpty()) dialog->setNameFilters(filters);
+  if (!request.suffix.empty()) dialog->setDefaultSuffix(QString::fromStdString(request.suffix));
+  if (!request.name.empty()) dialog->selectFile(QFile::decodeName(request.name.c_str()));
+  return dialog;
+}
+
+std::unique_ptr<QMessageBox> make_save_question(const QString& question, QWidget* parent) {
+  auto box = std::make_unique<QMessageBox>(parent);
+  box->setWindowTitle(QString::fromUtf8(kAppTitle));
+  box->setIcon(QMessageBox::Question);
+  box->setTextFormat(Qt::PlainText);
+  box->setText(question);
+  box->setStandardButtons(QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+  // Czech even where Qt's own translations are not installed.
+  box->button(QMessageBox::Save)->setText(QString::fromUtf8("Uložit"));
+  box->button(QMessageBox::Discard)->setText(QString::fromUtf8("Neukládat"));
+  box->button(QMessageBox::Cancel)->setText(QString::fromUtf8("Zrušit"));
+  box->setDefaultButton(QMessageBox::Save);
+  box->setEscapeButton(QMessageBox::Cancel);
+  return box;
+}
+
 std::unique_ptr<QInputDialog> make_input_box(const QString& prompt, QWidget* parent) {
   auto box = std::make_unique<QInputDialog>(parent);
   box->setWindowTitle(QString::fromUtf8(kAppTitle));
@@ -93,12 +124,25 @@ std::optional<std::string> QtDialogs::input(const std::string& prompt) {
   return box->textValue().toStdString();
 }
 
-std::string QtDialogs::open_file() {
-  return QFile::encodeName(QFileDialog::getOpenFileName(owner())).toStdString();
+std::string QtDialogs::open_file(const FileRequest& request) {
+  auto dialog = make_file_dialog(request, false, owner());
+  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
+  return QFile::encodeName(dialog->selectedFiles().front()).toStdString();
 }
 
-std::string QtDialogs::save_file() {
-  return QFile::encodeName(QFileDialog::getSaveFileName(owner())).toStdString();
+std::string QtDialogs::save_file(const FileRequest& request) {
+  auto dialog = make_file_dialog(request, true, owner());
+  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
+  return QFile::encodeName(dialog->selectedFiles().front()).toStdString();
+}
+
+SaveChoice QtDialogs::ask_save(const std::string& question) {
+  auto box = make_save_question(QString::fromStdString(question), owner());
+  box->exec();
+  const auto* clicked = box->clickedButton();
+  if (clicked == box->button(QMessageBox::Save)) return SaveChoice::Save;
+  if (clicked == box->button(QMessageBox::Discard)) return SaveChoice::Discard;
+  return SaveChoice::Cancel;
 }
 
 }  // namespace ruvy

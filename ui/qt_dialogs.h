@@ -7,6 +7,8 @@
 #include "ui/dialogs.h"
 
 class QDialog;
+class QFileDialog;
+class QMessageBox;
 class QInputDialog;
 class QWidget;
 
@@ -20,6 +22,13 @@ std::unique_ptr<QDialog> make_message_box(const QString& text, QWidget* parent);
 // The input box: title "Ruvy", the prompt, an empty field, OK and Cancel.
 std::unique_ptr<QInputDialog> make_input_box(const QString& prompt, QWidget* parent);
 
+// The file dialog a request asks for: Qt's own dialog (the same on every desktop, in Czech),
+// starting in the request's folder with its filters, name and suffix.
+std::unique_ptr<QFileDialog> make_file_dialog(const FileRequest& request, bool save,
+                                              QWidget* parent);
+// The unsaved-changes question: title "Ruvy", the question, Uložit / Neukládat / Zrušit.
+std::unique_ptr<QMessageBox> make_save_question(const QString& question, QWidget* parent);
+
 // A text too long for a plain message box.
 bool is_long_message(const QString& text);
 
@@ -31,8 +40,9 @@ class QtDialogs : public Dialogs {
 
   void message(const std::string& text) override;
   std::optional<std::string> input(const std::string& prompt) override;
-  std::string open_file() override;
-  std::string save_file() override;
+  std::string open_file(const FileRequest& request) override;
+  std::string save_file(const FileRequest& request) override;
+  SaveChoice ask_save(const std::string& question) override;
 
  private:
   QWidget* owner() const;

@@ -27,14 +27,22 @@ std::optional<std::string> ScriptedDialogs::input(const std::string& prompt) {
   return take(inputs, "input box");
 }
 
-std::string ScriptedDialogs::open_file() {
+std::string ScriptedDialogs::open_file(const FileRequest& request) {
   calls.push_back("open");
+  requests.push_back(request);
   return take(open_paths, "open dialog");
 }
 
-std::string ScriptedDialogs::save_file() {
+std::string ScriptedDialogs::save_file(const FileRequest& request) {
   calls.push_back("save");
+  requests.push_back(request);
   return take(save_paths, "save dialog");
+}
+
+SaveChoice ScriptedDialogs::ask_save(const std::string& question) {
+  calls.push_back("ask");
+  questions.push_back(question);
+  return take(save_choices, "save question");
 }
 
 }  // namespace ruvy

@@ -21,20 +21,24 @@ class ScriptedDialogs : public Dialogs {
 
   void message(const std::string& text) override;
   std::optional<std::string> input(const std::string& prompt) override;
-  std::string open_file() override;
-  std::string save_file() override;
+  std::string open_file(const FileRequest& request) override;
+  std::string save_file(const FileRequest& request) override;
+  SaveChoice ask_save(const std::string& question) override;
 
   // The answers, taken front first. nullopt stands for Cancel of an input box.
   std::deque<std::optional<std::string>> inputs;
   std::deque<std::string> open_paths;
   std::deque<std::string> save_paths;
+  std::deque<SaveChoice> save_choices;
 
   // Runs while a message box would be on screen, before it is dismissed.
   std::function<void(const std::string&)> on_message;
 
-  std::vector<std::string> messages;  // the texts of the message boxes shown
-  std::vector<std::string> prompts;   // the prompts of the input boxes shown
-  std::vector<std::string> calls;     // "message", "input", "open", "save", in order
+  std::vector<std::string> messages;   // the texts of the message boxes shown
+  std::vector<std::string> prompts;    // the prompts of the input boxes shown
+  std::vector<std::string> questions;  // the unsaved-changes questions asked
+  std::vector<FileRequest> requests;   // what each file dialog was asked to offer
+  std::vector<std::string> calls;      // "message", "input", "open", "save", "ask", in order
 };
 
 }  // namespace ruvy

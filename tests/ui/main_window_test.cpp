@@ -104,7 +104,7 @@ TEST_F(MainWindowTest, ScrollingReachesBothEndsOfALongScore) {
   EXPECT_EQ(scroll->minimum(), 0);
   EXPECT_EQ(scroll->maximum(), width - 617);
   EXPECT_EQ(scroll->singleStep(), 62);
-  EXPECT_EQ(scroll->pageStep(), 617);
+  EXPECT_EQ(scroll->pageStep(), 617 - frmMain::kPageOverlap);
 
   EXPECT_EQ(view_image(*window_), canvas_part(canvas, 0));
 

@@ -38,16 +38,18 @@ TEST_F(StartupTest, CaptionIsRuvyUntilTheScoreIsReadThenThePath) {
   EXPECT_EQ(dialogs.calls, Texts{"open"});
 }
 
-TEST_F(StartupTest, ClosingTheWindowEndsTheProgramAndSavesNothing) {
+TEST_F(StartupTest, ClosingTheWindowWithoutSavingEndsTheProgramAndSavesNothing) {
   const fs::path file = write_score("e.xml", score_xml(kTwoNotes));
   const std::string before = testing::read_bytes(file);
   frmMain window(dialogs, app_dir_.string());
   ASSERT_TRUE(window.start_up(file.string()));
   dialogs.inputs = {"+2"};
   window.transpozice_Click();
+  dialogs.save_choices = {SaveChoice::Discard};
   window.show();
   QTimer::singleShot(0, &window, &QWidget::close);
   EXPECT_EQ(QApplication::exec(), 0);
+  EXPECT_EQ(dialogs.questions, Texts{"Uložit změny?"});
   EXPECT_EQ(testing::read_bytes(file), before);
 }
 

@@ -1,0 +1,413 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTest>
+#include <QTimer>
+#include <QUndoStack>
+#include <QUrl>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "score/writer.h"
+#include "tests/ui/ui_fixture.h"
+#include "ui/main_window.h"
+#include "ui/scripted_dialogs.h"
+
+namespace ruvy {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_bytes;
+using testing::score_xml;
+using Texts = std::vector<std::string>;
+
+const std::string kMelody =
+    R"(<nota delka="1" vyska="C"/><nota delka="1" vyska="E"/><nota delka="2" vyska="G"/>)";
+
+std::string quarters(int n) {
+  std::string children;
+  for (int i = 0; i < n; ++i) children += R"(<nota delka="1" vyska="G"/>)";
+  return children;
+}
+
+class CommandsTest : public testing::UiTest {
+ protected:
+  void open(const std::string& children, const std::string& name = "score.xml") {
+    file_ = write_score(name, score_xml(children));
+    window_ = std::make_unique<frmMain>(dialogs_, app_dir_.string());
+    ASSERT_TRUE(window_->start_up(file_.string()));
+    window_->show();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  }
+
+  void key(QKeyCombination combination) {
+    QTest::keyClick(window_.get(), combination.key(), combination.keyboardModifiers());
+  }
+
+  QAction* command(const std::string& text) const {
+    for (const auto& [submenu, action] : window_->commands())
+      if (action->text().toStdString() == text) return action;
+    return nullptr;
+  }
+
+  std::vector<std::int16_t> pitches() const {
+    std::vector<std::int16_t> out;
+    for (const Element& e : window_->score().elements) out.push_back(e.vyska);
+    return out;
+  }
+
+  ScriptedDialogs dialogs_;
+  fs::path file_;
+  std::unique_ptr<frmMain> window_;
+};
+
+// Every entry of the menu, submenus included, with the shortcut the menu shows.
+void collect(const QMenu& menu, std::vector<QAction*>& out) {
+  for (QAction* action : menu.actions()) {
+    if (action->menu() != nullptr) {
+      collect(*action->menu(), out);
+    } else if (!action->isSeparator()) {
+      out.push_back(action);
+    }
+  }
+}
+
+TEST_F(CommandsTest, TheContextMenuListsEveryCommandWithItsShortcut) {
+  open(kMelody);
+  EXPECT_TRUE(window_->picruvy()->toolTip().contains(QString::fromUtf8("nabídk")));
+  const auto menu = window_->make_context_menu();
+  std::vector<QAction*> entries;
+  collect(*menu, entries);
+  ASSERT_FALSE(entries.empty());
+  std::vector<std::string> texts;
+  for (QAction* action : entries) {
+    EXPECT_FALSE(action->shortcut().isEmpty()) << action->text().toStdString();
+    texts.push_back(action->text().toStdString());
+  }
+  struct Expected {
+    const char* text;
+    const char* key;
+  };
+  for (const Expected& e :
+       {Expected{"Otevřít…", "Ctrl+O"}, Expected{"Uložit", "Ctrl+S"},
+        Expected{"Uložit jako…", "Ctrl+Shift+S"}, Expected{"Transpozice…", "Ctrl+T"},
+        Expected{"Změnit délku taktu…", "Ctrl+B"}, Expected{"Zpět", "Ctrl+Z"},
+        Expected{"Znovu", "Ctrl+Shift+Z"}, Expected{"Posunout vlevo", "Left"},
+        Expected{"O stránku vpravo", "PgDown"}, Expected{"Na konec", "End"},
+        Expected{"Nápověda", "F1"}, Expected{"Zavřít", "Ctrl+Q"}}) {
+    QAction* action = command(e.text);
+    ASSERT_NE(action, nullptr) << e.text;
+    EXPECT_EQ(action->shortcut().toString().toStdString(), e.key) << e.text;
+    EXPECT_NE(std::find(entries.begin(), entries.end(), action), entries.end()) << e.text;
+  }
+}
+
+TEST_F(CommandsTest, ARightClickOnTheScoreOpensTheMenu) {
+  open(kMelody);
+  qsizetype entries = -1;
+  QTimer::singleShot(0, [&] {
+    auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (shown == nullptr) return;
+    entries = shown->actions().size();
+    shown->close();
+  });
+  QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(100, 50),
+                          window_->picruvy()->mapToGlobal(QPoint(100, 50)));
+  QApplication::sendEvent(window_->picruvy(), &event);
+  EXPECT_GE(entries, 8);
+}
+
+struct ShortcutCase {
+  const char* name;
+  QKeyCombination key;
+  Texts calls;  // the dialogs the command opens
+};
+
+void PrintTo(const ShortcutCase& c, std::ostream* os) { *os << c.name; }
+
+class ShortcutTest : public CommandsTest, public ::testing::WithParamInterface<ShortcutCase> {};
+
+TEST_P(ShortcutTest, TheKeyRunsItsCommand) {
+  const ShortcutCase& c = GetParam();
+  open(kMelody);
+  dialogs_.inputs = {std::nullopt};
+  dialogs_.open_paths = {""};
+  dialogs_.save_paths = {""};
+  // The shortcut works wherever the focus is.
+  window_->transp()->setFocus();
+  key(c.key);
+  EXPECT_EQ(dialogs_.calls, c.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, ShortcutTest,
+    ::testing::Values(ShortcutCase{"save", Qt::CTRL | Qt::Key_S, {"message"}},
+                      ShortcutCase{"save_as", Qt::CTRL | Qt::SHIFT | Qt::Key_S, {"save"}},
+                      ShortcutCase{"transpose", Qt::CTRL | Qt::Key_T, {"input"}},
+                      ShortcutCase{"bar_length", Qt::CTRL | Qt::Key_B, {"input"}},
+                      ShortcutCase{"open", Qt::CTRL | Qt::Key_O, {"open"}},
+                      ShortcutCase{"help", QKeyCombination(Qt::Key_F1), {"message"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CommandsTest, TheKeysScrollAlongTheScore) {
+  open(quarters(96));
+  QScrollBar* scroll = window_->scroll();
+  ASSERT_GT(scroll->maximum(), 3 * 617);
+  const int page = 617 - frmMain::kPageOverlap;
+  struct Step {
+    QKeyCombination key;
+    int value;
+  };
+  const int end = scroll->maximum();
+  for (const Step& step :
+       {Step{QKeyCombination(Qt::Key_Right), 62},
+        Step{QKeyCombination(Qt::Key_PageDown), 62 + page},
+        Step{QKeyCombination(Qt::Key_Left), page}, Step{QKeyCombination(Qt::Key_PageUp), 0},
+        Step{QKeyCombination(Qt::Key_End), end}, Step{QKeyCombination(Qt::Key_Home), 0}}) {
+    key(step.key);
+    EXPECT_EQ(scroll->value(), step.value) << QKeySequence(step.key).toString().toStdString();
+    EXPECT_EQ(window_->picruvy()->offset(), step.value);
+  }
+}
+
+TEST_F(CommandsTest, ShiftWithTheWheelScrollsToo) {
+  open(quarters(96));
+  const QPointF at(300, 60);
+  QWheelEvent down(at, window_->picruvy()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton,
+                   Qt::ShiftModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(window_->picruvy(), &down);
+  EXPECT_GT(window_->scroll()->value(), 0);
+}
+
+TEST_F(CommandsTest, CtrlQClosesTheWindow) {
+  open(kMelody);
+  key(Qt::CTRL | Qt::Key_Q);
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_TRUE(dialogs_.calls.empty());
+}
+
+TEST_F(CommandsTest, TheButtonsTakeTheFocusFromTheKeyboard) {
+  open(kMelody);
+  for (QPushButton* button :
+       {window_->cmdSave(), window_->cmdSaveAs(), window_->transp(), window_->transpozice()}) {
+    EXPECT_TRUE(button->focusPolicy() & Qt::TabFocus) << button->text().toStdString();
+  }
+  window_->cmdSave()->setFocus(Qt::TabFocusReason);
+  const QImage unfocused = window_->transp()->grab().toImage();
+  QTest::keyClick(window_->cmdSave(), Qt::Key_Tab);
+  QTest::keyClick(window_->cmdSaveAs(), Qt::Key_Tab);
+  ASSERT_TRUE(window_->transp()->hasFocus());
+  // The focus frame shows.
+  EXPECT_NE(window_->transp()->grab().toImage(), unfocused);
+}
+
+TEST_F(CommandsTest, UndoAndRedoTakeBackEachChangeByName) {
+  open(kMelody);
+  const Score original = window_->score();
+  dialogs_.inputs = {"+2", "3"};
+  window_->transpozice()->click();
+  const Score transposed = window_->score();
+  window_->transp()->click();
+  ASSERT_EQ(window_->score().takt, 3);
+
+  ASSERT_NE(command("Zpět: Délka taktu 3"), nullptr);
+  key(Qt::CTRL | Qt::Key_Z);
+  EXPECT_EQ(window_->score(), transposed);
+  ASSERT_NE(command("Zpět: Transpozice +2"), nullptr);
+  ASSERT_NE(command("Znovu: Délka taktu 3"), nullptr);
+  key(Qt::CTRL | Qt::Key_Z);
+  EXPECT_EQ(window_->score(), original);
+  EXPECT_FALSE(command("Zpět")->isEnabled());
+  EXPECT_FALSE(window_->has_unsaved_changes());
+
+  key(Qt::CTRL | Qt::SHIFT | Qt::Key_Z);
+  EXPECT_EQ(window_->score(), transposed);
+  key(Qt::CTRL | Qt::Key_Y);
+  EXPECT_EQ(window_->score().takt, 3);
+  EXPECT_EQ(window_->score().elements, transposed.elements);
+  EXPECT_FALSE(command("Znovu")->isEnabled());
+}
+
+TEST_F(CommandsTest, ARefusedOrEmptyChangeLeavesNoStep) {
+  open(kMelody);
+  dialogs_.inputs = {"+40", "0", "", "0"};
+  for (int i = 0; i < 4; ++i) window_->transpozice_Click();
+  EXPECT_EQ(window_->undo_stack().count(), 0);
+  EXPECT_FALSE(window_->has_unsaved_changes());
+}
+
+// What each answer to "Uložit změny?" does when the window is closed.
+struct QuestionCase {
+  const char* name;
+  SaveChoice choice;
+  bool closes;
+  bool saved;
+};
+
+void PrintTo(const QuestionCase& c, std::ostream* os) { *os << c.name; }
+
+class CloseQuestionTest : public CommandsTest,
+                          public ::testing::WithParamInterface<QuestionCase> {};
+
+TEST_P(CloseQuestionTest, ClosingWithChangesAsks) {
+  const QuestionCase& c = GetParam();
+  open(kMelody);
+  const std::string before = read_bytes(file_);
+  dialogs_.inputs = {"+2"};
+  window_->transpozice_Click();
+  dialogs_.save_choices = {c.choice};
+  window_->close();
+  EXPECT_EQ(dialogs_.questions, Texts{"Uložit změny?"});
+  EXPECT_EQ(window_->isVisible(), !c.closes);
+  EXPECT_EQ(read_bytes(file_), c.saved ? sestav_xml(window_->score()) : before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, CloseQuestionTest,
+    ::testing::Values(QuestionCase{"save", SaveChoice::Save, true, true},
+                      QuestionCase{"discard", SaveChoice::Discard, true, false},
+                      QuestionCase{"cancel", SaveChoice::Cancel, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CommandsTest, ClosingWithoutChangesOrAfterASaveAsksNothing) {
+  open(kMelody);
+  window_->close();
+  EXPECT_FALSE(window_->isVisible());
+
+  open(kMelody);
+  dialogs_.inputs = {"+2"};
+  window_->transpozice_Click();
+  window_->cmdSave_Click();
+  window_->close();
+  EXPECT_FALSE(window_->isVisible());
+  EXPECT_TRUE(dialogs_.questions.empty());
+}
+
+TEST_F(CommandsTest, ASaveThatFailsKeepsTheWindowOpen) {
+  fs::create_directories(root_ / "gone");
+  open(kMelody, "gone/score.xml");
+  dialogs_.inputs = {"+2"};
+  window_->transpozice_Click();
+  fs::remove_all(root_ / "gone");
+  dialogs_.save_choices = {SaveChoice::Save};
+  window_->close();
+  EXPECT_TRUE(window_->isVisible());
+  EXPECT_EQ(dialogs_.messages, Texts{"Nelze uložit soubor " + file_.string()});
+  EXPECT_TRUE(window_->has_unsaved_changes());
+}
+
+class OpenQuestionTest : public CommandsTest, public ::testing::WithParamInterface<QuestionCase> {};
+
+TEST_P(OpenQuestionTest, OpeningAnotherFileWithChangesAsks) {
+  const QuestionCase& c = GetParam();
+  open(kMelody);
+  const std::string before = read_bytes(file_);
+  const fs::path other = write_score("other.xml", score_xml(quarters(3), "3/4"));
+  dialogs_.inputs = {"+2"};
+  window_->transpozice_Click();
+  const Score changed = window_->score();
+  dialogs_.open_paths = {other.string()};
+  dialogs_.save_choices = {c.choice};
+  key(Qt::CTRL | Qt::Key_O);
+  EXPECT_EQ(dialogs_.questions, Texts{"Uložit změny?"});
+  EXPECT_EQ(read_bytes(file_), c.saved ? sestav_xml(changed) : before);
+  // "closes" here: the other file is opened.
+  EXPECT_EQ(window_->path(), c.closes ? other.string() : file_.string());
+  EXPECT_EQ(window_->windowTitle().toStdString(), window_->path());
+  EXPECT_EQ(window_->score().takt, c.closes ? 3 : 4);
+  if (c.closes) {
+    EXPECT_FALSE(window_->has_unsaved_changes());
+    EXPECT_EQ(window_->undo_stack().count(), 0);
+  } else {
+    EXPECT_EQ(window_->score(), changed);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Answers, OpenQuestionTest,
+    ::testing::Values(QuestionCase{"save", SaveChoice::Save, true, true},
+                      QuestionCase{"discard", SaveChoice::Discard, true, false},
+                      QuestionCase{"cancel", SaveChoice::Cancel, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CommandsTest, AFileThatCannotBeReadKeepsTheScore) {
+  open(kMelody);
+  dialogs_.inputs = {"+2"};
+  window_->transpozice_Click();
+  const Score changed = window_->score();
+  const fs::path bad = write_score("bad.xml", "<skladba/>");
+  dialogs_.open_paths = {bad.string()};
+  dialogs_.save_choices = {SaveChoice::Discard};
+  window_->open_command();
+  EXPECT_EQ(dialogs_.messages, Texts{"Chybějící atribut, nemohu pokračovat"});
+  EXPECT_EQ(window_->score(), changed);
+  EXPECT_EQ(window_->path(), file_.string());
+  EXPECT_EQ(window_->windowTitle().toStdString(), file_.string());
+  EXPECT_TRUE(window_->has_unsaved_changes());
+  // Undo still takes the old score's steps back.
+  key(Qt::CTRL | Qt::Key_Z);
+  EXPECT_EQ(pitches(), (std::vector<std::int16_t>{0, 4, 8}));
+}
+
+TEST_F(CommandsTest, AFileDroppedOnTheWindowIsOpened) {
+  open(kMelody);
+  const fs::path other = write_score("dropped.xml", score_xml(quarters(5), "5/4"));
+  QMimeData data;
+  data.setUrls({QUrl::fromLocalFile(QString::fromStdString(other.string()))});
+  QDragEnterEvent enter(QPoint(100, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window_.get(), &enter);
+  EXPECT_TRUE(enter.isAccepted());
+  QDropEvent drop(QPointF(100, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(window_.get(), &drop);
+  EXPECT_EQ(window_->path(), other.string());
+  EXPECT_EQ(window_->windowTitle().toStdString(), other.string());
+  EXPECT_EQ(window_->score().takt, 5);
+  EXPECT_TRUE(dialogs_.calls.empty());
+
+  // Text without a file is not taken.
+  QMimeData text;
+  text.setText("C D E");
+  QDragEnterEvent refused(QPoint(100, 50), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
+  refused.setAccepted(false);
+  QApplication::sendEvent(window_.get(), &refused);
+  EXPECT_FALSE(refused.isAccepted());
+}
+
+TEST_F(CommandsTest, TheFileDialogsStartAtTheScoreWithItsNameAndFilter) {
+  fs::create_directories(root_ / "noty");
+  open(kMelody, "noty/písnička.xml");
+  dialogs_.open_paths = {""};
+  dialogs_.save_paths = {(root_ / "noty" / "kopie").string()};
+  window_->open_command();
+  window_->cmdSaveAs_Click();
+  ASSERT_EQ(dialogs_.requests.size(), 2u);
+  for (const FileRequest& request : dialogs_.requests) {
+    EXPECT_EQ(request.folder, (root_ / "noty").string());
+    EXPECT_EQ(request.filters, (Texts{"Skladby (*.xml)", "Všechny soubory (*)"}));
+    EXPECT_EQ(request.suffix, "xml");
+  }
+  EXPECT_EQ(dialogs_.requests[1].name, "písnička.xml");
+  // A name typed without an extension gets ".xml".
+  EXPECT_EQ(window_->path(), (root_ / "noty" / "kopie.xml").string());
+  EXPECT_EQ(read_bytes(root_ / "noty" / "kopie.xml"), sestav_xml(window_->score()));
+  EXPECT_FALSE(fs::exists(root_ / "noty" / "kopie"));
+}
+
+TEST_F(CommandsTest, HelpListsTheCommandsWithTheirKeys) {
+  open(kMelody);
+  key(QKeyCombination(Qt::Key_F1));
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  const std::string& help = dialogs_.messages[0];
+  for (const char* part : {"Ctrl+T", "Transpozice", "Ctrl+Shift+Z", "Znovu", "F1", "Nápověda"})
+    EXPECT_NE(help.find(part), std::string::npos) << part;
+}
+
+}  // namespace
+}  // namespace ruvy
