@@ -1,11 +1,17 @@
 #include "app/cli.h"
 
+#include <algorithm>
 #include <array>
+#include <iostream>
+#include <iterator>
+#include <new>
 #include <ostream>
-#include <vector>
+#include <sstream>
 
 #include "score/edit.h"
+#include "score/messages.h"
 #include "score/reader.h"
+#include "score/save_file.h"
 #include "score/writer.h"
 
 #ifndef RUVY_VERSION
@@ -18,16 +24,35 @@ namespace {
 
 struct ValueOption {
   std::string_view name;
-  std::optional<std::string> Options::*field;
+  std::string_view value_name;  // in --help
+  std::string_view help;        // in --help; lines after the first start with '\n'
+  std::optional<std::string> Options::*single = nullptr;
+  std::vector<std::string> Options::*repeated = nullptr;  // may be given again and again
 };
 
-// Options that take a value. A new one needs a row here, a field in Options and a line of help.
-constexpr std::array<ValueOption, 4> kValueOptions = {{
-    {"--transpose", &Options::transpose},
-    {"--bar-length", &Options::bar_length},
-    {"--save", &Options::save},
-    {"--export", &Options::export_path},
-}};
+// Options that take a value, in the order --help lists them. A new one is a row here and a
+// field in Options.
+constexpr std::array kValueOptions = {
+    ValueOption{"--transpose", "K",
+                "posune všechny noty o K kroků (+1 přidá nebo ubere křížek,\n"
+                "+2 posune o stupeň výš), jako tlačítko Transpozice",
+                &Options::transpose},
+    ValueOption{"--bar-length", "T",
+                "nová délka taktu v čtvrťových dobách, jako tlačítko\nZmen delku taktu",
+                &Options::bar_length},
+    ValueOption{"--save", "SOUBOR",
+                "uloží partituru do souboru SOUBOR (může to být i PARTITURA);\n"
+                "soubor se buď celý nahradí, nebo zůstane, jak byl",
+                &Options::save},
+    ValueOption{"--export", "VÝSTUP",
+                "zapíše partituru do souboru VÝSTUP ve formátu podle přípony\n"
+                "(viz níže); lze zadat vícekrát",
+                nullptr, &Options::exports},
+    ValueOption{"--format", "FORMÁT", "formát pro --export - (standardní výstup)",
+                &Options::format},
+};
+
+constexpr std::size_t kHelpColumn = 20;
 
 ParseResult usage_error(std::string message) {
   ParseResult r;
@@ -36,6 +61,38 @@ ParseResult usage_error(std::string message) {
 }
 
 void line(std::ostream& err, std::string_view text) { err << text << '\n'; }
+
+std::string lower_extension(std::string_view path) {
+  const auto slash = path.find_last_of('/');
+  const auto dot = path.find_last_of('.');
+  if (dot == std::string_view::npos || (slash != std::string_view::npos && dot < slash)) return {};
+  std::string ext(path.substr(dot));
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext;
+}
+
+std::string format_names(std::span<const Exporter> exporters) {
+  std::string names;
+  for (const Exporter& e : exporters) {
+    if (!names.empty()) names += ", ";
+    names += e.format;
+  }
+  return names;
+}
+
+PlanResult plan_error(std::string message) {
+  PlanResult r;
+  r.error = std::move(message);
+  return r;
+}
+
+std::optional<std::string> read_standard_input() {
+  std::ostringstream text;
+  text << std::cin.rdbuf();
+  if (std::cin.bad()) return std::nullopt;
+  return std::move(text).str();
+}
 
 }  // namespace
 
@@ -64,11 +121,9 @@ ParseResult parse_args(std::span<const std::string_view> args) {
     }
     const auto eq = arg.find('=');
     const std::string_view name = arg.substr(0, eq);
-    const ValueOption* option = nullptr;
-    for (const auto& candidate : kValueOptions) {
-      if (candidate.name == name) option = &candidate;
-    }
-    if (!option) return usage_error("neznámá volba: " + std::string(name));
+    const auto option = std::find_if(kValueOptions.begin(), kValueOptions.end(),
+                                     [&](const ValueOption& v) { return v.name == name; });
+    if (option == kValueOptions.end()) return usage_error("neznámá volba: " + std::string(name));
     std::string value;
     if (eq != std::string_view::npos) {
       value = std::string(arg.substr(eq + 1));
@@ -77,7 +132,11 @@ ParseResult parse_args(std::span<const std::string_view> args) {
     } else {
       return usage_error("volba " + std::string(name) + " potřebuje hodnotu");
     }
-    auto& field = o.*(option->field);
+    if (option->repeated) {
+      (o.*(option->repeated)).push_back(std::move(value));
+      continue;
+    }
+    auto& field = o.*(option->single);
     if (field) return usage_error("volba " + std::string(name) + " je zadána dvakrát");
     field = std::move(value);
   }
@@ -92,44 +151,113 @@ ParseResult parse_args(int argc, const char* const* argv) {
 
 std::string usage_text() {
   return "Použití: ruvy-bin [PARTITURA]\n"
-         "        ruvy-bin [--transpose K] [--bar-length T] [--save SOUBOR] [--export OBRÁZEK]\n"
-         "                 PARTITURA\n"
+         "        ruvy-bin [VOLBY] --save SOUBOR | --export VÝSTUP ... PARTITURA\n"
          "Podrobnosti vypíše „ruvy-bin --help“.\n";
 }
 
-std::string help_text() {
-  return "Použití: ruvy-bin [PARTITURA]\n"
-         "        ruvy-bin [--transpose K] [--bar-length T] [--save SOUBOR] [--export OBRÁZEK]\n"
-         "                 PARTITURA\n"
-         "\n"
-         "Bez voleb otevře okno s partiturou PARTITURA; bez ní se na soubor zeptá.\n"
-         "S volbami pracuje bez okna: načte partituru, upraví ji, uloží do souboru SOUBOR\n"
-         "a vykreslí do obrázku OBRÁZEK. Zadejte --save, --export nebo obojí.\n"
-         "\n"
-         "  --transpose K    posune všechny noty o K kroků (+1 přidá nebo ubere křížek,\n"
-         "                   +2 posune o stupeň výš), jako tlačítko Transpozice\n"
-         "  --bar-length T   nová délka taktu v čtvrťových dobách, jako tlačítko\n"
-         "                   Zmen delku taktu\n"
-         "  --save SOUBOR    uloží partituru do souboru SOUBOR (může to být i PARTITURA);\n"
-         "                   soubor se buď celý nahradí, nebo zůstane, jak byl\n"
-         "  --export OBRÁZEK vykreslí partituru jako v okně do obrázku .png (15 twipů\n"
-         "                   na pixel) nebo .svg\n"
-         "  --help           vypíše tuto nápovědu\n"
-         "  --version        vypíše verzi programu\n"
-         "\n"
-         "K a T jsou celá čísla, případně s desetinnou čárkou nebo tečkou (zaokrouhlí se).\n"
-         "Nejprve se provede transpozice, potom změna délky taktu.\n"
-         "Zprávy se vypisují na standardní chybový výstup, každá na jeden řádek.\n"
-         "\n"
-         "Návratový kód: 0 hotovo, 1 partituru nelze načíst, úprava byla odmítnuta,\n"
-         "soubor nelze uložit nebo partituru nelze vykreslit, 2 chybné použití.\n";
+std::string help_text(std::span<const Exporter> exporters) {
+  std::string text =
+      "Použití: ruvy-bin [PARTITURA]\n"
+      "        ruvy-bin [VOLBY] --save SOUBOR | --export VÝSTUP ... PARTITURA\n"
+      "\n"
+      "Bez voleb otevře okno s partiturou PARTITURA; bez ní se na soubor zeptá.\n"
+      "S volbami pracuje bez okna: načte partituru, upraví ji, uloží do souboru SOUBOR\n"
+      "a zapíše do souborů VÝSTUP. Zadejte --save, --export nebo obojí.\n"
+      "\n";
+  for (const ValueOption& option : kValueOptions) {
+    std::string head = "  " + std::string(option.name) + " " + std::string(option.value_name);
+    // Pad by characters, not bytes: the value names have diacritics.
+    const auto width = static_cast<std::size_t>(std::count_if(head.begin(), head.end(), [](char c) {
+      return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    }));
+    head += width + 1 < kHelpColumn ? std::string(kHelpColumn - width, ' ')
+                                    : std::string("\n") + std::string(kHelpColumn, ' ');
+    std::string_view help = option.help;
+    for (bool first = true; !help.empty(); first = false) {
+      const auto nl = help.find('\n');
+      text += first ? head : std::string(kHelpColumn, ' ');
+      text += help.substr(0, nl);
+      text += '\n';
+      help = nl == std::string_view::npos ? std::string_view{} : help.substr(nl + 1);
+    }
+  }
+  text +=
+      "  --help            vypíše tuto nápovědu\n"
+      "  --version         vypíše verzi programu\n"
+      "\n"
+      "Formáty pro --export (podle přípony, bez ohledu na velikost písmen):\n";
+  for (const Exporter& e : exporters) {
+    std::string head = "  " + std::string(e.extension);
+    head += std::string(kHelpColumn > head.size() ? kHelpColumn - head.size() : 1, ' ');
+    text += head + std::string(e.help) + "\n";
+  }
+  text +=
+      "\n"
+      "PARTITURA „-“ se čte ze standardního vstupu; SOUBOR nebo VÝSTUP „-“ se píše na\n"
+      "standardní výstup, u --export - ve formátu podle --format (" +
+      format_names(exporters) +
+      ").\n"
+      "Než se cokoli zapíše, ověří se, že všechny výstupy lze zapsat.\n"
+      "K a T jsou celá čísla, případně s desetinnou čárkou nebo tečkou (zaokrouhlí se).\n"
+      "Nejprve se provede transpozice, potom změna délky taktu.\n"
+      "Zprávy se vypisují na standardní chybový výstup, každá na jeden řádek.\n"
+      "\n"
+      "Návratový kód: 0 hotovo, 1 partituru nelze načíst, úprava byla odmítnuta,\n"
+      "soubor nelze uložit nebo partituru nelze vykreslit, 2 chybné použití.\n";
+  return text;
 }
 
 std::string version_text() { return std::string("ruvy ") + RUVY_VERSION + "\n"; }
 
+PlanResult plan_outputs(const Options& options, std::span<const Exporter> exporters) {
+  PlanResult result;
+  Plan& plan = result.plan;
+  if (options.save) plan.outputs.push_back({*options.save, nullptr});
+  bool format_used = false;
+  for (const std::string& path : options.exports) {
+    const Exporter* exporter = nullptr;
+    if (path == "-") {
+      if (!options.format)
+        return plan_error("u --export - je třeba zadat formát volbou --format (" +
+                          format_names(exporters) + ")");
+      format_used = true;
+      for (const Exporter& e : exporters)
+        if (e.format == *options.format) exporter = &e;
+      if (!exporter)
+        return plan_error("neznámý formát: " + *options.format + " (známé jsou " +
+                          format_names(exporters) + ")");
+    } else {
+      const std::string ext = lower_extension(path);
+      for (const Exporter& e : exporters)
+        if (e.extension == ext) exporter = &e;
+      if (!exporter)
+        return plan_error("neznámý formát souboru " + path + " (známé jsou " +
+                          format_names(exporters) + ")");
+    }
+    plan.outputs.push_back({path, exporter});
+    plan.needs_qt = plan.needs_qt || exporter->needs_qt;
+  }
+  if (options.format && !format_used) return plan_error("volba --format platí jen pro --export -");
+  for (std::size_t i = 0; i < plan.outputs.size(); ++i) {
+    for (std::size_t j = 0; j < i; ++j) {
+      if (plan.outputs[i].path != plan.outputs[j].path) continue;
+      return plan_error(plan.outputs[i].path == "-"
+                            ? std::string("na standardní výstup lze zapsat jen jeden výstup")
+                            : "soubor " + plan.outputs[i].path + " je zadán dvakrát");
+    }
+  }
+  return result;
+}
+
 std::optional<Score> load_and_edit(const Options& options, std::ostream& err) {
   if (!options.score) return std::nullopt;
-  ReadResult read = nacti(*options.score);
+  ReadResult read;
+  if (*options.score == "-") {
+    const std::optional<std::string> text = read_standard_input();
+    read = text ? nacti_text(*text) : nacti("");
+  } else {
+    read = nacti(*options.score);
+  }
   for (const std::string& m : read.messages) line(err, m);
   if (!read.ok()) {
     line(err, *read.error);
@@ -149,14 +277,39 @@ std::optional<Score> load_and_edit(const Options& options, std::ostream& err) {
   return score;
 }
 
-int run_save(const Options& options, std::ostream& err) {
+int run_outputs(const Options& options, const Plan& plan, const Environment& env,
+                std::ostream& err) {
   const std::optional<Score> score = load_and_edit(options, err);
   if (!score) return exit_status::kFailed;
-  try {
-    write_file_atomic(*options.save, sestav_xml(*score));
-  } catch (const SaveError& e) {
-    line(err, e.what());
-    return exit_status::kFailed;
+
+  // All or nothing: a run that cannot finish does not start writing.
+  for (const Output& output : plan.outputs) {
+    if (!can_save(output.path)) {
+      line(err, msg::kCannotSave + output.path);
+      return exit_status::kFailed;
+    }
+  }
+
+  bool qt_started = false;
+  const ExportJob job{*score, options, env.app_dir};
+  for (const Output& output : plan.outputs) {
+    try {
+      if (!output.exporter) {
+        save_file(output.path, sestav_xml(*score));
+        continue;
+      }
+      if (output.exporter->needs_qt && !qt_started) {
+        if (env.start_qt) env.start_qt();
+        qt_started = true;
+      }
+      save_file(output.path, [&](ByteSink& out) { output.exporter->write(job, out); });
+    } catch (const std::bad_alloc&) {
+      line(err, msg::kCannotSave + output.path + ": nedostatek paměti.");
+      return exit_status::kFailed;
+    } catch (const std::exception& e) {
+      line(err, e.what());
+      return exit_status::kFailed;
+    }
   }
   return exit_status::kOk;
 }

@@ -1,12 +1,16 @@
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "score/model.h"
+#include "score/save_file.h"
 
 namespace ruvy::cli {
 
@@ -18,14 +22,38 @@ inline constexpr int kUsage = 2;
 
 // What the command line asks for. Option values are kept as typed: the edits read them with the
 // same rules as the answers typed into the window's input boxes.
+//
+// A new option with a value is a field here and a row in kValueOptions (cli.cpp), which also
+// carries its line of --help.
 struct Options {
-  std::optional<std::string> transpose;    // --transpose K
-  std::optional<std::string> bar_length;   // --bar-length T
-  std::optional<std::string> save;         // --save FILE
-  std::optional<std::string> export_path;  // --export OUT (.png or .svg)
-  std::optional<std::string> score;        // SCORE
+  std::optional<std::string> transpose;   // --transpose K
+  std::optional<std::string> bar_length;  // --bar-length T
+  std::optional<std::string> save;        // --save FILE
+  std::vector<std::string> exports;       // --export OUT, as often as wanted
+  std::optional<std::string> format;      // --format NAME, for --export -
+  std::optional<std::string> score;       // SCORE; "-" is standard input
   bool help = false;
   bool version = false;
+
+  bool has_output() const { return save.has_value() || !exports.empty(); }
+};
+
+// What an exporter gets: the edited score and the rest of the command line (its own options).
+struct ExportJob {
+  const Score& score;
+  const Options& options;
+  const std::filesystem::path& app_dir;  // the glyph images
+};
+
+// One output format of --export. The bytes go to `out`, which is the program's one save path
+// (save_file): an exporter never opens the file itself. Errors are exceptions whose what() is
+// the Czech message to print.
+struct Exporter {
+  std::string_view extension;  // with the dot, lower case: ".png"
+  std::string_view format;     // its name for --format: "png"
+  std::string_view help;       // what it writes, for --help
+  bool needs_qt;               // draws with Qt: a Qt application must exist before it runs
+  void (*write)(const ExportJob& job, ByteSink& out);
 };
 
 struct ParseResult {
@@ -37,15 +65,46 @@ struct ParseResult {
 ParseResult parse_args(std::span<const std::string_view> args);
 ParseResult parse_args(int argc, const char* const* argv);
 
-std::string usage_text();  // one line, plus a pointer to --help
-std::string help_text();
+std::string usage_text();  // two lines, plus a pointer to --help
+// The options and the formats of `exporters`.
+std::string help_text(std::span<const Exporter> exporters);
 std::string version_text();
 
-// Reads the score and applies --transpose, then --bar-length, each as its button would. Every
-// message goes to `err`, one line each. Empty when the run must end with kFailed.
+// Every output of one run, in the order they are written: --save first, then each --export.
+struct Output {
+  std::string path;                    // as given; "-" is standard output
+  const Exporter* exporter = nullptr;  // null: the score itself (--save)
+};
+
+struct Plan {
+  std::vector<Output> outputs;
+  bool needs_qt = false;
+};
+
+struct PlanResult {
+  Plan plan;
+  std::optional<std::string> error;  // a usage error
+};
+
+// Matches every --export to its exporter (by extension, or by --format for "-"), before
+// anything is read or written. Unknown formats, two outputs to one file and a stray --format
+// are usage errors.
+PlanResult plan_outputs(const Options& options, std::span<const Exporter> exporters);
+
+// Reads the score ("-": standard input) and applies --transpose, then --bar-length, each as its
+// button would. Every message goes to `err`, one line each. Empty when the run must end with
+// kFailed.
 std::optional<Score> load_and_edit(const Options& options, std::ostream& err);
 
-// The whole --save run: load_and_edit, then the atomic write. Returns the exit status.
-int run_save(const Options& options, std::ostream& err);
+struct Environment {
+  std::filesystem::path app_dir;
+  std::function<void()> start_qt;  // called once, before the first exporter that needs Qt
+};
+
+// The whole run with outputs: load_and_edit, then a check that every output can be written
+// (its folder exists, it is not a folder), then each output through save_file. Nothing is
+// written when the check fails. Returns the exit status; every message goes to `err`.
+int run_outputs(const Options& options, const Plan& plan, const Environment& env,
+                std::ostream& err);
 
 }  // namespace ruvy::cli

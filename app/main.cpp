@@ -1,38 +1,49 @@
+#include <csignal>
 #include <iostream>
+#include <memory>
 
 #include "app/app_dir.h"
 #include "app/cli.h"
-#include "app/export_run.h"
+#include "app/exporters.h"
 #include "ui/startup.h"
 
 int main(int argc, char** argv) {
   namespace cli = ruvy::cli;
+  // Past a file-size limit a write is to fail and be reported, not to end the program.
+  std::signal(SIGXFSZ, SIG_IGN);
+
   const cli::ParseResult parsed = cli::parse_args(argc, argv);
   const cli::Options& options = parsed.options;
-  if (parsed.error) {
-    std::cerr << "ruvy-bin: " << *parsed.error << '\n' << cli::usage_text();
+  const auto usage_error = [](const std::string& message) {
+    std::cerr << "ruvy-bin: " << message << '\n' << cli::usage_text();
     return cli::exit_status::kUsage;
-  }
+  };
+  if (parsed.error) return usage_error(*parsed.error);
   if (options.help) {
-    std::cout << cli::help_text();
+    std::cout << cli::help_text(ruvy::app::exporters());
     return cli::exit_status::kOk;
   }
   if (options.version) {
     std::cout << cli::version_text();
     return cli::exit_status::kOk;
   }
-  if (options.export_path && options.score) {
-    if (!cli::export_format_known(options)) {
-      std::cerr << "ruvy-bin: obrázek musí mít příponu .png nebo .svg: " << *options.export_path
-                << '\n'
-                << cli::usage_text();
-      return cli::exit_status::kUsage;
-    }
-    return cli::run_export(options, argc, argv, std::cerr);
-  }
-  if (options.save && options.score) return cli::run_save(options, std::cerr);
 
-  if (options.transpose || options.bar_length || options.save || options.export_path) {
+  if (options.has_output()) {
+    if (!options.score) return usage_error("chybí PARTITURA");
+    const cli::PlanResult planned = cli::plan_outputs(options, ruvy::app::exporters());
+    if (planned.error) return usage_error(*planned.error);
+    cli::Environment env;
+    if (!options.exports.empty()) {  // the drawing exporters need the glyph images
+      const auto app_dir = ruvy::app::find_application_folder(argc > 0 ? argv[0] : "", std::cerr);
+      if (!app_dir) return cli::exit_status::kFailed;
+      env.app_dir = *app_dir;
+    }
+    std::shared_ptr<void> qt;
+    env.start_qt = [&] { qt = ruvy::app::start_qt(argc, argv); };
+    return cli::run_outputs(options, planned.plan, env, std::cerr);
+  }
+
+  if (options.transpose || options.bar_length || options.format) {
     std::cerr << cli::usage_text();
     return cli::exit_status::kUsage;
   }

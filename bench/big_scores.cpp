@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "score/reader.h"
+#include "score/save_file.h"
 #include "score/writer.h"
 
 namespace ruvy::bench {
@@ -46,7 +47,7 @@ std::string big_score_file(std::size_t n) {
   auto dir = std::filesystem::temp_directory_path() / "ruvy-bench";
   std::filesystem::create_directories(dir);
   std::string path = (dir / ("score-" + std::to_string(n) + ".xml")).string();
-  write_file_atomic(path, sestav_xml(big_score(n)));
+  save_file(path, sestav_xml(big_score(n)));
   return made[n] = path;
 }
 

@@ -6,6 +6,7 @@
 
 #include "bench/big_scores.h"
 #include "score/reader.h"
+#include "score/save_file.h"
 #include "score/writer.h"
 
 namespace {
@@ -28,7 +29,7 @@ void BM_ReadScore(benchmark::State& state) {
 void BM_WriteScore(benchmark::State& state) {
   const ruvy::Score score = ruvy::bench::big_score(state.range(0));
   const std::string out = out_path(state);
-  for (auto _ : state) ruvy::write_file_atomic(out, ruvy::sestav_xml(score));
+  for (auto _ : state) ruvy::save_file(out, ruvy::sestav_xml(score));
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
@@ -37,7 +38,7 @@ void BM_ReadWriteScore(benchmark::State& state) {
   const std::string out = out_path(state);
   for (auto _ : state) {
     ruvy::ReadResult r = ruvy::nacti(in);
-    ruvy::write_file_atomic(out, ruvy::sestav_xml(r.score));
+    ruvy::save_file(out, ruvy::sestav_xml(r.score));
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }

@@ -5,12 +5,12 @@
 #include <QImage>
 #include <QImageWriter>
 #include <QPainter>
-#include <QSaveFile>
 #include <QString>
 #include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <numbers>
 #include <string_view>
 #include <unordered_map>
@@ -89,18 +89,40 @@ void put_number(std::string& out, double value) {
   out += text;
 }
 
+// Hands Qt's writers a device that feeds a sink. The sink's error cannot travel through the
+// image encoder's C code, so it is kept and thrown once the encoder has returned.
+class SinkDevice final : public QIODevice {
+ public:
+  explicit SinkDevice(ByteSink& sink) : sink_(sink) { open(QIODevice::WriteOnly); }
+  void rethrow() const {
+    if (error_) std::rethrow_exception(error_);
+  }
+
+ protected:
+  qint64 readData(char*, qint64) override { return -1; }
+  qint64 writeData(const char* data, qint64 len) override {
+    if (error_) return -1;
+    try {
+      sink_.write(std::string_view(data, static_cast<std::size_t>(len)));
+    } catch (...) {
+      error_ = std::current_exception();
+      return -1;
+    }
+    return len;
+  }
+
+ private:
+  ByteSink& sink_;
+  std::exception_ptr error_;
+};
+
 struct SvgWriter {
-  QSaveFile& file;
-  const std::string& path;
+  ByteSink& out;
   std::string buffer;
 
   void flush(bool force = false) {
     if (!force && buffer.size() < (1 << 20)) return;
-    const auto written = file.write(buffer.data(), static_cast<qint64>(buffer.size()));
-    if (written != static_cast<qint64>(buffer.size())) {
-      file.cancelWriting();
-      throw ExportError(cannot_save(path));
-    }
+    out.write(buffer);
     buffer.clear();
   }
   SvgWriter& operator<<(std::string_view text) {
@@ -184,25 +206,22 @@ QImage render_image(const QtCanvas& canvas) {
   return render_checked(canvas, "");
 }
 
-void export_png(const QtCanvas& canvas, const std::string& path) {
+void write_png(const QtCanvas& canvas, ByteSink& out) {
+  const std::string& path = out.path();
   check_size(canvas, path);
   const QImage image = render_checked(canvas, path);
-  QSaveFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly)) throw ExportError(cannot_save(path));
-  QImageWriter writer(&file, "png");
-  if (!writer.write(image)) {
-    file.cancelWriting();
-    throw ExportError(cannot_save(path));
-  }
-  if (!file.commit()) throw ExportError(cannot_save(path));
+  SinkDevice device(out);
+  QImageWriter writer(&device, "png");
+  const bool written = writer.write(image);
+  device.rethrow();
+  if (!written) throw ExportError(cannot_save(path));
 }
 
-void export_svg(const QtCanvas& canvas, const std::string& path) {
+void write_svg(const QtCanvas& canvas, ByteSink& out) {
+  const std::string& path = out.path();
   const QSize size = canvas.size_px();
   if (size.width() <= 0) throw ExportError(cannot_save(path) + ": plátno je prázdné.");
-  QSaveFile file(QString::fromStdString(path));
-  if (!file.open(QIODevice::WriteOnly)) throw ExportError(cannot_save(path));
-  SvgWriter svg{file, path, {}};
+  SvgWriter svg{out, {}};
   const int w = size.width(), h = size.height();
   svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
       << "<svg xmlns=\"http://www.w3.org/2000/svg\" xmlns:xlink=\"http://www.w3.org/1999/xlink\" "
@@ -230,7 +249,27 @@ void export_svg(const QtCanvas& canvas, const std::string& path) {
   });
   svg << "</svg>\n";
   svg.flush(true);
-  if (!file.commit()) throw ExportError(cannot_save(path));
+}
+
+namespace {
+
+void export_through(const std::string& path, void (*write)(const QtCanvas&, ByteSink&),
+                    const QtCanvas& canvas) {
+  try {
+    save_file(path, [&](ByteSink& out) { write(canvas, out); });
+  } catch (const SaveError& e) {
+    throw ExportError(e.what());
+  }
+}
+
+}  // namespace
+
+void export_png(const QtCanvas& canvas, const std::string& path) {
+  export_through(path, write_png, canvas);
+}
+
+void export_svg(const QtCanvas& canvas, const std::string& path) {
+  export_through(path, write_svg, canvas);
 }
 
 void export_image(const QtCanvas& canvas, const std::string& path) {

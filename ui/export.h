@@ -4,6 +4,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "score/save_file.h"
 #include "ui/qt_canvas.h"
 
 class QImage;
@@ -29,8 +30,13 @@ inline constexpr int kMaxPngWidthPx = 1'000'000;
 // Throws ExportError when the canvas is too wide or memory runs out.
 QImage render_image(const QtCanvas& canvas);
 
-// Write the whole canvas to `path`. The file is replaced only once it is complete.
-// Throw ExportError with a Czech message.
+// The whole canvas as a PNG or SVG file, streamed into `out` (see save_file). Throw
+// ExportError when the picture cannot be made, SaveError when its bytes cannot be written.
+void write_png(const QtCanvas& canvas, ByteSink& out);
+void write_svg(const QtCanvas& canvas, ByteSink& out);
+
+// The same through save_file to `path`: replaced only once complete. Every failure is an
+// ExportError with a Czech message.
 void export_png(const QtCanvas& canvas, const std::string& path);
 void export_svg(const QtCanvas& canvas, const std::string& path);
 // Chooses by extension; an unknown one is an ExportError.

@@ -16,7 +16,6 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QUndoCommand>
 #include <QUndoStack>
@@ -27,6 +26,7 @@
 #include "score/edit.h"
 #include "score/messages.h"
 #include "score/reader.h"
+#include "score/save_file.h"
 #include "score/writer.h"
 #include "ui/dialogs.h"
 #include "ui/qt_dialogs.h"
@@ -413,18 +413,14 @@ void frmMain::sync_scroll() {
 }
 
 bool frmMain::save_to(const std::string& path) {
-  const std::string text = sestav_xml(score_);
-  QSaveFile file(qpath(path));
-  const bool saved = !path.empty() && file.open(QIODevice::WriteOnly) &&
-                     file.write(text.data(), static_cast<qint64>(text.size())) ==
-                         static_cast<qint64>(text.size()) &&
-                     file.commit();
-  if (saved) undo_->setClean();
-  if (!saved) {
-    if (file.isOpen()) file.cancelWriting();
-    dialogs_.message(std::string(msg::kCannotSave) + path);
+  try {
+    save_file(path, sestav_xml(score_));
+  } catch (const SaveError& error) {
+    dialogs_.message(error.what());
+    return false;
   }
-  return saved;
+  undo_->setClean();
+  return true;
 }
 
 void frmMain::cmdSave_Click() {

@@ -8,6 +8,7 @@
 
 #include "ui/main_window.h"
 #include "ui/qt_dialogs.h"
+#include "ui/quiet_qt.h"
 
 namespace ruvy {
 
@@ -29,6 +30,7 @@ int run_window(int& argc, char** argv, const std::string& app_dir,
     std::cerr << kNoDisplay << '\n';
     return 1;
   }
+  silence_qt_messages();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(kAppTitle));
   QApplication::setDesktopFileName(QStringLiteral("ruvy"));

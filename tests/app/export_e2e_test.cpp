@@ -120,6 +120,39 @@ TEST_F(Export, FailuresEndWithStatusOneAndNoImage) {
   EXPECT_FALSE(fs::exists(out));
 }
 
+TEST_F(Export, SeveralFormatsInOneRunAndStandardInputAndOutput) {
+  const fs::path png = dir / "a.png", svg = dir / "b.svg", saved = dir / "c.xml";
+  Outcome r =
+      ruvy({"--export", png.string(), "--save", saved.string(), "--export", svg.string(), example});
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  EXPECT_FALSE(QImage(QString::fromStdString(png.string()), "png").isNull());
+  EXPECT_TRUE(slurp(svg).ends_with("</svg>\n"));
+  EXPECT_EQ(slurp(saved), slurp(example));
+
+  // The score from standard input, the picture to standard output.
+  r = ruvy::test::run_program(RUVY_BIN, {"--export", "-", "--format", "png", "-"}, dir,
+                              ruvy::test::Screen::none, example);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, slurp(png));
+  r = ruvy::test::run_program(RUVY_BIN, {"--save", "-", "-"}, dir, ruvy::test::Screen::none,
+                              example);
+  ASSERT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(r.out, slurp(example));
+}
+
+TEST_F(Export, NothingIsWrittenWhenOneOutputCannotBe) {
+  const fs::path saved = dir / "c.xml", png = dir / "a.png";
+  spit(saved, "old");
+  const fs::path nowhere = dir / "nodir" / "x.png";
+  const Outcome r = ruvy(
+      {"--save", saved.string(), "--export", png.string(), "--export", nowhere.string(), example});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Nelze uložit soubor " + nowhere.string() + "\n");
+  EXPECT_EQ(slurp(saved), "old");
+  EXPECT_FALSE(fs::exists(png));
+}
+
 TEST_F(Export, TenThousandElementsExport) {
   const fs::path score = dir / "dlouha.xml", out = dir / "dlouha.png";
   spit(score, long_score(10'000));

@@ -38,8 +38,10 @@ enum class Screen { keep, none };
 // Standard output and error go to files in `dir`, so a chatty program cannot block on a full
 // pipe. Screen::none takes the display away, as in CI: a run that would open the window cannot
 // hang a test, and export must pick the offscreen platform itself.
+// `input`, when given, is the program's standard input.
 inline Outcome run_program(const std::string& program, const std::vector<std::string>& args,
-                           const fs::path& dir, Screen screen = Screen::keep) {
+                           const fs::path& dir, Screen screen = Screen::keep,
+                           const fs::path& input = {}) {
   const fs::path out = dir / "stdout", err = dir / "stderr";
   const pid_t pid = fork();
   if (pid == 0) {
@@ -49,6 +51,7 @@ inline Outcome run_program(const std::string& program, const std::vector<std::st
     argv.push_back(nullptr);
     if (!std::freopen(out.c_str(), "w", stdout) || !std::freopen(err.c_str(), "w", stderr))
       _exit(126);
+    if (!input.empty() && !std::freopen(input.c_str(), "r", stdin)) _exit(126);
     if (screen == Screen::none) {
       for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
     }

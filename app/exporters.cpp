@@ -1,0 +1,19 @@
+#include "app/exporters.h"
+
+#include "app/qt_exporters.h"
+
+namespace ruvy::app {
+
+namespace {
+
+// Rows that need Qt say so: the command line starts Qt only for them.
+constexpr cli::Exporter kExporters[] = {
+    {".png", "png", "obrázek PNG jako v okně (15 twipů na pixel)", true, write_png_export},
+    {".svg", "svg", "vektorový obrázek SVG ve stejných souřadnicích", true, write_svg_export},
+};
+
+}  // namespace
+
+std::span<const cli::Exporter> exporters() { return kExporters; }
+
+}  // namespace ruvy::app

@@ -1,0 +1,286 @@
+#include "score/save_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <random>
+
+#include "score/messages.h"
+#include "score/save_file_detail.h"
+
+namespace ruvy {
+
+namespace fs = std::filesystem;
+
+namespace detail {
+bool g_named_temporary_only = false;
+}
+
+namespace {
+
+constexpr std::size_t kBufferBytes = 1 << 16;
+// As the kernel counts symbolic links in one path.
+constexpr int kMaxLinks = 40;
+
+[[noreturn]] void fail(const std::string& shown) { throw SaveError(msg::kCannotSave + shown); }
+
+class Fd {
+ public:
+  explicit Fd(int fd = -1) : fd_(fd) {}
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  int get() const { return fd_; }
+  void reset(int fd) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = fd;
+  }
+  // Close and report whether the last buffered writes of the file system got through.
+  bool close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+// Writes in large pieces; a short write is continued, a failed one is fatal.
+class FdSink final : public ByteSink {
+ public:
+  FdSink(int fd, const std::string& shown) : fd_(fd), shown_(shown) {
+    buffer_.reserve(kBufferBytes);
+  }
+
+  void write(std::string_view bytes) override {
+    if (buffer_.size() + bytes.size() <= kBufferBytes) {
+      buffer_.append(bytes);
+      return;
+    }
+    flush();
+    if (bytes.size() >= kBufferBytes)
+      write_all(bytes);
+    else
+      buffer_.append(bytes);
+  }
+  const std::string& path() const override { return shown_; }
+
+  void flush() {
+    write_all(buffer_);
+    buffer_.clear();
+  }
+
+ private:
+  void write_all(std::string_view bytes) {
+    while (!bytes.empty()) {
+      const ssize_t n = ::write(fd_, bytes.data(), bytes.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) fail(shown_);
+      bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+
+  int fd_;
+  const std::string& shown_;
+  std::string buffer_;
+};
+
+// Runs the producer into `fd`; a SaveError from the producer (its own sink use) is reported
+// under the path as given.
+void produce_into(int fd, const std::string& shown, const Producer& produce) {
+  FdSink sink(fd, shown);
+  try {
+    produce(sink);
+  } catch (const SaveError&) {
+    fail(shown);
+  }
+  sink.flush();
+}
+
+// Follows symbolic links by hand, so that a dangling one yields the name it points to.
+// Returns the final path; `st` is its lstat, or errno ENOENT when nothing is there.
+fs::path final_target(const std::string& shown, struct stat& st, bool& exists) {
+  fs::path p = shown;
+  for (int i = 0; i <= kMaxLinks; ++i) {
+    if (::lstat(p.c_str(), &st) != 0) {
+      if (errno != ENOENT) fail(shown);
+      exists = false;
+      return p;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      exists = true;
+      return p;
+    }
+    std::string link(static_cast<std::size_t>(st.st_size > 0 ? st.st_size : 255) + 1, '\0');
+    const ssize_t n = ::readlink(p.c_str(), link.data(), link.size());
+    if (n < 0 || static_cast<std::size_t>(n) >= link.size()) fail(shown);
+    link.resize(static_cast<std::size_t>(n));
+    const fs::path to = link;
+    p = to.is_absolute() || p.parent_path().empty() ? to : p.parent_path() / to;
+  }
+  fail(shown);
+}
+
+std::string temporary_name() {
+  thread_local std::mt19937_64 rng{std::random_device{}()};
+  char name[40];
+  // Short and fixed in length: the target's name may already be as long as names can be.
+  std::snprintf(name, sizeof name, ".ruvy-%016llx.tmp", static_cast<unsigned long long>(rng()));
+  return name;
+}
+
+bool unnamed_files_usable() {
+#ifdef O_TMPFILE
+  // Linking an unnamed file into place goes through its /proc entry.
+  return !detail::g_named_temporary_only && ::access("/proc/self/fd", F_OK) == 0;
+#else
+  return false;
+#endif
+}
+
+// Gives the file in `fd` the name `name` in `dir`, replacing what is there.
+void link_into_place(const std::string& shown, int dir, int fd, const std::string& name,
+                     bool replacing) {
+  const std::string self = "/proc/self/fd/" + std::to_string(fd);
+  if (!replacing) {
+    if (::linkat(AT_FDCWD, self.c_str(), dir, name.c_str(), AT_SYMLINK_FOLLOW) == 0) return;
+    if (errno != EEXIST) fail(shown);
+    // Someone made the file meanwhile: replace it like any other.
+  }
+  // A link cannot replace; a rename can. The short-lived name is the only trace a crash
+  // right here could leave.
+  for (int attempt = 0;; ++attempt) {
+    const std::string tmp = temporary_name();
+    if (::linkat(AT_FDCWD, self.c_str(), dir, tmp.c_str(), AT_SYMLINK_FOLLOW) != 0) {
+      if (errno == EEXIST && attempt < 16) continue;
+      fail(shown);
+    }
+    if (::renameat(dir, tmp.c_str(), dir, name.c_str()) != 0) {
+      ::unlinkat(dir, tmp.c_str(), 0);
+      fail(shown);
+    }
+    return;
+  }
+}
+
+void replace_regular(const std::string& shown, const fs::path& target, const struct stat* old,
+                     const Producer& produce) {
+  const std::string name = target.filename().string();
+  if (name.empty() || name == "." || name == "..") fail(shown);
+  // A rename would get past the file's own write protection: refuse as a plain write would.
+  if (old && ::access(target.c_str(), W_OK) != 0) fail(shown);
+  const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() < 0) fail(shown);
+
+  bool unnamed = false;
+  std::string tmp;
+  Fd file;
+#ifdef O_TMPFILE
+  if (unnamed_files_usable()) {
+    file.reset(::openat(dir.get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666));
+    if (file.get() >= 0) {
+      unnamed = true;
+    } else if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) {
+      fail(shown);
+    }
+  }
+#endif
+  if (!unnamed) {
+    for (int attempt = 0; file.get() < 0; ++attempt) {
+      tmp = temporary_name();
+      const int fd =
+          ::openat(dir.get(), tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+      if (fd >= 0) {
+        file.reset(fd);
+      } else if (errno != EEXIST || attempt >= 16) {
+        fail(shown);
+      }
+    }
+  }
+  const auto drop_named = [&] {
+    if (!unnamed) ::unlinkat(dir.get(), tmp.c_str(), 0);
+  };
+
+  try {
+    produce_into(file.get(), shown, produce);
+    // Keep the permissions of the file being replaced.
+    if (old && ::fchmod(file.get(), old->st_mode & 07777) != 0) fail(shown);
+    // The new content must be on disk before a name makes it the file.
+    if (::fsync(file.get()) != 0) fail(shown);
+    if (unnamed) {
+      link_into_place(shown, dir.get(), file.get(), name, old != nullptr);
+    } else if (::renameat(dir.get(), tmp.c_str(), dir.get(), name.c_str()) != 0) {
+      fail(shown);
+    }
+  } catch (...) {
+    drop_named();
+    throw;
+  }
+  if (!file.close()) fail(shown);
+  // The new name must survive a power cut too.
+  if (::fsync(dir.get()) != 0) fail(shown);
+}
+
+void write_directly(const std::string& shown, const char* path, const Producer& produce) {
+  Fd fd(::open(path, O_WRONLY | O_NOCTTY | O_CLOEXEC));
+  if (fd.get() < 0) fail(shown);
+  struct stat st;
+  // It could have been swapped for a regular file meanwhile: that one is not to be truncated.
+  if (::fstat(fd.get(), &st) != 0 || !(S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))) fail(shown);
+  produce_into(fd.get(), shown, produce);
+  if (!fd.close()) fail(shown);
+}
+
+}  // namespace
+
+void save_file(const std::string& path, const Producer& produce) {
+  if (path.empty()) fail(path);
+  if (path == "-") {
+    produce_into(STDOUT_FILENO, path, produce);
+    return;
+  }
+  struct stat st;
+  bool exists = false;
+  const fs::path target = final_target(path, st, exists);
+  if (!exists) return replace_regular(path, target, nullptr, produce);
+  if (S_ISREG(st.st_mode)) return replace_regular(path, target, &st, produce);
+  if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))
+    return write_directly(path, target.c_str(), produce);
+  fail(path);
+}
+
+void save_file(const std::string& path, std::string_view bytes) {
+  save_file(path, [bytes](ByteSink& out) { out.write(bytes); });
+}
+
+bool can_save(const std::string& path) {
+  if (path == "-") return true;
+  if (path.empty()) return false;
+  try {
+    struct stat st;
+    bool exists = false;
+    const fs::path target = final_target(path, st, exists);
+    if (exists) {
+      if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) return ::access(target.c_str(), W_OK) == 0;
+      return S_ISREG(st.st_mode) && ::access(target.c_str(), W_OK) == 0;
+    }
+    const std::string name = target.filename().string();
+    if (name.empty() || name == "." || name == "..") return false;
+    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
+    struct stat dir;
+    return ::stat(folder.c_str(), &dir) == 0 && S_ISDIR(dir.st_mode) &&
+           ::access(folder.c_str(), W_OK | X_OK) == 0;
+  } catch (const SaveError&) {
+    return false;
+  }
+}
+
+}  // namespace ruvy
