@@ -1,4 +1,5 @@
-// Draws the glyph images the score is assembled from and writes them as 24-bit BMP files.
+// Draws the glyph images the score is assembled from and writes each as a 24-bit BMP file and
+// as its vector twin, an SVG file of the same name and pixel size made from the same shapes.
 //
 //   ruvy-glyphs OUTDIR [--preview PREVIEW.png]
 //
@@ -16,14 +17,17 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QRawFont>
+#include <QSvgRenderer>
 #include <QTransform>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -36,7 +40,6 @@ const char* kDigitFont = "/usr/share/fonts/truetype/noto/NotoSerif-Bold.ttf";
 // Music font code points (Unicode Musical Symbols).
 constexpr char32_t kGClef = 0x1D11E;
 constexpr char32_t kWholeHead = 0x1D15D;
-constexpr char32_t kVoidHead = 0x1D157;
 constexpr char32_t kBlackHead = 0x1D158;
 constexpr char32_t kFlag8 = 0x1D16E;
 constexpr char32_t kQuarterRest = 0x1D13D;
@@ -80,7 +83,65 @@ QPainterPath place(const QPainterPath& p, double x, double y) {
   return p.translated(x - r.left(), y - r.top());
 }
 
-// One glyph image being drawn: white, with black ink.
+// Numbers for the SVG files: at most three decimals, no trailing zeros.
+std::string number(double v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.3f", v);
+  std::string text(buf);
+  while (text.back() == '0') text.pop_back();
+  if (text.back() == '.') text.pop_back();
+  if (text == "-0") text = "0";
+  return text;
+}
+
+// SVG path data of `p`; a subpath that returns to its start is closed, so a stroke joins there.
+std::string path_data(const QPainterPath& p) {
+  std::string d;
+  QPointF start, at;
+  bool open = false;
+  auto close = [&] {
+    if (open && std::abs(at.x() - start.x()) < 1e-9 && std::abs(at.y() - start.y()) < 1e-9)
+      d += 'Z';
+    open = false;
+  };
+  auto point = [&](const QPointF& q) { d += number(q.x()) + ' ' + number(q.y()); };
+  for (int i = 0; i < p.elementCount(); ++i) {
+    const QPainterPath::Element e = p.elementAt(i);
+    switch (e.type) {
+      case QPainterPath::MoveToElement:
+        close();
+        start = at = e;
+        open = true;
+        d += 'M';
+        point(e);
+        break;
+      case QPainterPath::LineToElement:
+        at = e;
+        d += 'L';
+        point(e);
+        break;
+      case QPainterPath::CurveToElement: {
+        if (i + 2 >= p.elementCount()) throw std::logic_error("curve without its control points");
+        d += 'C';
+        point(e);
+        d += ' ';
+        point(p.elementAt(i + 1));
+        d += ' ';
+        at = p.elementAt(i + 2);
+        point(at);
+        i += 2;
+        break;
+      }
+      case QPainterPath::CurveToDataElement:
+        throw std::logic_error("stray curve data in a path");
+    }
+  }
+  close();
+  return d;
+}
+
+// One glyph image being drawn: white, with black ink. Every shape goes both onto the bitmap and
+// into the vector twin, so the two are the same picture.
 class Sheet {
  public:
   Sheet(int w, int h) : img_(w, h, QImage::Format_RGB32) { img_.fill(Qt::white); }
@@ -92,17 +153,50 @@ class Sheet {
     painter.fillPath(p, Qt::black);
     if (bold > 0)
       painter.strokePath(p, QPen(Qt::black, bold, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    shapes_.push_back({p, bold});
   }
   // Whole-pixel rectangle: stems and rest blocks stay crisp.
   void block(int x, int y, int w, int h) {
     QPainter painter(&img_);
     painter.fillRect(x, y, w, h, Qt::black);
+    QPainterPath r;
+    r.addRect(x, y, w, h);
+    shapes_.push_back({r, 0.0});
   }
   const QImage& image() const { return img_; }
 
+  // The twin: no background, only the ink, in the bitmap's pixel coordinates.
+  std::string svg() const {
+    const std::string w = std::to_string(img_.width()), h = std::to_string(img_.height());
+    std::string out =
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.2\" "
+        "baseProfile=\"tiny\" width=\"" +
+        w + "\" height=\"" + h + "\" viewBox=\"0 0 " + w + ' ' + h + "\">\n";
+    for (const Shape& s : shapes_) {
+      out += "<path d=\"" + path_data(s.path) + "\" fill=\"#000\" fill-rule=\"" +
+             (s.path.fillRule() == Qt::WindingFill ? "nonzero" : "evenodd") + '"';
+      if (s.bold > 0)
+        out += " stroke=\"#000\" stroke-width=\"" + number(s.bold) +
+               "\" stroke-linecap=\"round\" stroke-linejoin=\"round\"";
+      out += "/>\n";
+    }
+    return out + "</svg>\n";
+  }
+
  private:
+  struct Shape {
+    QPainterPath path;
+    double bold;
+  };
   QImage img_;
+  std::vector<Shape> shapes_;
 };
+
+void write_file(const QString& file, std::string_view bytes) {
+  std::ofstream f(file.toStdString(), std::ios::binary);
+  f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!f) throw std::runtime_error("cannot write " + file.toStdString());
+}
 
 void write_bmp(const QImage& img, const QString& file) {
   const int w = img.width();
@@ -140,21 +234,28 @@ void write_bmp(const QImage& img, const QString& file) {
       row[3 * x + 2] = static_cast<unsigned char>(qRed(c));
     }
   }
-  std::ofstream f(file.toStdString(), std::ios::binary);
-  f.write(reinterpret_cast<const char*>(out.data()), static_cast<std::streamsize>(out.size()));
-  if (!f) throw std::runtime_error("cannot write " + file.toStdString());
+  write_file(file, std::string_view(reinterpret_cast<const char*>(out.data()), out.size()));
 }
 
-// Note heads: a space tall, the width the program's ledger lines and dots leave room for.
+// Note heads: a space tall. The program draws a ledger line over the pixel columns -3 to 12 of
+// the head's 150-twip slot (10 to 22 after a sharp), so the heads are centred on column 5.0 of
+// the slot (15.0 after a sharp) and the line overhangs them by the same 4 px on both sides.
+constexpr double kHeadX = 1.0;
 constexpr double kHeadW = 8.0;
 constexpr double kHeadH = 6.4;
-constexpr double kWholeW = 9.6;
+constexpr double kWholeX = 0.0;
+constexpr double kWholeW = 10.0;
 constexpr double kWholeH = 6.2;
+// The opening of a half-note head: a slim oval along the head's tilt, so the ring is as heavy
+// above and below as an engraved half note's and thins only at the two ends of the opening.
+constexpr double kHoleRx = 2.55;
+constexpr double kHoleRy = 1.05;
+constexpr double kHoleTilt = 32.0;  // degrees, rising to the right
 constexpr double kStemLen = 3.5 * kSpace;
 // A flag hanging below a head needs a little more stem to clear it; going up there is no room,
 // the image top is fixed 335 twips above the head.
 constexpr double kFlagStemDown = 3.75 * kSpace;
-// In a sharpened image the head starts 150 twips in.
+// In a sharpened image the head's slot starts 150 twips in.
 constexpr double kSharpSlot = 10.0;
 
 // Head centre rows (centre of the pixel row) inside the images.
@@ -175,15 +276,16 @@ QPainterPath sharp(double cy) {
   // Upright strokes one pixel wide; the right one stands a little higher, as engraved.
   p.addRect(QRectF(3, std::round(cy - 7.5), 1, 15.5));
   p.addRect(QRectF(6, std::round(cy - 8.5), 1, 15.5));
-  // Heavy beams rising to the right, about a space apart.
+  // Heavy beams rising to the right, about a space apart, centred on the uprights and ending
+  // clear of the head (and of the stem of a note with its stem down).
   for (double off : {-2.5, 2.5}) {
     const double y = cy + off;
-    const double rise = 1.6, half = 1.0;
+    const double rise = 1.6, half = 1.0, left = 1.5, right = 8.5;
     QPainterPath beam;
-    beam.moveTo(1.0, y + rise / 2 - half);
-    beam.lineTo(9.0, y - rise / 2 - half);
-    beam.lineTo(9.0, y - rise / 2 + half);
-    beam.lineTo(1.0, y + rise / 2 + half);
+    beam.moveTo(left, y + rise / 2 - half);
+    beam.lineTo(right, y - rise / 2 - half);
+    beam.lineTo(right, y - rise / 2 + half);
+    beam.lineTo(left, y + rise / 2 + half);
     beam.closeSubpath();
     p.addPath(beam);
   }
@@ -198,8 +300,21 @@ struct NoteSpec {
   bool up;
 };
 
-QImage draw_note(const Fonts& fonts, NoteSpec n) {
-  const double hx = n.sharp ? kSharpSlot : 0.0;  // head's left edge
+// The black head's outline with an opening cut out (even-odd fill).
+QPainterPath half_head(const Fonts& fonts, const QRectF& box) {
+  QPainterPath p = fit(fonts.music(kBlackHead), box);
+  p.setFillRule(Qt::OddEvenFill);
+  QPainterPath hole;
+  hole.addEllipse(QPointF(0, 0), kHoleRx, kHoleRy);
+  QTransform t;
+  t.translate(box.center().x(), box.center().y());
+  t.rotate(-kHoleTilt);
+  p.addPath(t.map(hole));
+  return p;
+}
+
+Sheet draw_note(const Fonts& fonts, NoteSpec n) {
+  const double slot = n.sharp ? kSharpSlot : 0.0;  // left edge of the head's slot
   double cy;
   if (n.up)
     cy = kCentreUp;
@@ -208,7 +323,8 @@ QImage draw_note(const Fonts& fonts, NoteSpec n) {
 
   const bool flag = n.value == Value::Eighth;
   const bool stem = n.value != Value::Whole;
-  int w = static_cast<int>(std::ceil(hx + (n.value == Value::Whole ? kWholeW : kHeadW))) + 1;
+  const double hx = slot + (stem ? kHeadX : kWholeX);  // head's left edge
+  int w = static_cast<int>(std::ceil(hx + (stem ? kHeadW : kWholeW))) + 1;
   int h;
   if (!stem)
     h = static_cast<int>(std::ceil(cy + kWholeH / 2));
@@ -218,23 +334,24 @@ QImage draw_note(const Fonts& fonts, NoteSpec n) {
     h = static_cast<int>(std::ceil(cy + (flag ? kFlagStemDown : kStemLen)));
   if (n.sharp) h = std::max(h, static_cast<int>(std::ceil(cy + 9)));
 
+  // The stem: one pixel column at the head's right edge (up) or left edge (down).
+  const int sx = n.up ? static_cast<int>(hx + kHeadW) - 1 : static_cast<int>(hx);
+
   // A touch shorter than the font's flag, so it clears the head of a three-and-a-half-space stem.
   const QPainterPath flag_path = QTransform::fromScale(0.95, 0.85).map(fonts.music(kFlag8));
   const QRectF fr = flag_path.boundingRect();
-  if (flag && n.up) w = std::max(w, static_cast<int>(std::ceil(hx + kHeadW - 1 + fr.width())) + 1);
+  if (flag && n.up) w = std::max(w, static_cast<int>(std::ceil(sx + fr.width())) + 1);
 
   Sheet s(w, h);
   if (n.sharp) s.fill(sharp(cy));
 
   if (n.value == Value::Whole) {
     s.fill(fit(fonts.music(kWholeHead), QRectF(hx, cy - kWholeH / 2, kWholeW, kWholeH)));
-    return s.image();
+    return s;
   }
-  const char32_t head = n.value == Value::Half ? kVoidHead : kBlackHead;
-  s.fill(fit(fonts.music(head), QRectF(hx, cy - kHeadH / 2, kHeadW, kHeadH)));
+  const QRectF box(hx, cy - kHeadH / 2, kHeadW, kHeadH);
+  s.fill(n.value == Value::Half ? half_head(fonts, box) : fit(fonts.music(kBlackHead), box));
 
-  // The stem: one pixel column at the head's right edge (up) or left edge (down).
-  const int sx = n.up ? static_cast<int>(hx + kHeadW) - 1 : static_cast<int>(hx);
   const double tip = n.up ? cy - kStemLen : cy + (flag ? kFlagStemDown : kStemLen);
   if (n.up) {
     const int top = static_cast<int>(std::floor(tip));
@@ -253,10 +370,10 @@ QImage draw_note(const Fonts& fonts, NoteSpec n) {
       s.fill(down.translated(sx - dr.left(), std::ceil(tip) - dr.bottom()), kFlagBold);
     }
   }
-  return s.image();
+  return s;
 }
 
-QImage draw_clef(const Fonts& fonts) {
+Sheet draw_clef(const Fonts& fonts) {
   // Painted at (30, 400) twips: pixel (2, 27). The curl sits on the G line, row 57,
   // and the glyph's baseline is the bottom line, row 63 (centre 36.5 inside the image).
   const QPainterPath clef = fonts.music(kGClef);
@@ -266,10 +383,10 @@ QImage draw_clef(const Fonts& fonts) {
   const QRectF b = p.boundingRect();
   Sheet s(static_cast<int>(std::ceil(b.right())) + 1, static_cast<int>(std::ceil(b.bottom())) + 1);
   s.fill(p, kClefBold);
-  return s.image();
+  return s;
 }
 
-QImage draw_time(const Fonts& fonts, char upper) {
+Sheet draw_time(const Fonts& fonts, char upper) {
   // Painted at (400, 600) twips: pixel (27, 40). The staff's top line is row 39 (-0.5 here),
   // the middle row 51 (11.5), the bottom row 63 (23.5): each digit fills two spaces.
   constexpr int w = 12, h = 24;
@@ -283,22 +400,22 @@ QImage draw_time(const Fonts& fonts, char upper) {
   };
   digit(upper, 0.0, 11.6);
   digit('4', 11.9, 23.5);
-  return s.image();
+  return s;
 }
 
-QImage draw_rest(const Fonts& fonts, Value v) {
+Sheet draw_rest(const Fonts& fonts, Value v) {
   switch (v) {
     case Value::Whole: {
       // Top 680 twips: row 45, the fourth line; the block hangs half a space below it.
       Sheet s(10, 4);
       s.block(1, 0, 8, 4);
-      return s.image();
+      return s;
     }
     case Value::Half: {
       // Top 720 twips: row 48; the block sits on the middle line, row 51.
       Sheet s(10, 4);
       s.block(1, 0, 8, 4);
-      return s.image();
+      return s;
     }
     case Value::Quarter: {
       // Top 620 twips: row 41; the glyph is centred on the middle line (10.5 here).
@@ -308,7 +425,7 @@ QImage draw_rest(const Fonts& fonts, Value v) {
       Sheet s(static_cast<int>(std::ceil(b.width() + 1.5)) + 1,
               static_cast<int>(std::ceil(top + b.height())) + 1);
       s.fill(place(r, 1.5, top), kRestBold);
-      return s.image();
+      return s;
     }
     case Value::Eighth: {
       // Top 690 twips: row 46, just under the fourth line; the stem reaches the second line.
@@ -317,28 +434,34 @@ QImage draw_rest(const Fonts& fonts, Value v) {
       Sheet s(static_cast<int>(std::ceil(b.width() + 1.5)) + 1,
               static_cast<int>(std::ceil(b.height() + 0.2)) + 1);
       s.fill(place(r, 1.5, 0.2 + kRestBold / 2), kRestBold);
-      return s.image();
+      return s;
     }
   }
   throw std::logic_error("unknown rest value");
 }
 
-// A staff with glyphs pasted where the program paints them, for looking at the set.
-void write_preview(const QString& dir, const QString& file) {
-  constexpr int scale = 4;
-  QImage staff(560, 137, QImage::Format_RGB32);
-  staff.fill(Qt::white);
-  QPainter p(&staff);
+// A staff with glyphs put where the program paints them, on a painter that magnifies: the
+// bitmaps pixel for pixel, or (`twins`) their vector twins. Lines and dots follow the program's
+// pixel rules.
+void draw_staff(QPainter& p, const QString& dir, bool twins) {
+  auto px = [](double twips) { return static_cast<int>(std::floor(twips / 15 + 0.5)); };
   auto paste = [&](const QString& rel, double tx, double ty) {
-    QImage g(dir + "/" + rel);
-    if (g.isNull()) throw std::runtime_error("cannot read " + (dir + "/" + rel).toStdString());
-    p.drawImage(
-        QPoint(static_cast<int>(std::lround(tx / 15)), static_cast<int>(std::lround(ty / 15))), g);
+    const QString bmp = dir + "/" + rel;
+    QImage g(bmp);
+    if (g.isNull()) throw std::runtime_error("cannot read " + bmp.toStdString());
+    const QRectF at(px(tx), px(ty), g.width(), g.height());
+    if (!twins) {
+      p.drawImage(at.topLeft(), g);
+      return;
+    }
+    const QString svg = bmp.left(bmp.size() - 4) + ".svg";
+    QSvgRenderer r(svg);
+    if (!r.isValid()) throw std::runtime_error("cannot read " + svg.toStdString());
+    r.render(&p, at);
   };
-  auto ledger = [&](double x1, double x2, double y) {
-    p.fillRect(QRect(static_cast<int>(std::lround(x1 / 15)), static_cast<int>(y / 15),
-                     static_cast<int>(std::lround((x2 - x1) / 15)), 1),
-               Qt::black);
+  // Axis-parallel lines cover the pixels of both end points.
+  auto rule = [&](double x1, double y1, double x2, double y2) {
+    p.fillRect(QRect(px(x1), px(y1), px(x2) - px(x1) + 1, px(y2) - px(y1) + 1), Qt::black);
   };
   auto note = [&](int value, int code, double left) {
     const bool odd = code % 2 != 0;
@@ -351,16 +474,17 @@ void write_preview(const QString& dir, const QString& file) {
       top = 705 - 22.5 * e;
     paste(QString("ruvy/%1%2%3.bmp").arg(odd ? "#" : "").arg(value).arg(up ? "U" : ""), left, top);
     const double hl = odd ? left + 150 : left;
-    if (code < 2) ledger(hl - 45, hl + 180, 1040);
-    if (code > 23) ledger(hl - 45, hl + 180, 500);
+    if (code < 2) rule(hl - 45, 1040, hl + 180, 1040);
+    if (code > 23) rule(hl - 45, 500, hl + 180, 500);
     return left + (odd ? 525 : 375);
   };
   auto dot = [&](double x, double y, double r) {
+    p.save();
     p.setRenderHint(QPainter::Antialiasing);
     p.setPen(Qt::NoPen);
     p.setBrush(Qt::black);
-    p.drawEllipse(QPointF(x / 15, y / 15), r / 15, r / 15);
-    p.setRenderHint(QPainter::Antialiasing, false);
+    p.drawEllipse(QPointF(x / 15 + 0.5, y / 15 + 0.5), r / 15, r / 15);
+    p.restore();
   };
   paste("klic.bmp", 30, 400);
   paste("takty/3.bmp", 400, 600);
@@ -371,12 +495,12 @@ void write_preview(const QString& dir, const QString& file) {
   };
   const N notes[] = {{2, 0, false},  {2, 4, true},   {1, 8, false},  {1, 13, false}, {2, 15, false},
                      {4, 20, false}, {4, 26, false}, {8, 1, false},  {8, 17, false}, {4, 7, true},
-                     {2, 24, false}, {1, 18, false}, {1, 11, false}, {4, 14, true}};
+                     {2, 24, false}, {1, 18, false}, {1, 11, false}, {4, 14, true},  {4, 3, false}};
   for (const N& n : notes) {
-    const double left = x;
     x = note(n.value, n.code, x);
-    if (n.dotted) dot(x - 200, 1040 - 22.5 * n.code, 20);
-    (void)left;
+    // A dot goes in the space above a head on a line.
+    const int e = n.code - n.code % 2;
+    if (n.dotted) dot(x - 200, 1040 - 22.5 * e - (e % 4 == 0 ? 45 : 0), 20);
   }
   const char* rests[] = {"pomlky/1.bmp", "pomlky/2.bmp", "pomlky/4.bmp", "pomlky/8.bmp"};
   const double rest_top[] = {690, 620, 720, 680};
@@ -387,21 +511,38 @@ void write_preview(const QString& dir, const QString& file) {
   paste("pomlky/2.bmp", x, 620);
   dot(x + 210, 720, 15);
   x += 270;
-  p.fillRect(QRect(static_cast<int>(std::lround(x / 15)), 40, 1, 24), Qt::black);
+  rule(x, 600, x, 950);
   paste("takty/4.bmp", x + 200, 600);
   paste("takty/5.bmp", x + 400, 600);
-  for (int j = 1; j <= 5; ++j)
-    p.fillRect(QRect(0, (500 + 90 * j) / 15, staff.width(), 1), Qt::black);
-  p.end();
-  if (!staff.scaled(staff.size() * scale, Qt::IgnoreAspectRatio, Qt::FastTransformation).save(file))
-    throw std::runtime_error("cannot write " + file.toStdString());
+  for (int j = 1; j <= 5; ++j) rule(0, 500 + 90 * j, 600 * 15, 500 + 90 * j);
 }
 
-void write(const QImage& img, const QString& dir, const QString& rel) {
+// The preview: the staff from the bitmaps above the same staff from the twins, both four times
+// magnified.
+void write_preview(const QString& dir, const QString& file) {
+  constexpr int scale = 4;
+  constexpr int w = 600, h = 137;
+  QImage out(w * scale, 2 * h * scale, QImage::Format_RGB32);
+  out.fill(Qt::white);
+  QPainter p(&out);
+  for (bool twins : {false, true}) {
+    p.save();
+    p.translate(0, twins ? h * scale : 0);
+    p.scale(scale, scale);
+    draw_staff(p, dir, twins);
+    p.restore();
+  }
+  p.end();
+  if (!out.save(file)) throw std::runtime_error("cannot write " + file.toStdString());
+}
+
+// Writes `rel` + ".bmp" and its twin `rel` + ".svg".
+void write(const Sheet& sheet, const QString& dir, const QString& rel) {
   const QString file = dir + "/" + rel;
   if (!QDir().mkpath(QFileInfo(file).path()))
     throw std::runtime_error("cannot create folder for " + file.toStdString());
-  write_bmp(img, file);
+  write_bmp(sheet.image(), file + ".bmp");
+  write_file(file + ".svg", sheet.svg());
 }
 
 }  // namespace
@@ -427,16 +568,16 @@ int main(int argc, char** argv) {
   }
   try {
     const Fonts fonts;
-    write(draw_clef(fonts), out, "klic.bmp");
-    for (char d : {'3', '4', '5'}) write(draw_time(fonts, d), out, QString("takty/%1.bmp").arg(d));
+    write(draw_clef(fonts), out, "klic");
+    for (char d : {'3', '4', '5'}) write(draw_time(fonts, d), out, QString("takty/%1").arg(d));
     for (Value v : {Value::Eighth, Value::Quarter, Value::Half, Value::Whole}) {
       const int n = static_cast<int>(v);
-      write(draw_rest(fonts, v), out, QString("pomlky/%1.bmp").arg(n));
+      write(draw_rest(fonts, v), out, QString("pomlky/%1").arg(n));
       for (bool sh : {false, true}) {
         const QString prefix = sh ? "#" : "";
-        write(draw_note(fonts, {v, sh, false}), out, QString("ruvy/%1%2.bmp").arg(prefix).arg(n));
+        write(draw_note(fonts, {v, sh, false}), out, QString("ruvy/%1%2").arg(prefix).arg(n));
         if (v != Value::Whole)
-          write(draw_note(fonts, {v, sh, true}), out, QString("ruvy/%1%2U.bmp").arg(prefix).arg(n));
+          write(draw_note(fonts, {v, sh, true}), out, QString("ruvy/%1%2U").arg(prefix).arg(n));
       }
     }
     if (!preview.isEmpty()) write_preview(out, preview);

@@ -130,9 +130,33 @@ TEST(Glyphs, AllTwentyTwoAreValidAndFitTheirWidths) {
     EXPECT_TRUE(std::any_of(img->grey.begin(), img->grey.end(), [](int g) { return g == 0; }))
         << "black ink";
   }
+  // Each bitmap has its vector twin beside it, and there is nothing else.
   std::size_t files = 0;
-  for (const auto& e : fs::recursive_directory_iterator(kImages)) files += e.is_regular_file();
-  EXPECT_EQ(files, 22u) << "nothing else in the image folder";
+  for (const auto& e : fs::recursive_directory_iterator(kImages)) {
+    if (!e.is_regular_file()) continue;
+    ++files;
+    const fs::path other =
+        fs::path(e.path()).replace_extension(e.path().extension() == ".bmp" ? ".svg" : ".bmp");
+    EXPECT_TRUE(fs::is_regular_file(other)) << e.path() << " without " << other;
+  }
+  EXPECT_EQ(files, 44u) << "nothing else in the image folder";
+}
+
+// The note image for a value and pitch code, as the program chooses it.
+std::string note_name(int value, int code) {
+  const bool up = value != 8 && code < 14;
+  return std::string(code % 2 != 0 ? "#" : "") + std::to_string(value) + (up ? "U" : "") + ".bmp";
+}
+
+// Where a head lies inside its image: its slot (150 twips) starts 10 px in after a sharp. The
+// program's ledger line covers the slot's columns -3 to 12, so a head centred in it spans 1..8
+// (a whole note's 0..9).
+struct HeadPlace {
+  int slot, first, last;
+};
+HeadPlace head_place(int value, bool sharp) {
+  const int slot = sharp ? 10 : 0;
+  return value == 8 ? HeadPlace{slot, slot, slot + 9} : HeadPlace{slot, slot + 1, slot + 8};
 }
 
 // Every pitch code the image is used for puts the head on the staff position of the code's
@@ -143,26 +167,121 @@ TEST(Glyphs, NoteHeadsSitOnTheirPitch) {
       const bool sharp = code % 2 != 0;
       const int e = code - code % 2;
       const bool up = value != 8 && code < 14;
-      const std::string name =
-          std::string(sharp ? "#" : "") + std::to_string(value) + (up ? "U" : "") + ".bmp";
+      const std::string name = note_name(value, code);
       SCOPED_TRACE(name + " for code " + std::to_string(code));
       const double top = up ? 705 - 22.5 * e : (sharp ? 885 - 22.5 * e : 985 - 22.5 * code);
       const int centre = static_cast<int>(std::floor((1040 - 22.5 * e) / 15)) - px(top);
       const auto img = read_bmp(kImages / "ruvy" / name);
       ASSERT_TRUE(img);
-      // The program's ledger lines assume the head spans 0..9 px, or 10..19 after a sharp.
-      const int hx = sharp ? 10 : 0;
-      const int stem = value == 8 ? -1 : (up ? hx + 7 : hx);
-      const Extent head = rows_with_ink(*img, hx, hx + 9, centre - 6, centre + 7, stem);
+      const HeadPlace h = head_place(value, sharp);
+      const int stem = value == 8 ? -1 : (up ? h.last : h.first);
+      const Extent head = rows_with_ink(*img, h.first, h.last + 1, centre - 6, centre + 7, stem);
       ASSERT_GE(head.top, 0) << "no head";
       EXPECT_EQ(head.top + head.bottom, 2 * centre) << head.top << ".." << head.bottom;
       EXPECT_GE(head.bottom - head.top + 1, 5);
       EXPECT_LE(head.bottom - head.top + 1, 7);
-      // Ink at both ends of the head on its centre row, filled or hollow.
-      EXPECT_TRUE(img->ink(hx + 1, centre));
-      EXPECT_TRUE(img->ink(hx + (value == 8 ? 8 : 6), centre));
-      EXPECT_EQ(img->ink(hx + 4, centre), value <= 2) << "filled or hollow";
+      // Ink near both ends of the head on its centre row, filled or hollow.
+      EXPECT_TRUE(img->ink(h.first + 1, centre));
+      EXPECT_TRUE(img->ink(h.last - 1, centre));
+      EXPECT_EQ(img->ink(h.first + 4, centre), value <= 2) << "filled or hollow";
     }
+  }
+}
+
+// The ledger line of a note below or above the staff sticks out of the head by the same number
+// of pixels on both sides.
+TEST(Glyphs, LedgerLinesOverhangTheHeadEvenly) {
+  for (int value : {1, 2, 4, 8}) {
+    for (int code : {0, 1, 24, 25, 26}) {
+      const std::string name = note_name(value, code);
+      SCOPED_TRACE(name + " for code " + std::to_string(code));
+      const auto img = read_bmp(kImages / "ruvy" / name);
+      ASSERT_TRUE(img);
+      const bool up = value != 8 && code < 14;
+      const int e = code - code % 2;
+      const double top = up ? 705 - 22.5 * e : (code % 2 != 0 ? 885 - 22.5 * e : 985 - 22.5 * code);
+      const int centre = static_cast<int>(std::floor((1040 - 22.5 * e) / 15)) - px(top);
+      const HeadPlace h = head_place(value, code % 2 != 0);
+      // The head's columns: ink in its rows, right of the sharp's slot. The stem stands at the
+      // head's edge, so it adds no column.
+      int first = -1, last = -1;
+      for (int x = h.slot; x < img->w; ++x)
+        for (int y = centre - 3; y <= centre + 3; ++y)
+          if (img->ink(x, y)) {
+            if (first < 0) first = x;
+            last = x;
+          }
+      ASSERT_GE(first, 0) << "no head";
+      // Ledger pixels, from the program's rule: head - 45 to head + 180 twips, both ends drawn.
+      const int left = first - (h.slot - 3), right = (h.slot + 12) - last;
+      EXPECT_EQ(left, right) << "head " << first << ".." << last;
+      EXPECT_GE(left, 3);
+      EXPECT_LE(left, 4);
+    }
+  }
+}
+
+// A sharp keeps clear of its note: at least one white column before the head, two before the
+// stem of a note whose stem goes down on the head's left.
+TEST(Glyphs, SharpsKeepClearOfHeadAndStem) {
+  struct Case {
+    const char* name;
+    int min_gap;
+  };
+  const Case cases[] = {{"#1.bmp", 2},  {"#2.bmp", 2},  {"#4.bmp", 2}, {"#8.bmp", 1},
+                        {"#1U.bmp", 1}, {"#2U.bmp", 1}, {"#4U.bmp", 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto img = read_bmp(kImages / "ruvy" / c.name);
+    ASSERT_TRUE(img);
+    // The sharp's rows: ink left of any head. Within them any ink at all counts, even the
+    // faintest edge of an antialiased shape.
+    const Extent rows = rows_with_ink(*img, 0, 9, 0, img->h);
+    ASSERT_GE(rows.top, 0) << "no sharp";
+    auto column_has_ink = [&](int x) {
+      for (int y = rows.top; y <= rows.bottom; ++y)
+        if (img->at(x, y) < 255) return true;
+      return false;
+    };
+    int x = 0;
+    while (x < img->w && !column_has_ink(x)) ++x;
+    while (x < img->w && column_has_ink(x)) ++x;  // the sharp
+    const int sharp_end = x;
+    while (x < img->w && !column_has_ink(x)) ++x;
+    EXPECT_LT(x, img->w) << "nothing after the sharp";
+    EXPECT_LE(sharp_end, 10) << "the sharp stays in its slot";
+    EXPECT_GE(x - sharp_end, c.min_gap);
+  }
+}
+
+// A half-note head is a heavy ring, not a hairline: most of the black head's ink, and still open.
+TEST(Glyphs, HalfNoteHeadsCarryTheirWeight) {
+  struct Case {
+    const char* half;
+    const char* black;
+    int centre;
+  };
+  const Case cases[] = {{"4.bmp", "2.bmp", 3},
+                        {"4U.bmp", "2U.bmp", 22},
+                        {"#4.bmp", "#2.bmp", 10},
+                        {"#4U.bmp", "#2U.bmp", 22}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.half);
+    const auto half = read_bmp(kImages / "ruvy" / c.half);
+    const auto black = read_bmp(kImages / "ruvy" / c.black);
+    ASSERT_TRUE(half && black);
+    const int slot = c.half[0] == '#' ? 10 : 0;
+    // Ink over the head's box, without the stem's rows beyond it.
+    auto ink = [&](const Bmp& b) {
+      double sum = 0;
+      for (int y = c.centre - 3; y <= c.centre + 3; ++y)
+        for (int x = slot; x < slot + 10; ++x) sum += (255 - b.at(x, y)) / 255.0;
+      return sum;
+    };
+    const double ratio = ink(*half) / ink(*black);
+    EXPECT_GE(ratio, 0.72);
+    EXPECT_LE(ratio, 0.9) << "still a half note";
+    EXPECT_GT(half->at(slot + 5, c.centre), 128) << "open in the middle";
   }
 }
 
@@ -189,10 +308,10 @@ TEST(Glyphs, StemsAndFlags) {
     const char* name;
     int stem_x, centre, flag;
   };
-  const Case cases[] = {{"1U.bmp", 7, 22, 1},   {"2U.bmp", 7, 22, 0},   {"4U.bmp", 7, 22, 0},
-                        {"1.bmp", 0, 3, 1},     {"2.bmp", 0, 3, 0},     {"4.bmp", 0, 3, 0},
-                        {"#1U.bmp", 17, 22, 1}, {"#2U.bmp", 17, 22, 0}, {"#4U.bmp", 17, 22, 0},
-                        {"#1.bmp", 10, 10, 1},  {"#2.bmp", 10, 10, 0},  {"#4.bmp", 10, 10, 0}};
+  const Case cases[] = {{"1U.bmp", 8, 22, 1},   {"2U.bmp", 8, 22, 0},   {"4U.bmp", 8, 22, 0},
+                        {"1.bmp", 1, 3, 1},     {"2.bmp", 1, 3, 0},     {"4.bmp", 1, 3, 0},
+                        {"#1U.bmp", 18, 22, 1}, {"#2U.bmp", 18, 22, 0}, {"#4U.bmp", 18, 22, 0},
+                        {"#1.bmp", 11, 10, 1},  {"#2.bmp", 11, 10, 0},  {"#4.bmp", 11, 10, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto img = read_bmp(kImages / "ruvy" / c.name);
