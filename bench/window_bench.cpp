@@ -63,7 +63,9 @@ void BM_WindowRedraw(benchmark::State& state) {
   state.counters["window_ms"] = window_ms / n;
   state.counters["bare_ms"] = bare_ms / n;
   state.counters["ratio"] = window_ms / bare_ms;
-  state.counters["list_B_per_el"] = list_mb * (1 << 20) / static_cast<double>(state.range(0));
+  state.counters["list_B_per_el"] =
+      static_cast<double>(bare.memory_bytes()) / static_cast<double>(state.range(0));
+  state.counters["rss_B_per_el"] = list_mb * (1 << 20) / static_cast<double>(state.range(0));
 }
 
 // The first paint of the middle view after a redraw builds whatever the index still needs.

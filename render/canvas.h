@@ -1,7 +1,9 @@
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace ruvy {
 
@@ -19,6 +21,13 @@ class Canvas {
 
   // Called at the start of every drawing pass: images loaded in an earlier pass are read afresh.
   virtual void begin_pass() {}
+  // A pass about to draw about this many items: lists can be sized once instead of regrown.
+  virtual void reserve(std::size_t /*items*/) {}
+  // The image file as a number for this pass, read (or failing, as paint_picture would) on
+  // first use; paint_picture_by_id then paints it without looking the path up again.
+  // Numbers are valid until the next begin_pass() or clear().
+  virtual int picture_id(const std::string& path);
+  virtual void paint_picture_by_id(int id, double x, double y);
   // Paints the image file at its own pixel size with its top-left corner at (x, y).
   // Throws RenderError("Nelze načíst obrázek " + path) when the file is missing or unreadable.
   virtual void paint_picture(const std::string& path, double x, double y) = 0;
@@ -32,6 +41,20 @@ class Canvas {
   virtual void clear() = 0;
   virtual double width() const = 0;
   virtual void set_width(double twips) = 0;
+
+ private:
+  std::vector<std::string> picture_paths_;  // for the default picture_id
 };
+
+inline int Canvas::picture_id(const std::string& path) {
+  for (std::size_t i = 0; i < picture_paths_.size(); ++i)
+    if (picture_paths_[i] == path) return static_cast<int>(i);
+  picture_paths_.push_back(path);
+  return static_cast<int>(picture_paths_.size() - 1);
+}
+
+inline void Canvas::paint_picture_by_id(int id, double x, double y) {
+  paint_picture(picture_paths_.at(static_cast<std::size_t>(id)), x, y);
+}
 
 }  // namespace ruvy

@@ -17,7 +17,8 @@ double canvas_width_for(std::int32_t pen) {
 
 std::int32_t paint_cut(Painter& painter, const Cut& cut, int takt) {
   Canvas& canvas = painter.canvas();
-  canvas.begin_pass();
+  painter.begin_pass();
+  canvas.reserve(cut.drawn_items);
   painter.paint_clef();
   painter.paint_time_signature(takt);
 

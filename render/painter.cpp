@@ -85,6 +85,9 @@ std::string note_image_name(int delka, int vyska) {
 }
 
 Painter::Painter(Canvas& canvas, const std::string& app_dir) : canvas_(canvas) {
+  time_ids_.fill(-1);
+  rest_ids_.fill(-1);
+  note_ids_.fill(-1);
   clef_path_ = app_dir + "/klic.bmp";
   for (int t = 3; t <= 5; ++t)
     time_paths_[t - 3] = app_dir + "/takty/" + std::to_string(t) + ".bmp";
@@ -101,9 +104,22 @@ Painter::Painter(Canvas& canvas, const std::string& app_dir) : canvas_(canvas) {
   }
 }
 
-const std::string& Painter::note_path(int delka, int vyska) const {
-  return note_paths_[(sharpened(vyska) ? 8 : 0) + value_index(delka) * 2 +
-                     (stem_up(delka, vyska) ? 1 : 0)];
+std::size_t Painter::note_index(int delka, int vyska) const {
+  return static_cast<std::size_t>((sharpened(vyska) ? 8 : 0) + value_index(delka) * 2 +
+                                  (stem_up(delka, vyska) ? 1 : 0));
+}
+
+void Painter::begin_pass() {
+  canvas_.begin_pass();
+  clef_id_ = -1;
+  time_ids_.fill(-1);
+  rest_ids_.fill(-1);
+  note_ids_.fill(-1);
+}
+
+void Painter::picture(const std::string& path, int& id, double x, double y) {
+  if (id < 0) id = canvas_.picture_id(path);
+  canvas_.paint_picture_by_id(id, x, y);
 }
 
 std::int32_t Painter::advance(std::int64_t pos) {
@@ -122,7 +138,8 @@ std::int32_t Painter::taktova_cara(std::int32_t pos) {
 }
 
 void Painter::kresli_notu(int delka, int vyska, std::int32_t left) {
-  canvas_.paint_picture(note_path(delka, vyska), left, nota_shora(delka, vyska));
+  const std::size_t i = note_index(delka, vyska);
+  picture(note_paths_[i], note_ids_[i], left, nota_shora(delka, vyska));
   // Ledger lines reach 45 twips past both sides of the head, which follows the sharp.
   const double head = left + (sharpened(vyska) ? kSharpWidth : 0);
   const double from = head - kLedgerOverhang;
@@ -165,8 +182,8 @@ void Painter::paint_piece(const Piece& piece) {
     if (piece.dotted) kresli_tecku(static_cast<std::int32_t>(dot_x(piece)), piece.vyska);
     return;
   }
-  canvas_.paint_picture(rest_paths_[static_cast<std::size_t>(value_index(piece.value))], piece.pen,
-                        pomlka_shora(piece.value));
+  const auto i = static_cast<std::size_t>(value_index(piece.value));
+  picture(rest_paths_[i], rest_ids_[i], piece.pen, pomlka_shora(piece.value));
   if (piece.dotted) canvas_.disc(dot_x(piece), kRestDotY, kRestDotRadius);
 }
 
@@ -208,11 +225,12 @@ std::int32_t Painter::pomlcka_paint(std::int64_t delka, std::int32_t act_pos) {
   return paint_values(delka, false, 0, act_pos);
 }
 
-void Painter::paint_clef() { canvas_.paint_picture(clef_path_, kClefX, kClefY); }
+void Painter::paint_clef() { picture(clef_path_, clef_id_, kClefX, kClefY); }
 
 void Painter::paint_time_signature(int takt) {
   if (takt > 2 && takt < 6) {
-    canvas_.paint_picture(time_paths_[static_cast<std::size_t>(takt - 3)], kTimeX, kTimeY);
+    const auto i = static_cast<std::size_t>(takt - 3);
+    picture(time_paths_[i], time_ids_[i], kTimeX, kTimeY);
   }
 }
 

@@ -40,6 +40,8 @@ class Painter {
   Painter(Canvas& canvas, const std::string& app_dir);
 
   Canvas& canvas() { return canvas_; }
+  // Starts a drawing pass on the canvas; images are looked up afresh in it.
+  void begin_pass();
   std::int32_t reach() const { return reach_; }
 
   // A bar line at `pos`; returns the pen after it.
@@ -73,7 +75,9 @@ class Painter {
 
  private:
   std::int32_t paint_values(std::int64_t delka, bool note, int vyska, std::int32_t act_pos);
-  const std::string& note_path(int delka, int vyska) const;
+  std::size_t note_index(int delka, int vyska) const;
+  // Paints an image by the number the canvas gave it in this pass, asking for one on first use.
+  void picture(const std::string& path, int& id, double x, double y);
 
   Canvas& canvas_;
   std::int32_t reach_ = 0;
@@ -81,6 +85,11 @@ class Painter {
   std::array<std::string, 3> time_paths_;   // 3, 4, 5 beats
   std::array<std::string, 4> rest_paths_;   // 1, 2, 4, 8 eighths
   std::array<std::string, 16> note_paths_;  // [sharp][value][stem up]
+  // The canvas's numbers for the images above in this pass; -1 until first painted.
+  int clef_id_ = -1;
+  std::array<int, 3> time_ids_{};
+  std::array<int, 4> rest_ids_{};
+  std::array<int, 16> note_ids_{};
 };
 
 // Paints a cut with `painter`: clef, time signature, pieces, bar lines and ties, then the

@@ -14,8 +14,8 @@ RecordingCanvas::RecordingCanvas(Images images) : mode_(images) { calls_.reserve
 
 void RecordingCanvas::begin_pass() { ++passes_; }
 
-void RecordingCanvas::paint_picture(const std::string& path, double x, double y) {
-  // Entries are never erased, so the key stays valid for the recorded call.
+int RecordingCanvas::picture_id(const std::string& path) {
+  // Entries are never erased, so keys and entries stay valid for the recorded calls.
   auto [it, added] = images_.try_emplace(path);
   Image& image = it->second;
   if (mode_ == Images::read && image.pass != passes_) {
@@ -30,8 +30,23 @@ void RecordingCanvas::paint_picture(const std::string& path, double x, double y)
     image.pass = passes_;
     ++files_read_;
   }
-  calls_.emplace_back(rec::Picture{it->first, x, y, image.width, image.height});
+  if (added) {
+    image.id = static_cast<int>(by_id_.size());
+    by_id_.emplace_back(&it->first, &image);
+  }
+  return image.id;
 }
+
+void RecordingCanvas::paint_picture_by_id(int id, double x, double y) {
+  const auto& [path, image] = by_id_.at(static_cast<std::size_t>(id));
+  calls_.emplace_back(rec::Picture{*path, x, y, image->width, image->height});
+}
+
+void RecordingCanvas::paint_picture(const std::string& path, double x, double y) {
+  paint_picture_by_id(picture_id(path), x, y);
+}
+
+void RecordingCanvas::reserve(std::size_t items) { calls_.reserve(calls_.size() + items); }
 
 void RecordingCanvas::line(double x1, double y1, double x2, double y2) {
   calls_.emplace_back(rec::Line{x1, y1, x2, y2});

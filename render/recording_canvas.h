@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -43,6 +44,9 @@ class RecordingCanvas : public Canvas {
   explicit RecordingCanvas(Images images = Images::read);
 
   void begin_pass() override;
+  void reserve(std::size_t items) override;
+  int picture_id(const std::string& path) override;
+  void paint_picture_by_id(int id, double x, double y) override;
   void paint_picture(const std::string& path, double x, double y) override;
   void line(double x1, double y1, double x2, double y2) override;
   void disc(double x, double y, double radius) override;
@@ -63,9 +67,11 @@ class RecordingCanvas : public Canvas {
   struct Image {
     int width = 0, height = 0;
     int pass = -1;  // the pass it was read in
+    int id = -1;    // its number from picture_id
   };
 
   std::unordered_map<std::string, Image> images_;
+  std::vector<std::pair<const std::string*, Image*>> by_id_;
   std::vector<DrawCall> calls_;
   std::size_t last_clear_ = 0;
   Images mode_;

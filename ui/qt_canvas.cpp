@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <numbers>
 #include <span>
 #include <unordered_map>
@@ -23,11 +24,6 @@ namespace {
 constexpr double kTwipsPerPx = 15;
 constexpr double kInitialWidth = 9255;
 constexpr int kHeightPx = 137;  // 2055 twips
-
-bool intersects(const CanvasItem& item, const QRect& view) {
-  return item.left < view.x() + view.width() && item.right > view.x() &&
-         item.top < view.y() + view.height() && item.bottom > view.y();
-}
 
 // Bitmaps go through the same strict decoder as the recording canvas: Qt's own reader paints
 // the missing rows of a truncated file black instead of failing. Other formats are Qt's.
@@ -77,21 +73,53 @@ double arc_span(double start, double end) {
   return span;
 }
 
+namespace {
+
+// The display list keeps small fixed-size items; the few shapes that need exact doubles (discs
+// and arcs) keep them in a side list. The exporters see each item as a whole CanvasItem.
+struct Item {
+  CanvasItem::Kind kind = CanvasItem::Kind::Line;
+  // Line: which ends the box corners are, so the line is drawn from the end it was given.
+  std::uint8_t flags = 0;
+  std::int32_t left = 0, top = 0, right = 0, bottom = 0;  // box in pixels, right/bottom exclusive
+  std::uint32_t ref = 0;  // Image: index into the images; Disc, Arc: index into the shapes
+};
+static_assert(sizeof(Item) <= 24);
+
+constexpr std::uint8_t kFromRight = 1;   // the line starts at the right end of its box
+constexpr std::uint8_t kFromBottom = 2;  // ... at the bottom
+constexpr std::uint8_t kWide = 4;        // kept out of the blocks' x bounds
+
+struct Shape {
+  double a = 0, b = 0, c = 0, d = 0, e = 0;  // as in CanvasItem
+};
+
+// Items are summarised in blocks of this many, in drawing order: a view skips every block whose
+// x bounds miss it. Items arrive almost in x order, so few blocks reach any one view.
+constexpr std::size_t kBlockItems = 64;
+struct Block {
+  std::int32_t left = std::numeric_limits<std::int32_t>::max();
+  std::int32_t right = std::numeric_limits<std::int32_t>::min();
+};
+
+bool intersects(const Item& item, const QRect& view) {
+  return item.left < view.x() + view.width() && item.right > view.x() &&
+         item.top < view.y() + view.height() && item.bottom > view.y();
+}
+
+int clamp_px(double v) { return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0)); }
+
+}  // namespace
+
 struct QtCanvas::Impl {
-  std::vector<CanvasItem> items;
+  std::vector<Item> items;
+  std::vector<Shape> shapes;
+  std::vector<Block> blocks;
+  // Items wider than kWideItemPx (the staff lines), by id.
+  std::vector<std::uint32_t> wide;
   std::vector<QImage> images;
   // Images loaded in the current pass; begin_pass() forgets them so files are read afresh.
   std::unordered_map<std::string, int> pass_cache;
-
-  // The x index over narrow items: (left edge, item id) sorted by left edge, and the running
-  // maximum of right edges along that order, so a view skips everything left of it by binary
-  // search. Items arrive mostly in x order; an item that breaks the order only marks the index
-  // for a re-sort at the next query.
-  mutable std::vector<std::pair<int, std::uint32_t>> by_left;
-  mutable std::vector<int> max_right;
-  mutable bool sorted = true;
-  // Items wider than kWideItemPx (the staff lines) stay out of the index.
-  std::vector<std::uint32_t> wide;
 
   double width = kInitialWidth;
   std::function<void()> on_change;
@@ -100,51 +128,75 @@ struct QtCanvas::Impl {
     if (on_change) on_change();
   }
 
-  void add(CanvasItem item) {
-    auto id = static_cast<std::uint32_t>(items.size());
-    if (item.right - item.left > kWideItemPx) {
+  void add(Item item) {
+    const auto id = static_cast<std::uint32_t>(items.size());
+    if (id % kBlockItems == 0) blocks.emplace_back();
+    if (static_cast<std::int64_t>(item.right) - item.left > kWideItemPx) {
+      item.flags |= kWide;
       wide.push_back(id);
     } else {
-      if (sorted && !by_left.empty() && item.left < by_left.back().first) sorted = false;
-      by_left.emplace_back(item.left, id);
-      if (sorted)
-        max_right.push_back(max_right.empty() ? item.right
-                                              : std::max(max_right.back(), item.right));
+      Block& block = blocks.back();
+      block.left = std::min(block.left, item.left);
+      block.right = std::max(block.right, item.right);
     }
     items.push_back(item);
-    changed();
   }
 
-  void ensure_sorted() const {
-    if (sorted) return;
-    std::stable_sort(by_left.begin(), by_left.end(),
-                     [](const auto& a, const auto& b) { return a.first < b.first; });
-    max_right.clear();
-    max_right.reserve(by_left.size());
-    int running = 0;
-    for (std::size_t i = 0; i < by_left.size(); ++i) {
-      int right = items[by_left[i].second].right;
-      running = i == 0 ? right : std::max(running, right);
-      max_right.push_back(running);
-    }
-    sorted = true;
+  std::uint32_t add_shape(const Shape& shape) {
+    shapes.push_back(shape);
+    return static_cast<std::uint32_t>(shapes.size() - 1);
   }
 
+  // The ids of the items that reach into `view`, in drawing order.
   std::vector<std::uint32_t> visible(const QRect& view) const {
-    ensure_sorted();
     std::vector<std::uint32_t> ids;
-    // max_right never decreases, so everything before `first` ends left of the view.
-    auto first = std::upper_bound(max_right.begin(), max_right.end(), view.x()) - max_right.begin();
     const int view_right = view.x() + view.width();
-    for (auto i = static_cast<std::size_t>(first); i < by_left.size(); ++i) {
-      if (by_left[i].first >= view_right) break;
-      if (intersects(items[by_left[i].second], view)) ids.push_back(by_left[i].second);
+    for (std::size_t b = 0; b < blocks.size(); ++b) {
+      if (blocks[b].left >= view_right || blocks[b].right <= view.x()) continue;
+      const std::size_t end = std::min(items.size(), (b + 1) * kBlockItems);
+      for (std::size_t i = b * kBlockItems; i < end; ++i) {
+        const Item& item = items[i];
+        if ((item.flags & kWide) == 0 && intersects(item, view))
+          ids.push_back(static_cast<std::uint32_t>(i));
+      }
     }
+    const auto narrow = static_cast<std::ptrdiff_t>(ids.size());
     for (auto id : wide)
       if (intersects(items[id], view)) ids.push_back(id);
     // Later drawing covers earlier drawing, as on the original surface.
-    std::sort(ids.begin(), ids.end());
+    std::inplace_merge(ids.begin(), ids.begin() + narrow, ids.end());
     return ids;
+  }
+
+  CanvasItem whole(const Item& item) const {
+    CanvasItem out;
+    out.kind = item.kind;
+    out.left = item.left;
+    out.top = item.top;
+    out.right = item.right;
+    out.bottom = item.bottom;
+    switch (item.kind) {
+      case CanvasItem::Kind::Image:
+        out.image = static_cast<int>(item.ref);
+        break;
+      case CanvasItem::Kind::Line:
+        out.a = (item.flags & kFromRight) ? item.right - 1 : item.left;
+        out.c = (item.flags & kFromRight) ? item.left : item.right - 1;
+        out.b = (item.flags & kFromBottom) ? item.bottom - 1 : item.top;
+        out.d = (item.flags & kFromBottom) ? item.top : item.bottom - 1;
+        break;
+      case CanvasItem::Kind::Disc:
+      case CanvasItem::Kind::Arc: {
+        const Shape& s = shapes[item.ref];
+        out.a = s.a;
+        out.b = s.b;
+        out.c = s.c;
+        out.d = s.d;
+        out.e = s.e;
+        break;
+      }
+    }
+    return out;
   }
 };
 
@@ -153,80 +205,108 @@ QtCanvas::~QtCanvas() = default;
 
 void QtCanvas::begin_pass() { impl_->pass_cache.clear(); }
 
-void QtCanvas::paint_picture(const std::string& path, double x, double y) {
-  int image_id;
-  if (auto hit = impl_->pass_cache.find(path); hit != impl_->pass_cache.end()) {
-    image_id = hit->second;
-  } else {
-    QImage image = load_image(path);
-    if (image.isNull()) throw RenderError("Nelze načíst obrázek " + path);
-    image_id = static_cast<int>(impl_->images.size());
-    impl_->images.push_back(std::move(image));
-    impl_->pass_cache.emplace(path, image_id);
-  }
-  const QImage& image = impl_->images[image_id];
-  CanvasItem item;
+void QtCanvas::reserve(std::size_t items) {
+  impl_->items.reserve(items);
+  impl_->blocks.reserve(items / kBlockItems + 1);
+}
+
+int QtCanvas::picture_id(const std::string& path) {
+  if (auto hit = impl_->pass_cache.find(path); hit != impl_->pass_cache.end()) return hit->second;
+  QImage image = load_image(path);
+  if (image.isNull()) throw RenderError("Nelze načíst obrázek " + path);
+  const int image_id = static_cast<int>(impl_->images.size());
+  impl_->images.push_back(std::move(image));
+  impl_->pass_cache.emplace(path, image_id);
+  return image_id;
+}
+
+void QtCanvas::paint_picture_by_id(int id, double x, double y) {
+  const QImage& image = impl_->images.at(static_cast<std::size_t>(id));
+  Item item;
   item.kind = CanvasItem::Kind::Image;
   item.left = twips_to_px(x);
   item.top = twips_to_px(y);
   item.right = item.left + image.width();
   item.bottom = item.top + image.height();
-  item.image = image_id;
+  item.ref = static_cast<std::uint32_t>(id);
   impl_->add(item);
 }
 
+void QtCanvas::paint_picture(const std::string& path, double x, double y) {
+  paint_picture_by_id(picture_id(path), x, y);
+}
+
 void QtCanvas::line(double x1, double y1, double x2, double y2) {
-  CanvasItem item;
+  const int a = twips_to_px(x1), b = twips_to_px(y1), c = twips_to_px(x2), d = twips_to_px(y2);
+  Item item;
   item.kind = CanvasItem::Kind::Line;
-  item.a = twips_to_px(x1);
-  item.b = twips_to_px(y1);
-  item.c = twips_to_px(x2);
-  item.d = twips_to_px(y2);
-  item.left = static_cast<int>(std::min(item.a, item.c));
-  item.right = static_cast<int>(std::max(item.a, item.c)) + 1;
-  item.top = static_cast<int>(std::min(item.b, item.d));
-  item.bottom = static_cast<int>(std::max(item.b, item.d)) + 1;
+  item.left = std::min(a, c);
+  item.right = std::max(a, c) + 1;
+  item.top = std::min(b, d);
+  item.bottom = std::max(b, d) + 1;
+  if (a > c) item.flags |= kFromRight;
+  if (b > d) item.flags |= kFromBottom;
   impl_->add(item);
 }
 
 void QtCanvas::disc(double x, double y, double radius) {
-  CanvasItem item;
+  Shape s;
+  s.a = twips_to_paint(x);
+  s.b = twips_to_paint(y);
+  s.c = std::abs(radius) / kTwipsPerPx;
+  Item item;
   item.kind = CanvasItem::Kind::Disc;
-  item.a = twips_to_paint(x);
-  item.b = twips_to_paint(y);
-  item.c = std::abs(radius) / kTwipsPerPx;
   // One pixel of margin for antialiasing.
-  item.left = static_cast<int>(std::floor(item.a - item.c)) - 1;
-  item.right = static_cast<int>(std::ceil(item.a + item.c)) + 1;
-  item.top = static_cast<int>(std::floor(item.b - item.c)) - 1;
-  item.bottom = static_cast<int>(std::ceil(item.b + item.c)) + 1;
+  item.left = clamp_px(std::floor(s.a - s.c)) - 1;
+  item.right = clamp_px(std::ceil(s.a + s.c)) + 1;
+  item.top = clamp_px(std::floor(s.b - s.c)) - 1;
+  item.bottom = clamp_px(std::ceil(s.b + s.c)) + 1;
+  item.ref = impl_->add_shape(s);
   impl_->add(item);
 }
 
 void QtCanvas::arc(double x, double y, double radius, double start, double end) {
-  CanvasItem item;
+  Shape s;
+  s.a = twips_to_paint(x);
+  s.b = twips_to_paint(y);
+  s.c = std::abs(radius) / kTwipsPerPx;
+  s.d = start;
+  s.e = arc_span(start, end);
+  // The box of the arc itself: its ends and every quarter point of the circle it passes,
+  // and a margin. Flat ties are short parts of huge circles.
+  constexpr double kQuarter = std::numbers::pi / 2;
+  double x0 = std::min(s.a + s.c * std::cos(s.d), s.a + s.c * std::cos(s.d + s.e));
+  double x1 = std::max(s.a + s.c * std::cos(s.d), s.a + s.c * std::cos(s.d + s.e));
+  double y0 = std::min(s.b - s.c * std::sin(s.d), s.b - s.c * std::sin(s.d + s.e));
+  double y1 = std::max(s.b - s.c * std::sin(s.d), s.b - s.c * std::sin(s.d + s.e));
+  const double first = std::ceil(s.d / kQuarter);
+  for (double q = first; q * kQuarter <= s.d + s.e; ++q) {
+    const double angle = q * kQuarter;
+    x0 = std::min(x0, s.a + s.c * std::cos(angle));
+    x1 = std::max(x1, s.a + s.c * std::cos(angle));
+    y0 = std::min(y0, s.b - s.c * std::sin(angle));
+    y1 = std::max(y1, s.b - s.c * std::sin(angle));
+    if (q - first >= 4) break;  // a full turn has been seen
+  }
+  // Beyond the circle: the pen, antialiasing, and the curves that approximate the circle.
+  const int margin = 3 + clamp_px(std::ceil(s.c / 1000));
+  Item item;
   item.kind = CanvasItem::Kind::Arc;
-  item.a = twips_to_paint(x);
-  item.b = twips_to_paint(y);
-  item.c = std::abs(radius) / kTwipsPerPx;
-  item.d = start;
-  item.e = arc_span(start, end);
-  // The whole circle's box: generous but cheap, and arcs are few.
-  item.left = static_cast<int>(std::floor(item.a - item.c)) - 1;
-  item.right = static_cast<int>(std::ceil(item.a + item.c)) + 1;
-  item.top = static_cast<int>(std::floor(item.b - item.c)) - 1;
-  item.bottom = static_cast<int>(std::ceil(item.b + item.c)) + 1;
+  item.left = clamp_px(std::floor(x0)) - margin;
+  item.right = clamp_px(std::ceil(x1)) + margin;
+  item.top = clamp_px(std::floor(y0)) - margin;
+  item.bottom = clamp_px(std::ceil(y1)) + margin;
+  item.ref = impl_->add_shape(s);
   impl_->add(item);
 }
 
 void QtCanvas::clear() {
   impl_->items.clear();
+  impl_->shapes.clear();
+  impl_->blocks.clear();
+  impl_->wide.clear();
   impl_->images.clear();
   impl_->pass_cache.clear();
-  impl_->by_left.clear();
-  impl_->max_right.clear();
-  impl_->sorted = true;
-  impl_->wide.clear();
   impl_->changed();
 }
 
@@ -251,7 +331,7 @@ void QtCanvas::paint(QPainter& painter, const QRect& view) const {
   painter.fillRect(view, Qt::white);
   const QColor ink(Qt::black);
   for (auto id : impl_->visible(view)) {
-    const CanvasItem& item = impl_->items[id];
+    const CanvasItem item = impl_->whole(impl_->items[id]);
     switch (item.kind) {
       case CanvasItem::Kind::Image:
         painter.drawImage(QPoint(item.left, item.top), impl_->images[item.image]);
@@ -292,7 +372,12 @@ void QtCanvas::paint(QPainter& painter, const QRect& view) const {
 }
 
 void QtCanvas::for_each_item(const std::function<void(const CanvasItem&)>& visit) const {
-  for (const auto& item : impl_->items) visit(item);
+  for (const auto& item : impl_->items) visit(impl_->whole(item));
+}
+
+std::size_t QtCanvas::memory_bytes() const {
+  return impl_->items.capacity() * sizeof(Item) + impl_->shapes.capacity() * sizeof(Shape) +
+         impl_->blocks.capacity() * sizeof(Block) + impl_->wide.capacity() * sizeof(std::uint32_t);
 }
 
 const QImage& QtCanvas::item_image(const CanvasItem& item) const {

@@ -2,6 +2,7 @@
 
 #include <QRect>
 #include <QSize>
+#include <cstddef>
 #include <functional>
 #include <memory>
 
@@ -24,6 +25,9 @@ class QtCanvas : public Canvas {
   ~QtCanvas() override;
 
   void begin_pass() override;
+  void reserve(std::size_t items) override;
+  int picture_id(const std::string& path) override;
+  void paint_picture_by_id(int id, double x, double y) override;
   void paint_picture(const std::string& path, double x, double y) override;
   void line(double x1, double y1, double x2, double y2) override;
   void disc(double x, double y, double radius) override;
@@ -37,12 +41,15 @@ class QtCanvas : public Canvas {
   // Paints what intersects `view` (canvas pixels) onto `painter`, whose origin is the canvas's
   // top-left pixel. White background included.
   void paint(QPainter& painter, const QRect& view) const;
-  // Called after every change (drawing, clearing, resizing), so a widget can schedule a repaint.
+  // Called when the canvas is cleared or resized, so a widget can follow its width and schedule
+  // a repaint: once or twice per drawing pass (which ends with set_width), never per item.
   void set_on_change(std::function<void()> callback);
 
   // The display list in drawing order, for the exporters (see ui/qt_canvas_items.h).
   void for_each_item(const std::function<void(const CanvasItem&)>& visit) const;
   const QImage& item_image(const CanvasItem& item) const;
+  // What the display list holds in memory, in bytes (images not counted).
+  std::size_t memory_bytes() const;
 
  private:
   struct Impl;

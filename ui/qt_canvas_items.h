@@ -7,7 +7,8 @@ namespace ruvy {
 // Items wider than this many pixels (the staff lines) are kept out of the x index.
 inline constexpr int kWideItemPx = 2048;
 
-// One entry of the Qt canvas's display list, already in pixels.
+// One entry of the Qt canvas's display list as the exporters see it, already in pixels (the
+// canvas keeps a more compact form).
 //
 // Pixel rule: twip coordinate t lies in pixel round(t / 15) (halves round up), and pixel i
 // covers paint coordinates [i, i + 1), so its centre is at i + 0.5. Lines and image corners

@@ -14,6 +14,8 @@
 #include <set>
 #include <string>
 
+#include "render/layout.h"
+#include "score/reader.h"
 #include "tests/ui/ui_fixture.h"
 
 namespace ruvy {
@@ -231,7 +233,9 @@ TEST_F(QtCanvasTest, DiscIsFilledAndAntialiased) {
   EXPECT_TRUE(grey);
 }
 
-TEST_F(QtCanvasTest, ClearErasesAndEveryChangeIsAnnounced) {
+// A pass is announced by its clear and its final width, not item by item: a window that follows
+// every item would spend more on following than on drawing.
+TEST_F(QtCanvasTest, ClearErasesAndClearAndResizeAreAnnounced) {
   QtCanvas canvas;
   int changes = 0;
   canvas.set_on_change([&] { ++changes; });
@@ -239,9 +243,11 @@ TEST_F(QtCanvasTest, ClearErasesAndEveryChangeIsAnnounced) {
   canvas.disc(300, 300, 20);
   canvas.arc(300, 300, 100, 0, kPi);
   canvas.paint_picture(write_image("g.png", 3, 3), 0, 0);
+  EXPECT_EQ(changes, 0);
   canvas.set_width(20000);
+  EXPECT_EQ(changes, 1);
   canvas.clear();
-  EXPECT_EQ(changes, 6);
+  EXPECT_EQ(changes, 2);
   const QImage image = paint_all(canvas);
   for (int y = 0; y < image.height(); ++y)
     for (int x = 0; x < image.width(); ++x) ASSERT_EQ(image.pixel(x, y), qRgb(255, 255, 255));
@@ -341,8 +347,12 @@ TEST_F(QtCanvasTest, AViewShowsTheSamePixelsAsTheWholeCanvas) {
   // Items out of x order, so the index has to sort.
   canvas.disc(60000, 1200, 40);
   canvas.line(2000, 1500, 90000, 1500);
+  // A flat tie: a short part of a circle far wider than any view, ending in the views below.
+  const double radius = 150000, half = 0.03;
+  canvas.arc(46000, 1100 + radius, radius, kPi / 2 - half, kPi / 2 + half);
+  canvas.arc(46000, 1150 - radius, radius, 3 * kPi / 2 - half, 3 * kPi / 2 + half);
   const QImage whole = paint_all(canvas);
-  for (int left : {0, 100, 617, 3000, whole.width() - 617}) {
+  for (int left : {0, 100, 617, 2500, 2800, 3000, 3300, whole.width() - 617}) {
     const QRect view(left, 0, 617, 137);
     const QImage part = paint_view(canvas, view);
     const QImage expected = whole.copy(view);
@@ -357,6 +367,27 @@ TEST_F(QtCanvasTest, AViewShowsTheSamePixelsAsTheWholeCanvas) {
         }
     EXPECT_EQ(differing, 0) << "view at " << left;
   }
+}
+
+}  // namespace
+}  // namespace ruvy
+
+namespace ruvy {
+namespace {
+
+// The window keeps the display list of a whole score in memory: a long score must cost a few
+// dozen bytes per element, not hundreds.
+TEST_F(QtCanvasTest, TheDisplayListOfALongScoreStaysSmall) {
+  const ReadResult read = nacti(RUVY_SOURCE_DIR "/examples/pec-nam-spadla.xml");
+  ASSERT_TRUE(read.ok());
+  Score score = read.score;
+  constexpr std::size_t kElements = 100'000;
+  score.elements.clear();
+  for (std::size_t i = 0; i < kElements; ++i)
+    score.elements.push_back(read.score.elements[i % read.score.elements.size()]);
+  QtCanvas canvas;
+  draw_score(canvas, score, RUVY_APP_DIR);
+  EXPECT_LE(canvas.memory_bytes(), std::size_t{64} * kElements);
 }
 
 }  // namespace
