@@ -1,8 +1,9 @@
-// Reading and writing a score file, next to pugixml alone doing the same work (the floor).
+// Reading and writing a score file, next to the bare parse of the same file by expat (the floor).
 #include <benchmark/benchmark.h>
+#include <expat.h>
 
+#include <cstdio>
 #include <filesystem>
-#include <pugixml.hpp>
 
 #include "bench/big_scores.h"
 #include "score/reader.h"
@@ -43,15 +44,25 @@ void BM_ReadWriteScore(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
-// The floor: pugixml parsing the same file and serialising the document back to a file.
-void BM_PugixmlFloor(benchmark::State& state) {
+// The floor: expat alone parsing the same file, read the same way (into the parser's buffer
+// in 64 KB pieces), with no handlers. The reader's ratio to this is its own cost.
+void BM_ExpatParseFloor(benchmark::State& state) {
   const std::string in = ruvy::bench::big_score_file(state.range(0));
-  const std::string out = out_path(state);
+  constexpr int kChunk = 1 << 16;
   for (auto _ : state) {
-    pugi::xml_document doc;
-    pugi::xml_parse_result r = doc.load_file(in.c_str());
-    benchmark::DoNotOptimize(r.status);
-    doc.save_file(out.c_str(), "  ", pugi::format_raw | pugi::format_no_declaration);
+    std::FILE* f = std::fopen(in.c_str(), "rb");
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    bool ok = f != nullptr;
+    for (bool last = false; ok && !last;) {
+      void* buffer = XML_GetBuffer(parser, kChunk);
+      const std::size_t n = std::fread(buffer, 1, kChunk, f);
+      last = n < kChunk;
+      ok = XML_ParseBuffer(parser, static_cast<int>(n), last) == XML_STATUS_OK;
+    }
+    benchmark::DoNotOptimize(ok);
+    XML_ParserFree(parser);
+    if (f) std::fclose(f);
+    if (!ok) state.SkipWithError("the floor could not parse the file");
   }
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
@@ -61,4 +72,4 @@ void BM_PugixmlFloor(benchmark::State& state) {
 BENCHMARK(BM_ReadScore)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteScore)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadWriteScore)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PugixmlFloor)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ExpatParseFloor)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

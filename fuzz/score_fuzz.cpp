@@ -47,7 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     ruvy::Score moved = first.score;
     if (ruvy::transpose(moved, k).applied) check_rewrite(moved);
   }
-  for (int t : {3, 4, 5}) {
+  for (int t : {1, 3, 4, 5, 7, 32767}) {
     ruvy::Score rebarred = first.score;
     if (ruvy::set_bar_length(rebarred, t).applied) check_rewrite(rebarred);
   }

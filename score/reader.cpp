@@ -1,12 +1,13 @@
 #include "score/reader.h"
 
-#include <pugixml.hpp>
+#include <expat.h>
 
-#include <filesystem>
-#include <iterator>
+#include <cstdio>
 #include <limits>
+#include <memory>
 #include <new>
 
+#include "score/legacy_encodings.h"
 #include "score/messages.h"
 #include "score/number.h"
 
@@ -14,63 +15,46 @@ namespace ruvy {
 
 namespace {
 
-// Comments, processing instructions and CDATA are children like any element; whitespace-only
-// text is dropped (no parse_ws_pcdata), so an indented file has only its elements. Fragment mode
-// keeps stray text beside the root, so it can be refused as not XML. pugixml never
-// reads a DTD nor resolves an external entity; the DOCTYPE is skipped.
-constexpr unsigned kParseOptions = pugi::parse_cdata | pugi::parse_escapes |
-                                   pugi::parse_wconv_attribute | pugi::parse_eol |
-                                   pugi::parse_comments | pugi::parse_pi | pugi::parse_fragment;
-
 constexpr int kMaxEighths = std::numeric_limits<std::int16_t>::max();
+constexpr std::size_t kChunkBytes = 1 << 16;
+// Longer element names are cut in messages: a name can be as long as the file.
+constexpr std::size_t kMaxShownNameChars = 200;
+
+// Joins a namespace, a local name and a prefix in the parser's names: no XML name or
+// namespace name can hold this character.
+constexpr XML_Char kNsSeparator = '\x01';
 
 struct Failure {};
 
-std::string_view local_name(std::string_view name) {
-  const auto colon = name.rfind(':');
-  return colon == std::string_view::npos ? name : name.substr(colon + 1);
+// Names come as "local", "namespace<sep>local" or "namespace<sep>local<sep>prefix".
+struct Name {
+  std::string_view local;
+  bool prefixed = false;
+};
+
+Name split_name(std::string_view name) {
+  const auto first = name.find(kNsSeparator);
+  if (first == std::string_view::npos) return {name, false};
+  name.remove_prefix(first + 1);
+  const auto second = name.find(kNsSeparator);
+  if (second == std::string_view::npos) return {name, false};
+  return {name.substr(0, second), true};
 }
 
-// The name a skipped node is reported under: an element's or a processing instruction's local
-// name; comments and text have none.
-std::string_view reported_name(const pugi::xml_node& node) {
-  if (node.type() == pugi::node_element || node.type() == pugi::node_pi)
-    return local_name(node.name());
-  return {};
+// A processing instruction's target is not namespace-processed: its local name follows the
+// last colon.
+std::string_view pi_local_name(std::string_view target) {
+  const auto colon = target.rfind(':');
+  return colon == std::string_view::npos ? target : target.substr(colon + 1);
 }
 
-// Names go into messages on a terminal or in a dialog: keep them valid UTF-8.
-std::string valid_utf8(std::string_view s) {
-  std::string out;
-  out.reserve(s.size());
-  std::size_t i = 0;
-  while (i < s.size()) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    std::size_t len = c < 0x80           ? 1
-                      : (c >> 5) == 0x6  ? 2
-                      : (c >> 4) == 0xE  ? 3
-                      : (c >> 3) == 0x1E ? 4
-                                         : 0;
-    bool ok = len != 0 && i + len <= s.size();
-    for (std::size_t j = 1; ok && j < len; ++j)
-      ok = (static_cast<unsigned char>(s[i + j]) & 0xC0) == 0x80;
-    if (ok && len > 1) {
-      // Reject overlong forms, surrogates and code points past U+10FFFF.
-      std::uint32_t cp = c & (0x7F >> len);
-      for (std::size_t j = 1; j < len; ++j)
-        cp = (cp << 6) | (static_cast<unsigned char>(s[i + j]) & 0x3F);
-      static constexpr std::uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-      ok = cp >= kMin[len] && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF);
-    }
-    if (ok) {
-      out.append(s.substr(i, len));
-      i += len;
-    } else {
-      out.append("\xEF\xBF\xBD");
-      ++i;
-    }
+std::string shown_name(std::string_view name) {
+  std::size_t chars = 0;
+  for (std::size_t i = 0; i < name.size(); ++i) {
+    if ((static_cast<unsigned char>(name[i]) & 0xC0) == 0x80) continue;  // inside a character
+    if (chars++ == kMaxShownNameChars) return std::string(name.substr(0, i)) + "…";
   }
-  return out;
+  return std::string(name);
 }
 
 // The file's delka (quarter beats) as eighths. A negative or out-of-range value fails.
@@ -87,64 +71,242 @@ float read_delka(std::string_view text) {
   return static_cast<float>(2 * k->rounded);
 }
 
-std::string_view required(const pugi::xml_node& node, const char* name) {
-  const auto attr = node.attribute(name);
-  if (!attr) throw Failure{};
-  return attr.value();
+// "N/4" with N from 1 to 32767 in plain decimal digits: the program itself saves any bar
+// length it was given, so it must read them all back.
+std::optional<std::int16_t> read_takt(std::string_view text) {
+  if (!text.ends_with("/4")) return std::nullopt;
+  text.remove_suffix(2);
+  if (text.empty()) return std::nullopt;
+  int n = 0;
+  for (const char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + (c - '0');
+    if (n > std::numeric_limits<std::int16_t>::max()) return std::nullopt;
+  }
+  if (n < 1) return std::nullopt;
+  return static_cast<std::int16_t>(n);
 }
 
-ReadResult read_document(const pugi::xml_document& doc) {
-  ReadResult result;
-  Score& score = result.score;
-  try {
-    // Exactly one root element and no text beside it: anything else is not a score file.
-    pugi::xml_node root;
-    for (const auto& node : doc.children()) {
-      if (node.type() == pugi::node_element) {
-        if (root) throw Failure{};
-        root = node;
-      } else if (node.type() == pugi::node_pcdata || node.type() == pugi::node_cdata) {
-        throw Failure{};
-      }
-    }
-    if (!root || std::string_view(root.name()) != "skladba") throw Failure{};
+// Only the attributes the document itself gives count: defaults a DOCTYPE declares do not.
+std::optional<std::string_view> attribute(XML_Parser parser, const XML_Char** atts,
+                                          std::string_view name) {
+  const int specified = XML_GetSpecifiedAttributeCount(parser);
+  for (int i = 0; i < specified; i += 2)
+    if (name == atts[i]) return std::string_view(atts[i + 1]);
+  return std::nullopt;
+}
 
-    const std::string_view takt = required(root, "takt");
-    if (takt == "4/4")
-      score.takt = 4;
-    else if (takt == "3/4")
-      score.takt = 3;
-    else if (takt == "5/4")
-      score.takt = 5;
-    else {
-      result.error = msg::kBadBarLength;
-      return result;
-    }
+std::string_view required(XML_Parser parser, const XML_Char** atts, std::string_view name) {
+  const auto value = attribute(parser, atts, name);
+  if (!value) throw Failure{};
+  return *value;
+}
 
-    if (!root.first_child()) throw Failure{};
-    for (const auto& child : root.children()) {
-      Element& slot = score.elements.emplace_back();
-      const std::string_view name =
-          child.type() == pugi::node_element ? local_name(child.name()) : std::string_view{};
-      const bool is_note = name == "nota";
-      if (!is_note && name != "pomlka") {
-        result.messages.push_back(msg::kSkipping + valid_utf8(reported_name(child)));
-        continue;
-      }
-      slot.delka = read_delka(required(child, "delka"));
-      slot.is_note = is_note ? 1 : 0;
-      if (is_note) {
-        const auto code = pitch_code(required(child, "vyska"));
-        if (!code) throw Failure{};
-        slot.vyska = *code;
-        if (*code < score.min_vyska) score.min_vyska = *code;
-        if (*code > score.max_vyska) score.max_vyska = *code;
-      }
-    }
-  } catch (const Failure&) {
-    result.error = msg::kCannotRead;
+// Builds the score while the parser walks the document. The parser checks that the document
+// is well-formed to its last byte; a document that is not is refused whatever was read before.
+class ScoreBuilder {
+ public:
+  explicit ScoreBuilder(XML_Parser parser) : parser_(parser) {
+    XML_SetUserData(parser_, this);
+    XML_SetElementHandler(parser_, on_start, on_end);
+    XML_SetCharacterDataHandler(parser_, on_text);
+    XML_SetCommentHandler(parser_, on_comment);
+    XML_SetProcessingInstructionHandler(parser_, on_pi);
+    XML_SetCdataSectionHandler(parser_, on_cdata_start, on_cdata_end);
+    // No DTD processing: a DOCTYPE is skipped, but an entity declared in it would be expanded
+    // (or fetched), so such a document is refused, as is a reference the parser cannot resolve.
+    XML_SetEntityDeclHandler(parser_, on_entity_decl);
+    XML_SetSkippedEntityHandler(parser_, on_skipped_entity);
+    XML_SetParamEntityParsing(parser_, XML_PARAM_ENTITY_PARSING_NEVER);
+    XML_SetUnknownEncodingHandler(parser_, on_unknown_encoding, nullptr);
   }
-  return result;
+
+  // After the whole document parsed.
+  ReadResult finish(bool well_formed) {
+    if (!well_formed || refused_) {
+      ReadResult failed;
+      failed.error = msg::kCannotRead;
+      return failed;
+    }
+    return std::move(result_);
+  }
+
+ private:
+  static ScoreBuilder& self(void* data) { return *static_cast<ScoreBuilder*>(data); }
+
+  // The score is decided (read, or failed): the rest of the document is only checked.
+  void decided() {
+    XML_SetElementHandler(parser_, nullptr, nullptr);
+    XML_SetCharacterDataHandler(parser_, nullptr);
+    XML_SetCommentHandler(parser_, nullptr);
+    XML_SetProcessingInstructionHandler(parser_, nullptr);
+    XML_SetCdataSectionHandler(parser_, nullptr, nullptr);
+  }
+
+  void fail(const char* message) {
+    result_.error = message;
+    decided();
+  }
+
+  // Runs one step of reading; a Failure ends the reading with the reader's own message.
+  template <typename Step>
+  void guarded(Step step) {
+    try {
+      step();
+    } catch (const Failure&) {
+      fail(msg::kCannotRead);
+    } catch (const std::bad_alloc&) {
+      fail(msg::kCannotRead);
+    }
+  }
+
+  // Text between two child nodes is one node: it counts unless it is all blank.
+  void end_text() {
+    if (!text_ || blank_) {
+      text_ = false;
+      blank_ = true;
+      return;
+    }
+    text_ = false;
+    blank_ = true;
+    skip({});
+  }
+
+  void skip(std::string_view name) {
+    result_.score.elements.emplace_back();
+    result_.messages.push_back(msg::kSkipping + shown_name(name));
+  }
+
+  void start_root(const XML_Char* name, const XML_Char** atts) {
+    const Name n = split_name(name);
+    if (n.prefixed || n.local != "skladba") throw Failure{};
+    const auto takt = read_takt(required(parser_, atts, "takt"));
+    if (!takt) return fail(msg::kBadBarLength);
+    result_.score.takt = *takt;
+  }
+
+  void child(const XML_Char* name, const XML_Char** atts) {
+    const std::string_view local = split_name(name).local;
+    const bool is_note = local == "nota";
+    if (!is_note && local != "pomlka") return skip(local);
+    Score& score = result_.score;
+    Element& slot = score.elements.emplace_back();
+    slot.delka = read_delka(required(parser_, atts, "delka"));
+    slot.is_note = is_note ? 1 : 0;
+    if (is_note) {
+      const auto code = pitch_code(required(parser_, atts, "vyska"));
+      if (!code) throw Failure{};
+      slot.vyska = *code;
+      if (*code < score.min_vyska) score.min_vyska = *code;
+      if (*code > score.max_vyska) score.max_vyska = *code;
+    }
+  }
+
+  static void on_start(void* data, const XML_Char* name, const XML_Char** atts) {
+    ScoreBuilder& b = self(data);
+    const int depth = b.depth_++;
+    if (depth == 0) {
+      b.guarded([&] { b.start_root(name, atts); });
+    } else if (depth == 1) {
+      b.guarded([&] {
+        b.end_text();
+        b.child(name, atts);
+      });
+    }
+  }
+
+  static void on_end(void* data, const XML_Char*) {
+    ScoreBuilder& b = self(data);
+    if (--b.depth_ != 0) return;
+    b.guarded([&] {
+      b.end_text();
+      if (b.result_.score.elements.empty()) throw Failure{};  // a root without child nodes
+    });
+    b.decided();
+  }
+
+  static void on_text(void* data, const XML_Char* s, int len) {
+    ScoreBuilder& b = self(data);
+    if (b.depth_ != 1 || b.in_cdata_) return;
+    b.text_ = true;
+    for (int i = 0; b.blank_ && i < len; ++i)
+      b.blank_ = s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\r';
+  }
+
+  static void on_comment(void* data, const XML_Char*) {
+    ScoreBuilder& b = self(data);
+    if (b.depth_ != 1) return;
+    b.guarded([&] {
+      b.end_text();
+      b.skip({});
+    });
+  }
+
+  static void on_pi(void* data, const XML_Char* target, const XML_Char*) {
+    ScoreBuilder& b = self(data);
+    if (b.depth_ != 1) return;
+    b.guarded([&] {
+      b.end_text();
+      b.skip(pi_local_name(target));
+    });
+  }
+
+  // A CDATA section is a node of its own, blank or not.
+  static void on_cdata_start(void* data) {
+    ScoreBuilder& b = self(data);
+    if (b.depth_ != 1) return;
+    b.guarded([&] {
+      b.end_text();
+      b.skip({});
+    });
+    b.in_cdata_ = true;
+  }
+
+  static void on_cdata_end(void* data) { self(data).in_cdata_ = false; }
+
+  static void refuse(void* data) {
+    ScoreBuilder& b = self(data);
+    b.refused_ = true;
+    XML_StopParser(b.parser_, XML_FALSE);
+  }
+
+  static void on_entity_decl(void* data, const XML_Char*, int, const XML_Char*, int,
+                             const XML_Char*, const XML_Char*, const XML_Char*, const XML_Char*) {
+    refuse(data);
+  }
+
+  static void on_skipped_entity(void* data, const XML_Char*, int) { refuse(data); }
+
+  static int on_unknown_encoding(void*, const XML_Char* name, XML_Encoding* info) {
+    const int* high = legacy_encoding_high_half(name);
+    if (!high) return XML_STATUS_ERROR;
+    for (int i = 0; i < 128; ++i) info->map[i] = i;
+    for (int i = 0; i < 128; ++i) info->map[128 + i] = high[i];
+    info->data = nullptr;
+    info->convert = nullptr;
+    info->release = nullptr;
+    return XML_STATUS_OK;
+  }
+
+  XML_Parser parser_;
+  ReadResult result_;
+  int depth_ = 0;  // 1 inside the root
+  bool text_ = false;
+  bool blank_ = true;
+  bool in_cdata_ = false;
+  bool refused_ = false;
+};
+
+struct ParserFree {
+  void operator()(XML_Parser p) const { XML_ParserFree(p); }
+};
+using Parser = std::unique_ptr<std::remove_pointer_t<XML_Parser>, ParserFree>;
+
+Parser make_parser() {
+  Parser parser(XML_ParserCreateNS(nullptr, kNsSeparator));
+  if (!parser) throw std::bad_alloc();
+  XML_SetReturnNSTriplet(parser.get(), XML_TRUE);  // to tell a prefixed root
+  return parser;
 }
 
 ReadResult failed(const char* message) {
@@ -153,14 +315,26 @@ ReadResult failed(const char* message) {
   return result;
 }
 
+struct FileClose {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
 }  // namespace
 
 ReadResult nacti_text(std::string_view xml) {
   try {
-    pugi::xml_document doc;
-    if (!doc.load_buffer(xml.data(), xml.size(), kParseOptions, pugi::encoding_auto))
-      return failed(msg::kCannotRead);
-    return read_document(doc);
+    const Parser parser = make_parser();
+    ScoreBuilder builder(parser.get());
+    bool ok = true;
+    // The parser takes lengths as int: a longer document goes in pieces.
+    constexpr std::size_t kPiece = std::numeric_limits<int>::max() / 2;
+    do {
+      const std::string_view piece = xml.substr(0, kPiece);
+      xml.remove_prefix(piece.size());
+      ok = XML_Parse(parser.get(), piece.data(), static_cast<int>(piece.size()),
+                     xml.empty() ? XML_TRUE : XML_FALSE) == XML_STATUS_OK;
+    } while (ok && !xml.empty());
+    return builder.finish(ok);
   } catch (const std::bad_alloc&) {
     return failed(msg::kCannotRead);
   }
@@ -168,14 +342,23 @@ ReadResult nacti_text(std::string_view xml) {
 
 ReadResult nacti(const std::string& path) {
   try {
-    std::error_code ec;
-    if (std::filesystem::is_directory(path, ec)) return failed(msg::kCannotRead);
-    // pugixml reads the file straight into its own buffer: no extra copies of a long score.
-    pugi::xml_document doc;
-    if (!doc.load_file(path.c_str(), kParseOptions, pugi::encoding_auto))
-      return failed(msg::kCannotRead);
-    return read_document(doc);
-  } catch (const std::exception&) {
+    const std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
+    if (!file) return failed(msg::kCannotRead);
+    const Parser parser = make_parser();
+    ScoreBuilder builder(parser.get());
+    // Read straight into the parser's own buffer: no copy of a long score.
+    for (;;) {
+      void* buffer = XML_GetBuffer(parser.get(), static_cast<int>(kChunkBytes));
+      if (!buffer) return failed(msg::kCannotRead);
+      const std::size_t n = std::fread(buffer, 1, kChunkBytes, file.get());
+      if (n < kChunkBytes && std::ferror(file.get())) return failed(msg::kCannotRead);
+      const bool last = n < kChunkBytes;
+      if (XML_ParseBuffer(parser.get(), static_cast<int>(n), last ? XML_TRUE : XML_FALSE) !=
+          XML_STATUS_OK)
+        return builder.finish(false);
+      if (last) return builder.finish(true);
+    }
+  } catch (const std::bad_alloc&) {
     return failed(msg::kCannotRead);
   }
 }

@@ -4,7 +4,7 @@
 
 ruvy_packages=(
   build-essential cmake pkg-config
-  libpugixml-dev
+  libexpat1-dev
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
   libexpat1-dev  # the benchmarks' parse floor

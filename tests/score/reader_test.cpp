@@ -105,12 +105,21 @@ TEST(Reader, UnknownPitchNamesFail) {
 }
 
 TEST(Reader, BarLengths) {
-  for (auto [text, takt] : {std::pair{"3/4", 3}, {"4/4", 4}, {"5/4", 5}}) {
+  // Any "N/4" the program itself may have saved reads back; N outside 3 to 5 without a message.
+  const std::pair<const char*, int> accepted[] = {
+      {"3/4", 3},   {"4/4", 4},         {"5/4", 5},
+      {"1/4", 1},   {"7/4", 7},         {"12/4", 12},
+      {"007/4", 7}, {"32767/4", 32767}, {"00032767/4", 32767},
+  };
+  for (auto [text, takt] : accepted) {
     const ReadResult r = nacti_text(doc(note("1"), text));
     ASSERT_TRUE(r.ok()) << text;
-    EXPECT_EQ(r.score.takt, takt);
+    EXPECT_TRUE(r.messages.empty()) << text;
+    EXPECT_EQ(r.score.takt, takt) << text;
   }
-  for (const char* text : {"6/8", "7/4", "2/4", " 4/4", "4/4 ", "4", "", "3/4/4"}) {
+  for (const char* text :
+       {"6/8", "0/4", "00/4", "-3/4", "+3/4", "4", "4/4 ", " 4/4", "4 /4", "32768/4",
+        "99999999999/4", "/4", "", "3/4/4", "4/04", "3.0/4", "Ù£/4"}) {
     EXPECT_EQ(nacti_text(doc(note("1"), text)).error, std::string(msg::kBadBarLength)) << text;
   }
   // The bar length is judged before the children are counted.
@@ -146,7 +155,8 @@ TEST(Reader, FilesItCannotUse) {
 TEST(Reader, SkippedChildrenAreReportedInOrderAndLeaveZeroSlots) {
   const ReadResult r = nacti_text(doc("<akord delka=\"1\"/>" + note("1", "c") + "<!-- refrén -->" +
                                       "<?zpracuj pokyn?>" + "<![CDATA[ ]]>" + "slovo" +
-                                      "<x:nota delka=\"2\" vyska=\"d\"/>" + "<NOTA delka=\"1\"/>"));
+                                      "<x:nota xmlns:x=\"urn:x\" delka=\"2\" vyska=\"d\"/>" +
+                                      "<NOTA delka=\"1\"/>"));
   ASSERT_TRUE(r.ok());
   const std::string skip = msg::kSkipping;
   EXPECT_EQ(r.messages, (std::vector<std::string>{skip + "akord", skip, skip + "zpracuj", skip,
@@ -181,8 +191,8 @@ TEST(Reader, MessagesBeforeAFailureAreKept) {
 }
 
 TEST(Reader, EntitiesAreNotResolved) {
-  // An external entity must not pull in another file; its reference stays as it is and is no
-  // number.
+  // An external entity must not pull in another file, nor an internal one stand for a number:
+  // a document that declares entities is refused.
   const std::string xml =
       "<!DOCTYPE skladba [<!ENTITY d SYSTEM \"/etc/hostname\"><!ENTITY j \"1\">]>"
       "<skladba takt=\"4/4\"><nota delka=\"&j;\" vyska=\"c\"/></skladba>";
@@ -210,11 +220,123 @@ TEST(Reader, DeclarationAndUtf16) {
   EXPECT_EQ(w.score.elements, (std::vector<Element>{{3, 1, 21}}));
 }
 
-TEST(Reader, InvalidUtf8InANameIsReplacedInTheMessage) {
-  const ReadResult r = nacti_text(doc("<a\xC3\xA1\xFF/>" + note("1")));
+// What a conforming parser refuses is no score, however much of it looks like one.
+TEST(Reader, DocumentsThatAreNotWellFormedAreRefused) {
+  const std::string tail = "</skladba>";
+  const std::string head = "<skladba takt=\"4/4\">";
+  const std::string cases[] = {
+      head + "<nota delka=\"1\" delka=\"4\" vyska=\"E\"/>" + tail,  // a duplicated attribute
+      head + "&nic;" + note("1") + tail,                            // an undefined entity
+      head + "<nota delka=\"&nic;\" vyska=\"E\"/>" + tail,
+      head + "<nota delka=\"1<\" vyska=\"E\"/>" + tail,  // '<' in an attribute value
+      head + "<nota delka=\"1&\" vyska=\"E\"/>" + tail,  // a bare '&'
+      head + note("1") + "<!-- a -- b -->" + tail,       // "--" inside a comment
+      head + note("1") + "a ]]> b" + tail,               // "]]>" in text
+      head + note("1") + "\x01" + tail,                  // a control character
+      head + "<nota delka=\"1\x01\" vyska=\"E\"/>" + tail,
+      head + note("1") + "\xFF" + tail,  // not UTF-8
+      head + "<a\xC3\xA1\xFF/>" + note("1") + tail,
+      head + note("1") + "\xC3" + tail,                     // a cut sequence
+      head + note("1") + "\xED\xA0\x80" + tail,             // a surrogate written in UTF-8
+      head + note("1") + "\xC0\xAF" + tail,                 // an overlong form
+      head + "<?xml version=\"1.0\"?>" + note("1") + tail,  // a declaration inside the root
+      head + "<x:nota delka=\"1\" vyska=\"E\"/>" + tail,    // a prefix no namespace declares
+      head + "<nota x:delka=\"1\" delka=\"1\" vyska=\"E\"/>" + tail,
+      // Anything after the document, even behind a NUL byte.
+      head + note("1") + tail + std::string(1, '\0') + "<skladba takt=\"3/4\"><bad/></skladba>",
+      head + note("1") + tail + std::string(1, '\0'),
+      head + note("1") + tail + "<!-- ok --> text",
+      // No entity declared in a DOCTYPE is expanded: such a document is refused.
+      "<!DOCTYPE skladba [<!ENTITY j \"1\">]>" + head + note("1") + tail,
+      "<!DOCTYPE skladba [<!ENTITY d SYSTEM \"/etc/hostname\">]>" + head + "&d;" + note("1") + tail,
+      "<!DOCTYPE skladba SYSTEM \"x.dtd\">" + head + "&nic;" + note("1") + tail,
+      // An encoding it does not know.
+      "<?xml version=\"1.0\" encoding=\"KOI8-R\"?>" + head + note("1") + tail,
+      "<?xml version=\"1.0\" encoding=\"nic\"?>" + head + note("1") + tail,
+      // windows-1250 leaves 0x81 undefined.
+      "<?xml version=\"1.0\" encoding=\"windows-1250\"?>" + head + "<a\x81/>" + note("1") + tail,
+  };
+  for (const std::string& xml : cases) {
+    const ReadResult r = nacti_text(xml);
+    EXPECT_EQ(r.error, std::string(msg::kCannotRead)) << xml;
+    EXPECT_TRUE(r.messages.empty()) << xml;
+  }
+}
+
+TEST(Reader, ADoctypeWithoutDeclarationsIsSkipped) {
+  const ReadResult r = nacti_text(
+      "<!DOCTYPE skladba [<!ATTLIST nota delka CDATA \"4\">]>"
+      "<skladba takt=\"4/4\"><nota delka=\"1\" vyska=\"c\"/><nota vyska=\"c\"/></skladba>");
+  // A default the DOCTYPE declares is not taken: the second note has no delka.
+  EXPECT_EQ(r.error, std::string(msg::kCannotRead));
+  EXPECT_TRUE(nacti_text("<!DOCTYPE skladba>" + doc(note("1"))).ok());
+}
+
+TEST(Reader, BlankTextIsBlankHoweverItIsWritten) {
+  const ReadResult r = nacti_text(doc("&#32;" + note("1") + "&#10;&#9; &#13;" + note("2") +
+                                      "&#x20;\n<pomlka delka=\"1\"/>&#13;&#10;"));
   ASSERT_TRUE(r.ok());
-  EXPECT_EQ(r.messages,
-            (std::vector<std::string>{std::string(msg::kSkipping) + "a\xC3\xA1\xEF\xBF\xBD"}));
+  EXPECT_TRUE(r.messages.empty());
+  EXPECT_EQ(r.score.elements.size(), 3u);
+  // Text that is not blank counts once, however many pieces it is written in.
+  const ReadResult t = nacti_text(doc(note("1") + " a&#32;b &amp; c " + note("2")));
+  ASSERT_TRUE(t.ok());
+  EXPECT_EQ(t.messages, (std::vector<std::string>{msg::kSkipping}));
+  EXPECT_EQ(t.score.elements.size(), 3u);
+}
+
+// Encoding name as declared, and the bytes of "čřž" and "ŠŤŽ" in it.
+struct LegacyCase {
+  const char* encoding;
+  const char* lower;
+  const char* upper;
+};
+
+TEST(Reader, CzechLettersInLegacyEncodingsArriveIntact) {
+  const LegacyCase cases[] = {
+      {"windows-1250", "\xE8\xF8\x9E", "\x8A\x8D\x8E"},
+      {"WINDOWS-1250", "\xE8\xF8\x9E", "\x8A\x8D\x8E"},
+      {"cp1250", "\xE8\xF8\x9E", "\x8A\x8D\x8E"},
+      {"ISO-8859-2", "\xE8\xF8\xBE", "\xA9\xAB\xAE"},
+      {"iso-8859-2", "\xE8\xF8\xBE", "\xA9\xAB\xAE"},
+      {"latin2", "\xE8\xF8\xBE", "\xA9\xAB\xAE"},
+  };
+  for (const LegacyCase& c : cases) {
+    const std::string xml = std::string("<?xml version=\"1.0\" encoding=\"") + c.encoding +
+                            "\"?>\n<skladba takt=\"4/4\"><" + c.lower + "/><x" + c.upper +
+                            "/><nota delka=\"1\" vyska=\"c\"/></skladba>";
+    const ReadResult r = nacti_text(xml);
+    ASSERT_TRUE(r.ok()) << c.encoding;
+    const std::string skip = msg::kSkipping;
+    EXPECT_EQ(r.messages, (std::vector<std::string>{skip + "čřž", skip + "xŠŤŽ"})) << c.encoding;
+    EXPECT_EQ(r.score.elements.size(), 3u);
+  }
+  // ISO-8859-1 as before: the same byte is another letter there.
+  const ReadResult latin1 =
+      nacti_text("<?xml version=\"1.0\" encoding=\"ISO-8859-1\"?><skladba takt=\"4/4\"><\xE8/>" +
+                 note("1") + "</skladba>");
+  ASSERT_TRUE(latin1.ok());
+  EXPECT_EQ(latin1.messages, (std::vector<std::string>{std::string(msg::kSkipping) + "è"}));
+}
+
+TEST(Reader, LongNamesAreCutInMessages) {
+  const std::string czech200 = [] {
+    std::string s;
+    for (int i = 0; i < 100; ++i) s += "žx";
+    return s;
+  }();
+  const std::pair<std::string, std::string> cases[] = {
+      {std::string(200, 'a'), std::string(200, 'a')},
+      {std::string(201, 'a'), std::string(200, 'a') + "…"},
+      {std::string(5'000'000, 'a'), std::string(200, 'a') + "…"},
+      {czech200, czech200},              // 200 characters, 300 bytes
+      {czech200 + "ž", czech200 + "…"},  // cut between characters
+  };
+  for (const auto& [name, shown] : cases) {
+    const ReadResult r = nacti_text(doc("<" + name + "/>" + note("1")));
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.messages, (std::vector<std::string>{msg::kSkipping + shown})) << name.size();
+  }
 }
 
 class ReaderFile : public ::testing::Test {

@@ -46,13 +46,19 @@ TEST(Writer, QuarterBeats) {
   }
 }
 
-TEST(Writer, AnyBarLengthIsWrittenAndOnlyThreeToFiveReadBack) {
-  Score score;
-  score.takt = 7;
-  score.elements = {{2, 1, 14}};
-  const std::string xml = sestav_xml(score);
-  EXPECT_EQ(xml.substr(0, 22), "<skladba takt=\"7/4\">\r\n");
-  EXPECT_EQ(nacti_text(xml).error, std::string(msg::kBadBarLength));
+TEST(Writer, AnyBarLengthIsWrittenAndReadBack) {
+  for (const int takt : {1, 7, 12, 32767}) {
+    Score score;
+    score.takt = static_cast<std::int16_t>(takt);
+    score.elements = {{2, 1, 14}};
+    score.min_vyska = score.max_vyska = 14;
+    const std::string xml = sestav_xml(score);
+    EXPECT_TRUE(xml.starts_with("<skladba takt=\"" + std::to_string(takt) + "/4\">\r\n"));
+    const ReadResult r = nacti_text(xml);
+    ASSERT_TRUE(r.ok()) << takt;
+    EXPECT_TRUE(r.messages.empty());
+    EXPECT_EQ(r.score, score);
+  }
 }
 
 TEST(Writer, EveryReachableCodeReadsBack) {
