@@ -1,0 +1,87 @@
+#include "exchange/lilypond_writer.h"
+
+#include <cctype>
+
+#include "exchange/pitch.h"
+#include "render/pieces.h"
+
+namespace ruvy::exchange {
+
+namespace {
+
+// LilyPond's duration of a value in eighths: 8 is a whole note.
+const char* duration_name(int value) {
+  switch (value) {
+    case 1:
+      return "8";
+    case 2:
+      return "4";
+    case 4:
+      return "2";
+    default:
+      return "1";
+  }
+}
+
+void append_pitch(std::string& out, std::int16_t vyska) {
+  const Spelled s = spell(vyska);
+  out += static_cast<char>(std::tolower(static_cast<unsigned char>(s.step)));
+  if (s.alter != 0) out += "is";
+  // Absolute pitch: c' is middle C.
+  for (int o = 3; o < s.octave; ++o) out += '\'';
+  for (int o = s.octave; o < 3; ++o) out += ',';
+}
+
+void append_string(std::string& out, std::string_view text) {
+  out += '"';
+  for (const char c : text) {
+    if (c == '"' || c == '\\') out += '\\';
+    out += c;
+  }
+  out += '"';
+}
+
+}  // namespace
+
+std::string to_lilypond(const Score& score, std::string_view title) {
+  const Cut cut = cut_into_bars(score);
+
+  std::string out;
+  out.reserve(256 + cut.pieces.size() * 8);
+  out += "\\version \"2.24.0\"\n\n";
+  out += "\\header {\n";
+  if (!title.empty()) {
+    out += "  title = ";
+    append_string(out, title);
+    out += '\n';
+  }
+  out += "  tagline = ##f\n}\n\n";
+  out += "\\score {\n  \\new Staff {\n    \\clef treble\n";
+  out += "    \\time " + std::to_string(score.takt) + "/4\n    ";
+
+  // A bar check where the drawing has a bar line, one bar per line.
+  std::uint32_t bar = 0;
+  bool line_empty = true;
+  for (const Piece& p : cut.pieces) {
+    for (; bar < p.bar; ++bar) {
+      out += " |\n    ";
+      line_empty = true;
+    }
+    if (!line_empty) out += ' ';
+    line_empty = false;
+    if (p.note) {
+      append_pitch(out, p.vyska);
+    } else {
+      out += 'r';
+    }
+    out += duration_name(p.value);
+    if (p.dotted) out += '.';
+    if (p.tie_next) out += '~';
+  }
+  // A score that ends on a bar line gets its last check too.
+  for (; bar < cut.bar_lines.size(); ++bar) out += " |";
+  out += "\n  }\n  \\layout { }\n}\n";
+  return out;
+}
+
+}  // namespace ruvy::exchange

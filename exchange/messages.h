@@ -1,0 +1,29 @@
+#pragma once
+
+// Every text the exchange layer hands to the user, in one place.
+namespace ruvy::exchange::msg {
+
+// "Nelze načíst takt 3: akord (více not současně)"
+inline constexpr char kRefusedBar[] = "Nelze načíst takt ";  // + measure + ": " + reason
+inline constexpr char kChord[] = "akord (více not současně)";
+inline constexpr char kTuplet[] = "triola nebo jiná nepravidelná skupina";
+inline constexpr char kDuration[] = "délka, která není celým počtem osmin";
+inline constexpr char kTooLong[] = "nota nebo pomlka delší než 16383 čtvrťových dob";
+inline constexpr char kRange[] = "tón mimo rozsah C až h (C4 až B5)";
+inline constexpr char kMicrotone[] = "čtvrttón nebo jiná výška mimo půltóny";
+inline constexpr char kGrace[] = "ozdobná nota (příraz)";
+inline constexpr char kUnpitched[] = "nota bez určité výšky";
+inline constexpr char kTimeSignature[] = "taktové označení, které nedává celý počet čtvrťových dob";
+
+inline constexpr char kLeftOut[] = "Vynechávám, co partitura nepojme: ";  // + the list
+
+inline constexpr char kNotMusicXml[] = "Soubor nelze přečíst jako MusicXML: ";  // + the reason
+inline constexpr char kCannotOpen[] = "soubor nelze otevřít";
+inline constexpr char kBadXml[] = "chyba XML na řádku ";  // + the line
+inline constexpr char kNoScoreRoot[] = "kořen není score-partwise ani score-timewise";
+inline constexpr char kNoNotes[] = "první nástroj nemá žádné noty";
+inline constexpr char kBadMxl[] = "archiv MXL nelze rozbalit";
+inline constexpr char kNoRootFile[] = "v archivu MXL chybí partitura";
+inline constexpr char kTooBig[] = "partitura v archivu MXL je větší než 64 MiB";
+
+}  // namespace ruvy::exchange::msg

@@ -1,0 +1,599 @@
+#include "exchange/musicxml_reader.h"
+
+#include <expat.h>
+
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <fstream>
+#include <numeric>
+#include <optional>
+#include <sstream>
+#include <vector>
+
+#include "exchange/messages.h"
+
+namespace ruvy::exchange {
+
+namespace {
+
+// An exact time in eighths: MusicXML counts in divisions of a quarter that may change.
+struct Time {
+  std::int64_t num = 0;
+  std::int64_t den = 1;
+
+  static Time of(std::int64_t n, std::int64_t d) {
+    if (d < 0) n = -n, d = -d;
+    const std::int64_t g = std::gcd(n, d);
+    return g > 1 ? Time{n / g, d / g} : Time{n, d};
+  }
+  bool whole() const { return den == 1; }
+  friend Time operator+(Time a, Time b) {
+    const std::int64_t g = std::gcd(a.den, b.den);
+    return of(a.num * (b.den / g) + b.num * (a.den / g), a.den / g * b.den);
+  }
+  friend Time operator-(Time a, Time b) { return a + Time{-b.num, b.den}; }
+  friend bool operator<(Time a, Time b) { return (a - b).num < 0; }
+  friend bool operator==(const Time&, const Time&) = default;
+};
+
+// What the melody leaves out, in the order the message lists it.
+enum class LeftOut : std::size_t {
+  parts,
+  voices,
+  lyrics,
+  dynamics,
+  tempo,
+  words,
+  directions,
+  harmony,
+  articulations,
+  ornaments,
+  fermatas,
+  slurs,
+  technical,
+  repeats,
+  key,
+  time_changes,
+  transposition,
+  pickup,
+  count
+};
+constexpr std::array<const char*, static_cast<std::size_t>(LeftOut::count)> kLeftOutNames = {
+    "další nástroje",
+    "další hlasy",
+    "text písně",
+    "dynamiku",
+    "tempo",
+    "slovní pokyny",
+    "další pokyny",
+    "akordové značky",
+    "artikulaci",
+    "ozdoby",
+    "fermaty",
+    "legatové obloučky",
+    "prstoklad a technické značky",
+    "repetice",
+    "předznamenání",
+    "změny taktu",
+    "transpozici nástroje",
+    "předtaktí (doplněno pomlkou)",
+};
+
+// The longest element the score file can hold: 16383 beats and a half.
+constexpr std::int64_t kLongest = 32767;
+
+std::string_view local(const XML_Char* name) {
+  std::string_view n(name);
+  const auto colon = n.rfind(':');
+  return colon == std::string_view::npos ? n : n.substr(colon + 1);
+}
+
+const XML_Char* attribute(const XML_Char** atts, std::string_view name) {
+  for (; atts && *atts; atts += 2) {
+    if (local(atts[0]) == name) return atts[1];
+  }
+  return nullptr;
+}
+
+std::string_view trim(std::string_view s) {
+  const auto b = s.find_first_not_of(" \t\r\n");
+  if (b == std::string_view::npos) return {};
+  return s.substr(b, s.find_last_not_of(" \t\r\n") - b + 1);
+}
+
+std::optional<std::int64_t> integer(std::string_view text) {
+  text = trim(text);
+  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+  std::int64_t v = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), v);
+  if (ec != std::errc() || end != text.data() + text.size() || text.empty()) return std::nullopt;
+  return v;
+}
+
+// A decimal as MusicXML writes durations and alterations ("2", "1.0", "-0.5"), exactly as a
+// fraction; nothing for anything else.
+std::optional<Time> decimal(std::string_view text) {
+  text = trim(text);
+  const auto point = text.find('.');
+  if (point == std::string_view::npos) {
+    const auto v = integer(text);
+    if (!v || std::llabs(*v) > (std::int64_t{1} << 40)) return std::nullopt;
+    return Time{*v, 1};
+  }
+  std::string_view whole = text.substr(0, point), frac = text.substr(point + 1);
+  if (frac.size() > 6) frac = frac.substr(0, 6);  // finer than that is noise, not music
+  const bool negative = !whole.empty() && whole.front() == '-';
+  if (negative || (!whole.empty() && whole.front() == '+')) whole.remove_prefix(1);
+  if (whole.find_first_not_of("0123456789") != std::string_view::npos ||
+      frac.find_first_not_of("0123456789") != std::string_view::npos ||
+      (whole.empty() && frac.empty()) || whole.size() > 12) {
+    return std::nullopt;
+  }
+  std::int64_t w = 0, f = 0, scale = 1;
+  for (const char c : whole) w = w * 10 + (c - '0');
+  for (const char c : frac) f = f * 10 + (c - '0'), scale *= 10;
+  const Time t = Time::of(w * scale + f, scale);
+  return negative ? Time{-t.num, t.den} : t;
+}
+
+struct NoteRead {
+  bool grace = false, chord = false, rest = false, unpitched = false, tuplet = false;
+  bool tie_start = false, tie_stop = false;
+  std::string step, alter, octave, duration, voice;
+};
+
+class Reader {
+ public:
+  explicit Reader(ReadResult& out) : out_(out) {}
+
+  void start(std::string_view name, const XML_Char** atts) {
+    const std::size_t depth = stack_.size();
+    stack_.emplace_back(name);
+    text_.clear();
+    if (failed()) return;
+    if (depth == 0) {
+      if (name == "score-timewise") {
+        timewise_ = true;
+      } else if (name != "score-partwise") {
+        fail_document(msg::kNoScoreRoot);
+      }
+      return;
+    }
+    // The music of one part in one measure: <part><measure> or, timewise, <measure><part>.
+    const std::string_view outer = timewise_ ? "measure" : "part";
+    const std::string_view inner = timewise_ ? "part" : "measure";
+    if (depth == 1 && name == outer) {
+      if (!timewise_) enter_part(attribute(atts, "id"));
+      if (timewise_) measure_from(atts);
+      return;
+    }
+    if (depth == 2 && name == inner && under(1, outer)) {
+      if (timewise_) {
+        enter_part(attribute(atts, "id"));
+      } else {
+        measure_from(atts);
+      }
+      if (in_first_part_) begin_measure();
+      return;
+    }
+    if (!in_first_part_ || depth < 3) return;
+    const std::string_view parent = stack_[depth - 1];
+    if (name == "note" && depth == 3) {
+      note_ = NoteRead{};
+    } else if (parent == "note") {
+      if (name == "grace") note_.grace = true;
+      if (name == "chord") note_.chord = true;
+      if (name == "rest") note_.rest = true;
+      if (name == "unpitched") note_.unpitched = true;
+      if (name == "time-modification") note_.tuplet = true;
+      if (name == "tie") tie(attribute(atts, "type"));
+      if (name == "lyric") leave_out(LeftOut::lyrics);
+    } else if (parent == "notations") {
+      if (name == "tied") tie(attribute(atts, "type"));
+      if (name == "tuplet") note_.tuplet = true;
+      if (name == "slur") leave_out(LeftOut::slurs);
+      if (name == "articulations") leave_out(LeftOut::articulations);
+      if (name == "ornaments") leave_out(LeftOut::ornaments);
+      if (name == "fermata") leave_out(LeftOut::fermatas);
+      if (name == "technical") leave_out(LeftOut::technical);
+      if (name == "dynamics") leave_out(LeftOut::dynamics);
+    } else if (parent == "direction-type") {
+      if (name == "dynamics" || name == "wedge") {
+        leave_out(LeftOut::dynamics);
+      } else if (name == "metronome") {
+        leave_out(LeftOut::tempo);
+      } else if (name == "words") {
+        leave_out(LeftOut::words);
+      } else {
+        leave_out(LeftOut::directions);
+      }
+    } else if (name == "sound" && attribute(atts, "tempo")) {
+      leave_out(LeftOut::tempo);
+    } else if (depth == 3 && (name == "harmony" || name == "figured-bass")) {
+      leave_out(LeftOut::harmony);
+    } else if (parent == "barline" && (name == "repeat" || name == "ending")) {
+      leave_out(LeftOut::repeats);
+    } else if (parent == "attributes" && name == "transpose") {
+      leave_out(LeftOut::transposition);
+    } else if (parent == "time") {
+      if (name == "senza-misura") time_.senza_misura = true;
+    }
+  }
+
+  void end() {
+    const std::size_t depth = stack_.size() - 1;
+    const std::string name = std::move(stack_.back());
+    stack_.pop_back();
+    if (failed() || depth < 2) return;
+    const std::string_view text = text_;
+    const std::string_view parent = stack_[depth - 1];
+
+    if (depth == 2 && name == (timewise_ ? "part" : "measure")) {
+      if (in_first_part_) end_measure();
+      if (timewise_) in_first_part_ = false;
+    } else if (!in_first_part_) {
+      // other parts are skipped whole
+    } else if (depth == 3 && name == "note") {
+      end_note();
+    } else if (parent == "note") {
+      if (name == "duration") note_.duration = text;
+      if (name == "voice") note_.voice = trim(text);
+    } else if (parent == "pitch") {
+      if (name == "step") note_.step = trim(text);
+      if (name == "alter") note_.alter = trim(text);
+      if (name == "octave") note_.octave = trim(text);
+    } else if ((parent == "backup" || parent == "forward") && name == "duration") {
+      const std::optional<Time> d = eighths(text);
+      if (!d) return refuse(msg::kDuration);
+      pos_ = parent == "backup" ? pos_ - *d : pos_ + *d;
+      if (longest_ < pos_) longest_ = pos_;
+    } else if (parent == "attributes" && name == "divisions") {
+      const std::optional<Time> d = decimal(text);
+      if (!d || d->num <= 0) return refuse(msg::kDuration);
+      divisions_ = *d;
+    } else if (parent == "key" && name == "fifths") {
+      if (trim(text) != "0") leave_out(LeftOut::key);
+    } else if (parent == "time" && name == "beats") {
+      time_.beats.emplace_back(text);
+    } else if (parent == "time" && name == "beat-type") {
+      time_.beat_types.emplace_back(text);
+    } else if (parent == "attributes" && name == "time") {
+      end_time();
+    }
+  }
+
+  void text(std::string_view s) {
+    // Only leaf texts matter, and those are short: a huge text is not music.
+    if (text_.size() < 256) text_.append(s.substr(0, 256 - text_.size()));
+  }
+
+  // After the whole document: the melody, or why there is none.
+  void finish() {
+    if (failed()) return;
+    if (!seen_root_part_ || out_.score.elements.empty()) return fail_document(msg::kNoNotes);
+    Score& s = out_.score;
+    s.takt = takt_;
+    for (const Element& e : s.elements) {
+      if (e.is_note == 0) continue;
+      if (e.vyska < s.min_vyska) s.min_vyska = e.vyska;
+      if (e.vyska > s.max_vyska) s.max_vyska = e.vyska;
+    }
+    std::string list;
+    for (std::size_t i = 0; i < left_out_.size(); ++i) {
+      if (!left_out_[i]) continue;
+      if (!list.empty()) list += ", ";
+      list += kLeftOutNames[i];
+    }
+    if (!list.empty()) out_.messages.push_back(msg::kLeftOut + list);
+  }
+
+  bool failed() const { return out_.error.has_value(); }
+
+  void fail_document(std::string_view reason) {
+    if (!failed()) out_.error = std::string(msg::kNotMusicXml) + std::string(reason);
+  }
+
+ private:
+  bool under(std::size_t depth, std::string_view name) const {
+    return stack_.size() > depth && stack_[depth] == name;
+  }
+
+  void enter_part(const XML_Char* id) {
+    const std::string part = id ? id : "";
+    if (!seen_root_part_) {
+      seen_root_part_ = true;
+      first_part_ = part;
+    }
+    in_first_part_ = part == first_part_;
+    if (!in_first_part_) leave_out(LeftOut::parts);
+  }
+
+  void measure_from(const XML_Char** atts) {
+    const XML_Char* number = attribute(atts, "number");
+    const XML_Char* implicit = attribute(atts, "implicit");
+    measure_number_ = number ? number : "";
+    measure_implicit_ = implicit && std::string_view(implicit) == "yes";
+  }
+
+  void begin_measure() {
+    pos_ = Time{};
+    longest_ = Time{};
+    voice_end_ = Time{};
+  }
+
+  void end_measure() {
+    if (failed()) return;
+    if (voice_end_ < longest_) add_rest(longest_ - voice_end_);
+    if (measures_ == 0 && measure_implicit_ && !failed()) pickup(longest_);
+    ++measures_;
+  }
+
+  // A first bar marked implicit and shorter than the bar length is an upbeat: a rest in front keeps the bar lines
+  // where the music has them.
+  void pickup(Time length) {
+    const Time bar{2 * std::int64_t{takt_}, 1};
+    if (length.num <= 0 || !(length < bar)) return;
+    const Time missing = bar - length;
+    if (!missing.whole()) return;
+    Element rest;
+    rest.delka = static_cast<float>(missing.num);
+    auto& elements = out_.score.elements;
+    elements.insert(elements.begin(), rest);
+    leave_out(LeftOut::pickup);
+  }
+
+  void tie(const XML_Char* type) {
+    if (!type) return;
+    const std::string_view t(type);
+    if (t == "start") note_.tie_start = true;
+    if (t == "stop") note_.tie_stop = true;
+    if (t == "continue") note_.tie_start = note_.tie_stop = true;
+  }
+
+  std::optional<Time> eighths(std::string_view divisions_text) const {
+    const std::optional<Time> d = decimal(divisions_text);
+    if (!d || d->num < 0) return std::nullopt;
+    // eighths = duration * 2 / divisions
+    return Time::of(d->num * 2 * divisions_.den, d->den * divisions_.num);
+  }
+
+  void end_note() {
+    const NoteRead& n = note_;
+    std::string voice = n.voice.empty() ? "1" : n.voice;
+    if (!voice_) voice_ = voice;
+    if (voice != *voice_) {
+      leave_out(LeftOut::voices);
+      if (!n.grace && !n.chord) {
+        const std::optional<Time> d = eighths(n.duration);
+        if (d) pos_ = pos_ + *d;
+        if (longest_ < pos_) longest_ = pos_;
+      }
+      return;
+    }
+    if (n.grace) return refuse(msg::kGrace);
+    if (n.chord) return refuse(msg::kChord);
+    if (n.tuplet) return refuse(msg::kTuplet);
+    if (n.unpitched) return refuse(msg::kUnpitched);
+    const std::optional<Time> d = eighths(n.duration);
+    if (!d || !d->whole()) return refuse(msg::kDuration);
+    if (voice_end_ < pos_) add_rest(pos_ - voice_end_);
+    if (failed()) return;
+    pos_ = pos_ + *d;
+    voice_end_ = pos_;
+    if (longest_ < pos_) longest_ = pos_;
+
+    if (n.rest) {
+      add_rest(*d);
+      tie_open_ = false;
+      return;
+    }
+    const std::optional<std::int16_t> code = pitch(n);
+    if (!code) return;
+    auto& elements = out_.score.elements;
+    if (n.tie_stop && tie_open_ && !elements.empty() && elements.back().is_note == 1 &&
+        elements.back().vyska == *code) {
+      extend(elements.back(), d->num);
+    } else {
+      Element e;
+      e.is_note = 1;
+      e.vyska = *code;
+      extend(e, d->num);
+      if (!failed()) elements.push_back(e);
+    }
+    tie_open_ = n.tie_start;
+  }
+
+  void add_rest(Time length) {
+    if (!length.whole()) return refuse(msg::kDuration);
+    if (length.num == 0) return;
+    Element e;
+    extend(e, length.num);
+    if (!failed()) out_.score.elements.push_back(e);
+  }
+
+  void extend(Element& e, std::int64_t eighths) {
+    const auto total = static_cast<std::int64_t>(e.delka) + eighths;
+    if (total > kLongest) return refuse(msg::kTooLong);
+    e.delka = static_cast<float>(total);
+  }
+
+  // Spelled with sharps: semitones above C4, 0 to 23, to pitch codes.
+  std::optional<std::int16_t> pitch(const NoteRead& n) {
+    static constexpr std::string_view kSteps = "CDEFGAB";
+    static constexpr std::array<int, 7> kStepSemitones = {0, 2, 4, 5, 7, 9, 11};
+    static constexpr std::array<std::int16_t, 12> kCodes = {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12};
+    const auto step = n.step.size() == 1 ? kSteps.find(n.step[0]) : std::string_view::npos;
+    const std::optional<std::int64_t> octave = integer(n.octave);
+    const std::optional<Time> alter = n.alter.empty() ? Time{} : decimal(n.alter);
+    if (step == std::string_view::npos || !octave || !alter || std::llabs(*octave) > 100 ||
+        std::llabs(alter->num) > 100 * alter->den) {
+      refuse(msg::kRange);
+      return std::nullopt;
+    }
+    if (!alter->whole()) {
+      refuse(msg::kMicrotone);
+      return std::nullopt;
+    }
+    const std::int64_t semitone = 12 * (*octave - 4) + kStepSemitones[step] + alter->num;
+    if (semitone < 0 || semitone > 23) {
+      refuse(msg::kRange);
+      return std::nullopt;
+    }
+    return static_cast<std::int16_t>(14 * (semitone / 12) + kCodes[semitone % 12]);
+  }
+
+  void end_time() {
+    const bool first = measures_ == 0 && !time_seen_;
+    std::optional<Time> quarters = Time{};
+    if (time_.beats.empty() || time_.beats.size() != time_.beat_types.size()) {
+      quarters = time_.senza_misura ? std::optional<Time>{Time{4, 1}} : std::nullopt;
+    }
+    for (std::size_t i = 0; quarters && i < time_.beats.size(); ++i) {
+      // "3+2" beats over one beat type
+      std::optional<std::int64_t> beats = 0;
+      std::string_view b = time_.beats[i];
+      while (beats && !b.empty()) {
+        const auto plus = b.find('+');
+        const auto term = integer(b.substr(0, plus));
+        beats = term && *term > 0 && *term < 1000 ? std::optional(*beats + *term) : std::nullopt;
+        b = plus == std::string_view::npos ? std::string_view{} : b.substr(plus + 1);
+      }
+      const auto type = integer(time_.beat_types[i]);
+      if (!beats || !type || *type <= 0 || *type > 1024) {
+        quarters.reset();
+      } else {
+        quarters = *quarters + Time::of(*beats * 4, *type);
+      }
+    }
+    time_ = TimeRead{};
+    if (first) {
+      time_seen_ = true;
+      if (!quarters || !quarters->whole() || quarters->num < 1 || quarters->num > 32767) {
+        return refuse(msg::kTimeSignature);
+      }
+      takt_ = static_cast<std::int16_t>(quarters->num);
+      first_time_ = *quarters;
+    } else if (!quarters || !(*quarters == first_time_)) {
+      leave_out(LeftOut::time_changes);
+    }
+  }
+
+  void refuse(std::string_view reason) {
+    if (failed()) return;
+    std::string measure = measure_number_.empty() ? std::to_string(measures_ + 1) : measure_number_;
+    if (measure.size() > 40) measure = measure.substr(0, 40) + "…";
+    out_.error = std::string(msg::kRefusedBar) + measure + ": " + std::string(reason);
+  }
+
+  void leave_out(LeftOut what) { left_out_[static_cast<std::size_t>(what)] = true; }
+
+  struct TimeRead {
+    std::vector<std::string> beats, beat_types;
+    bool senza_misura = false;
+  };
+
+  ReadResult& out_;
+  std::vector<std::string> stack_;
+  std::string text_;
+  bool timewise_ = false;
+  bool seen_root_part_ = false;
+  bool in_first_part_ = false;
+  std::string first_part_;
+  std::string measure_number_;
+  bool measure_implicit_ = false;
+  std::size_t measures_ = 0;
+  Time divisions_{1, 1};
+  Time pos_, longest_, voice_end_;
+  std::optional<std::string> voice_;
+  NoteRead note_;
+  bool tie_open_ = false;
+  TimeRead time_;
+  bool time_seen_ = false;
+  Time first_time_{4, 1};
+  std::int16_t takt_ = 4;
+  std::array<bool, static_cast<std::size_t>(LeftOut::count)> left_out_{};
+};
+
+void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** atts) {
+  static_cast<Reader*>(data)->start(local(name), atts);
+}
+void XMLCALL on_end(void* data, const XML_Char*) { static_cast<Reader*>(data)->end(); }
+void XMLCALL on_text(void* data, const XML_Char* s, int len) {
+  static_cast<Reader*>(data)->text(std::string_view(s, static_cast<std::size_t>(len)));
+}
+
+struct Parser {
+  XML_Parser p = XML_ParserCreate(nullptr);
+  ~Parser() {
+    if (p) XML_ParserFree(p);
+  }
+};
+
+struct RootSniffer {
+  XML_Parser parser;
+  std::string root;
+};
+
+void XMLCALL on_root(void* data, const XML_Char* name, const XML_Char**) {
+  auto* s = static_cast<RootSniffer*>(data);
+  s->root = std::string(local(name));
+  XML_StopParser(s->parser, XML_FALSE);
+}
+
+}  // namespace
+
+ReadResult read_musicxml_text(std::string_view xml) {
+  ReadResult result;
+  Reader reader(result);
+  Parser parser;
+  if (!parser.p) {
+    reader.fail_document(msg::kCannotOpen);
+    return result;
+  }
+  XML_SetUserData(parser.p, &reader);
+  XML_SetElementHandler(parser.p, on_start, on_end);
+  XML_SetCharacterDataHandler(parser.p, on_text);
+  // Fed in slices: expat takes an int length.
+  constexpr std::size_t kSlice = 1 << 24;
+  bool ok = true;
+  for (std::size_t at = 0; ok && !reader.failed(); at += kSlice) {
+    const std::size_t n = std::min(kSlice, xml.size() - std::min(at, xml.size()));
+    const bool last = at + n >= xml.size();
+    ok = XML_Parse(parser.p, xml.data() + at, static_cast<int>(n), last) == XML_STATUS_OK;
+    if (last) break;
+  }
+  if (reader.failed()) return result;
+  if (!ok) {
+    reader.fail_document(std::string(msg::kBadXml) +
+                         std::to_string(XML_GetCurrentLineNumber(parser.p)));
+    return result;
+  }
+  reader.finish();
+  return result;
+}
+
+ReadResult read_musicxml_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  if (!in || !(text << in.rdbuf())) {
+    ReadResult r;
+    r.error = std::string(msg::kNotMusicXml) + msg::kCannotOpen;
+    return r;
+  }
+  return read_musicxml_text(text.view());
+}
+
+std::string root_name(std::string_view xml_head) {
+  Parser parser;
+  if (!parser.p) return {};
+  RootSniffer sniffer{parser.p, {}};
+  XML_SetUserData(parser.p, &sniffer);
+  XML_SetStartElementHandler(parser.p, on_root);
+  const int n = static_cast<int>(std::min<std::size_t>(xml_head.size(), 1 << 24));
+  XML_Parse(parser.p, xml_head.data(), n, XML_FALSE);
+  return sniffer.root;
+}
+
+}  // namespace ruvy::exchange

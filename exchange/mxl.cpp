@@ -1,0 +1,121 @@
+// Compressed MusicXML: a zip archive whose META-INF/container.xml names the score.
+#include <expat.h>
+#include <zip.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "exchange/messages.h"
+#include "exchange/musicxml_reader.h"
+
+namespace ruvy::exchange {
+
+namespace {
+
+// A score is small; an archive entry that inflates past this is not one.
+constexpr zip_uint64_t kMaxEntry = 64u << 20;
+
+struct ZipCloser {
+  void operator()(zip_t* z) const { zip_discard(z); }
+};
+struct FileCloser {
+  void operator()(zip_file_t* f) const { zip_fclose(f); }
+};
+
+// nullopt when the entry cannot be read; `too_big` set when it inflates past the limit.
+std::optional<std::string> read_entry(zip_t* z, zip_uint64_t index, bool& too_big) {
+  std::unique_ptr<zip_file_t, FileCloser> f(zip_fopen_index(z, index, 0));
+  if (!f) return std::nullopt;
+  std::string data;
+  char buf[1 << 16];
+  for (;;) {
+    const zip_int64_t n = zip_fread(f.get(), buf, sizeof buf);
+    if (n < 0) return std::nullopt;
+    if (n == 0) break;
+    if (data.size() + static_cast<zip_uint64_t>(n) > kMaxEntry) {
+      too_big = true;
+      return std::nullopt;
+    }
+    data.append(buf, static_cast<std::size_t>(n));
+  }
+  return data;
+}
+
+struct Container {
+  XML_Parser parser;
+  std::string path;
+};
+
+void XMLCALL on_rootfile(void* data, const XML_Char* name, const XML_Char** atts) {
+  auto* c = static_cast<Container*>(data);
+  std::string_view n(name);
+  if (n != "rootfile" || !c->path.empty()) return;
+  const XML_Char* full = nullptr;
+  const XML_Char* type = nullptr;
+  for (; *atts; atts += 2) {
+    if (std::string_view(atts[0]) == "full-path") full = atts[1];
+    if (std::string_view(atts[0]) == "media-type") type = atts[1];
+  }
+  // The first root file is the score unless it says it is something else (a PDF, say).
+  if (full && (!type || std::string_view(type).find("musicxml") != std::string_view::npos)) {
+    c->path = full;
+    XML_StopParser(c->parser, XML_FALSE);
+  }
+}
+
+std::string container_root(const std::string& xml) {
+  XML_Parser p = XML_ParserCreate(nullptr);
+  if (!p) return {};
+  Container c{p, {}};
+  XML_SetUserData(p, &c);
+  XML_SetStartElementHandler(p, on_rootfile);
+  XML_Parse(p, xml.data(), static_cast<int>(xml.size()), XML_TRUE);
+  XML_ParserFree(p);
+  return c.path;
+}
+
+bool ends_with(std::string_view s, std::string_view tail) {
+  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
+}
+
+ReadResult failure(std::string_view reason) {
+  ReadResult r;
+  r.error = std::string(msg::kNotMusicXml) + std::string(reason);
+  return r;
+}
+
+}  // namespace
+
+ReadResult read_mxl(const std::string& path) {
+  int err = 0;
+  std::unique_ptr<zip_t, ZipCloser> z(zip_open(path.c_str(), ZIP_RDONLY, &err));
+  if (!z) return failure(err == ZIP_ER_OPEN || err == ZIP_ER_NOENT ? msg::kCannotOpen : msg::kBadMxl);
+
+  bool too_big = false;
+  zip_int64_t index = -1;
+  const zip_int64_t container = zip_name_locate(z.get(), "META-INF/container.xml", 0);
+  if (container >= 0) {
+    const auto text = read_entry(z.get(), static_cast<zip_uint64_t>(container), too_big);
+    if (!text) return failure(too_big ? msg::kTooBig : msg::kBadMxl);
+    const std::string root = container_root(*text);
+    if (!root.empty()) index = zip_name_locate(z.get(), root.c_str(), 0);
+  }
+  if (index < 0) {
+    // No usable container: the first MusicXML file outside META-INF.
+    const zip_int64_t n = zip_get_num_entries(z.get(), 0);
+    for (zip_int64_t i = 0; i < n && index < 0; ++i) {
+      const char* name = zip_get_name(z.get(), static_cast<zip_uint64_t>(i), 0);
+      if (!name) continue;
+      const std::string_view s(name);
+      if (s.starts_with("META-INF/")) continue;
+      if (ends_with(s, ".musicxml") || ends_with(s, ".xml")) index = i;
+    }
+  }
+  if (index < 0) return failure(msg::kNoRootFile);
+  const auto score = read_entry(z.get(), static_cast<zip_uint64_t>(index), too_big);
+  if (!score) return failure(too_big ? msg::kTooBig : msg::kBadMxl);
+  return read_musicxml_text(*score);
+}
+
+}  // namespace ruvy::exchange

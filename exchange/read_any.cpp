@@ -1,0 +1,77 @@
+#include "exchange/read_any.h"
+
+#include <cctype>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+#include "exchange/musicxml_reader.h"
+
+namespace ruvy::exchange {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+bool has_extension(const std::string& path, std::string_view ext) {
+  const std::string e = fs::path(path).extension().string();
+  if (e.size() != ext.size()) return false;
+  for (std::size_t i = 0; i < e.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(e[i])) != ext[i]) return false;
+  }
+  return true;
+}
+
+bool is_musicxml_root(const std::string& root) {
+  return root == "score-partwise" || root == "score-timewise";
+}
+
+// The root element of a file, reading only as far as it (a MusicXML doctype comes first).
+std::string file_root(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::string head;
+  char buf[1 << 14];
+  while (in && head.size() < (1u << 20)) {
+    in.read(buf, sizeof buf);
+    head.append(buf, static_cast<std::size_t>(in.gcount()));
+    const std::string root = root_name(head);
+    if (!root.empty()) return root;
+  }
+  return {};
+}
+
+}  // namespace
+
+Opened read_any(const std::string& path) {
+  if (has_extension(path, ".mxl")) return {read_mxl(path), Format::musicxml};
+  if (has_extension(path, ".musicxml")) return {read_musicxml_file(path), Format::musicxml};
+  if (path == "-") {
+    // Standard input is read once, then looked at.
+    std::string text;
+    char buf[1 << 16];
+    std::ifstream in("/dev/stdin", std::ios::binary);
+    while (in.read(buf, sizeof buf) || in.gcount() > 0) text.append(buf, in.gcount());
+    if (is_musicxml_root(root_name(text))) return {read_musicxml_text(text), Format::musicxml};
+    return {nacti_text(text), Format::skladba};
+  }
+  if (has_extension(path, ".xml") && is_musicxml_root(file_root(path))) {
+    return {read_musicxml_file(path), Format::musicxml};
+  }
+  return {nacti(path), Format::skladba};
+}
+
+std::string skladba_path_beside(const std::string& musicxml_path) {
+  const fs::path source(musicxml_path);
+  fs::path stem = source;
+  stem.replace_extension();
+  std::error_code ec;
+  for (int n = 0;; ++n) {
+    fs::path candidate = stem;
+    candidate += n == 0 ? std::string(".xml") : "-" + std::to_string(n) + ".xml";
+    if (candidate != source && !fs::exists(fs::symlink_status(candidate, ec))) {
+      return candidate.string();
+    }
+  }
+}
+
+}  // namespace ruvy::exchange

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "score/reader.h"
+
+namespace ruvy::exchange {
+
+enum class Format { skladba, musicxml };
+
+struct Opened {
+  ReadResult read;
+  Format format = Format::skladba;  // what the file was read as
+};
+
+// Reads a score in any format the program knows: .mxl and .musicxml as MusicXML, .xml as
+// MusicXML when its root says so (score-partwise or score-timewise), everything else as a
+// score file.
+Opened read_any(const std::string& path);
+
+// Where a score read from MusicXML is saved as a score file: beside it, under its name with
+// .xml, or with -1, -2, ... added when that name is the MusicXML file itself or already taken.
+std::string skladba_path_beside(const std::string& musicxml_path);
+
+}  // namespace ruvy::exchange

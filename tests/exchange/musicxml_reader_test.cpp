@@ -1,0 +1,358 @@
+#include "exchange/musicxml_reader.h"
+
+#include <gtest/gtest.h>
+#include <zip.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "exchange/messages.h"
+#include "exchange/read_any.h"
+#include "test_files.h"
+
+namespace ruvy::exchange {
+namespace {
+
+// Small MusicXML documents written by hand: each case shows one rule.
+std::string partwise(const std::string& measures, const std::string& more_parts = "") {
+  return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+         "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 4.0 Partwise//EN\" "
+         "\"http://www.musicxml.org/dtds/partwise.dtd\">\n"
+         "<score-partwise version=\"4.0\"><part-list>"
+         "<score-part id=\"P1\"><part-name>A</part-name></score-part>"
+         "<score-part id=\"P2\"><part-name>B</part-name></score-part></part-list>"
+         "<part id=\"P1\">" +
+         measures + "</part>" + more_parts + "</score-partwise>";
+}
+
+std::string measure(const std::string& number, const std::string& content,
+                    const std::string& extra = "") {
+  return "<measure number=\"" + number + "\"" + extra + ">" + content + "</measure>";
+}
+
+std::string attributes(int divisions, const std::string& time = "4/4", const std::string& more = "") {
+  std::string t;
+  if (!time.empty()) {
+    const auto slash = time.find('/');
+    t = "<time><beats>" + time.substr(0, slash) + "</beats><beat-type>" + time.substr(slash + 1) +
+        "</beat-type></time>";
+  }
+  return "<attributes><divisions>" + std::to_string(divisions) + "</divisions>" + more + t +
+         "<clef><sign>G</sign><line>2</line></clef></attributes>";
+}
+
+// "C4", "F#5", "Bb4": step, alter, octave.
+std::string pitch(const std::string& name) {
+  std::string alter;
+  if (name.size() == 3) alter = name[1] == '#' ? "1" : "-1";
+  return "<pitch><step>" + name.substr(0, 1) + "</step>" +
+         (alter.empty() ? "" : "<alter>" + alter + "</alter>") + "<octave>" + name.substr(name.size() - 1) +
+         "</octave></pitch>";
+}
+
+std::string note(const std::string& name, int duration, const std::string& inside = "",
+                 const std::string& voice = "1") {
+  return "<note>" + pitch(name) + "<duration>" + std::to_string(duration) + "</duration>" +
+         "<voice>" + voice + "</voice>" + inside + "</note>";
+}
+
+std::string tie_start() { return "<notations><tied type=\"start\"/></notations>"; }
+std::string tie_stop() { return "<notations><tied type=\"stop\"/></notations>"; }
+
+std::string rest(int duration, const std::string& voice = "1") {
+  return "<note><rest/><duration>" + std::to_string(duration) + "</duration><voice>" + voice +
+         "</voice></note>";
+}
+
+Element n(int vyska, int eighths) { return Element{static_cast<float>(eighths), 1, static_cast<std::int16_t>(vyska)}; }
+Element r(int eighths) { return Element{static_cast<float>(eighths), 0, 0}; }
+
+struct ReadCase {
+  const char* name;
+  std::string xml;
+  int takt;
+  std::vector<Element> elements;
+  std::string left_out;  // the list after the message's prefix; empty for no message
+};
+
+void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
+
+class Melody : public ::testing::TestWithParam<ReadCase> {};
+
+TEST_P(Melody, ReadsAsElements) {
+  const ReadCase& c = GetParam();
+  const ReadResult result = read_musicxml_text(c.xml);
+  ASSERT_TRUE(result.ok()) << *result.error;
+  EXPECT_EQ(result.score.takt, c.takt);
+  EXPECT_EQ(result.score.elements, c.elements);
+  if (c.left_out.empty()) {
+    EXPECT_TRUE(result.messages.empty()) << result.messages.front();
+  } else {
+    EXPECT_EQ(result.messages, std::vector<std::string>{msg::kLeftOut + c.left_out});
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Melody,
+    ::testing::Values(
+        ReadCase{"quarters and a rest",
+                 partwise(measure("1", attributes(1) + note("C4", 1) + note("D4", 1) + rest(2))),
+                 4,
+                 {n(0, 2), n(2, 2), r(4)},
+                 ""},
+        ReadCase{"fine divisions, dotted values",
+                 partwise(measure("1", attributes(480, "3/4") + note("E4", 720) + note("G5", 240) +
+                                           note("B5", 480))),
+                 3,
+                 {n(4, 3), n(22, 1), n(26, 2)},
+                 ""},
+        ReadCase{"a tie over the bar line is one note",
+                 partwise(measure("1", attributes(2, "3/4") + note("G4", 2) + note("G4", 4, tie_start())) +
+                          measure("2", note("G4", 2, tie_stop()) + note("A4", 4))),
+                 3,
+                 {n(8, 2), n(8, 6), n(10, 4)},
+                 ""},
+        ReadCase{"sound ties alone join too; a tie to another pitch does not",
+                 partwise(measure("1", attributes(2) + note("C5", 2) +
+                                           note("C5", 2, "<tie type=\"start\"/>") +
+                                           note("C5", 2, "<tie type=\"stop\"/>") +
+                                           note("D5", 1, tie_start()) + note("E5", 1, tie_stop()))),
+                 4,
+                 {n(14, 2), n(14, 4), n(16, 1), n(18, 1)},
+                 ""},
+        ReadCase{"flats and odd sharps are spelled with sharps",
+                 partwise(measure("1", attributes(1, "5/4") + note("Bb4", 1) + note("Eb5", 1) +
+                                           note("E#4", 1) + note("Cb5", 1) + note("B#4", 1))),
+                 5,
+                 {n(11, 2), n(17, 2), n(6, 2), n(12, 2), n(14, 2)},
+                 ""},
+        ReadCase{"6/8 is three quarter beats",
+                 partwise(measure("1", attributes(2, "6/8") + note("C4", 6))), 3, {n(0, 6)}, ""},
+        ReadCase{"2/2 is four", partwise(measure("1", attributes(2, "2/2") + note("C4", 8))), 4,
+                 {n(0, 8)}, ""},
+        ReadCase{"7/4 is seven", partwise(measure("1", attributes(1, "7/4") + note("C4", 7))), 7,
+                 {n(0, 14)}, ""},
+        ReadCase{"3+2 beats are five",
+                 partwise(measure("1", attributes(1, "3+2/4") + note("C4", 5))), 5, {n(0, 10)}, ""},
+        ReadCase{"no time signature is 4/4",
+                 partwise(measure("1", attributes(1, "") + note("C4", 4))), 4, {n(0, 8)}, ""},
+        ReadCase{"the second voice is left out, a gap in the first becomes a rest",
+                 partwise(measure("1", attributes(1) + note("E4", 2) +
+                                           "<forward><duration>2</duration><voice>1</voice></forward>"
+                                           "<backup><duration>4</duration></backup>" +
+                                           note("C4", 4, "", "2")) +
+                          measure("2", note("F4", 4, "", "2") +
+                                           "<backup><duration>4</duration></backup>" +
+                                           note("G4", 2))),
+                 4,
+                 {n(4, 4), r(4), n(8, 4), r(4)},
+                 "další hlasy"},
+        ReadCase{"other parts, lyrics, dynamics and the rest are listed once, in a fixed order",
+                 partwise(measure("1",
+                                  attributes(1, "4/4", "<key><fifths>-1</fifths></key>") +
+                                      "<direction><direction-type><dynamics><f/></dynamics>"
+                                      "</direction-type><sound tempo=\"100\"/></direction>" +
+                                      note("A4", 4,
+                                           "<notations><slur type=\"start\"/></notations>"
+                                           "<lyric><text>la</text></lyric>")),
+                          "<part id=\"P2\">" + measure("1", attributes(1) + note("C4", 4)) +
+                              "</part>"),
+                 4,
+                 {n(10, 8)},
+                 "další nástroje, text písně, dynamiku, tempo, legatové obloučky, předznamenání"},
+        ReadCase{"a later change of time signature is left out",
+                 partwise(measure("1", attributes(1, "3/4") + note("C4", 3)) +
+                          measure("2", attributes(1, "2/4") + note("D4", 2))),
+                 3,
+                 {n(0, 6), n(2, 4)},
+                 "změny taktu"},
+        ReadCase{"an upbeat gets a rest in front",
+                 partwise(measure("0", attributes(1, "3/4") + note("D4", 1), " implicit=\"yes\"") +
+                          measure("1", note("G4", 3))),
+                 3,
+                 {r(4), n(2, 2), n(8, 6)},
+                 "předtaktí (doplněno pomlkou)"},
+        ReadCase{"score-timewise, first part only",
+                 "<score-timewise version=\"4.0\"><part-list/>"
+                 "<measure number=\"1\"><part id=\"A\">" +
+                     attributes(1, "3/4") + note("C5", 3) +
+                     "</part><part id=\"B\">" + note("C4", 3) +
+                     "</part></measure>"
+                     "<measure number=\"2\"><part id=\"A\">" +
+                     note("D5", 1) + rest(2) + "</part></measure></score-timewise>",
+                 3,
+                 {n(14, 6), n(16, 2), r(4)},
+                 "další nástroje"}));
+
+TEST(MusicXmlReader, PitchBoundsFollowTheNotes) {
+  const ReadResult result = read_musicxml_text(
+      partwise(measure("1", attributes(1) + note("D4", 1) + rest(1) + note("A5", 1) + note("F4", 1))));
+  ASSERT_TRUE(result.ok());
+  EXPECT_EQ(result.score.min_vyska, 2);
+  EXPECT_EQ(result.score.max_vyska, 24);
+}
+
+struct RefusalCase {
+  const char* name;
+  std::string xml;
+  std::string error;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+class Refusal : public ::testing::TestWithParam<RefusalCase> {};
+
+TEST_P(Refusal, NamesTheMeasure) {
+  const RefusalCase& c = GetParam();
+  const ReadResult result = read_musicxml_text(c.xml);
+  ASSERT_FALSE(result.ok());
+  EXPECT_EQ(*result.error, c.error);
+}
+
+std::string bars(const std::string& third) {
+  return partwise(measure("1", attributes(2) + note("C4", 8)) + measure("2", note("D4", 8)) +
+                  measure("3", third));
+}
+
+std::string refused(const std::string& measure, const char* reason) {
+  return msg::kRefusedBar + measure + ": " + reason;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Refusal,
+    ::testing::Values(
+        RefusalCase{"chord",
+                    bars(note("C4", 4) + "<note><chord/>" + pitch("E4") +
+                         "<duration>4</duration><voice>1</voice></note>" + note("G4", 4)),
+                    refused("3", msg::kChord)},
+        RefusalCase{"triplet",
+                    bars(note("C4", 4) +
+                         "<note>" + pitch("D4") +
+                         "<duration>1</duration><voice>1</voice><time-modification><actual-notes>3"
+                         "</actual-notes><normal-notes>2</normal-notes></time-modification></note>"),
+                    refused("3", msg::kTuplet)},
+        RefusalCase{"sixteenth", bars(attributes(4, "") + note("C4", 15) + note("D4", 1)),
+                    refused("3", msg::kDuration)},
+        RefusalCase{"below C4", bars(note("B3", 8)), refused("3", msg::kRange)},
+        RefusalCase{"flat below C4", bars(note("Cb4", 8)), refused("3", msg::kRange)},
+        RefusalCase{"above B5", bars(note("C6", 8)), refused("3", msg::kRange)},
+        RefusalCase{"quarter tone",
+                    bars("<note><pitch><step>D</step><alter>0.5</alter><octave>4</octave></pitch>"
+                         "<duration>8</duration></note>"),
+                    refused("3", msg::kMicrotone)},
+        RefusalCase{"grace note",
+                    bars("<note><grace/>" + pitch("D4") + "<voice>1</voice><type>eighth</type></note>" +
+                         note("C4", 8)),
+                    refused("3", msg::kGrace)},
+        RefusalCase{"7/8 bar", partwise(measure("1", attributes(2, "7/8") + note("C4", 7))),
+                    refused("1", msg::kTimeSignature)},
+        RefusalCase{"measure named by its number text",
+                    partwise(measure("1", attributes(2) + note("C4", 8)) +
+                             measure("12a", attributes(4, "") + note("C4", 3))),
+                    refused("12a", msg::kDuration)},
+        RefusalCase{"not XML", partwise(note("C4", 2)).substr(0, 300),
+                    std::string(msg::kNotMusicXml) + msg::kBadXml + "3"},
+        RefusalCase{"a score file is not MusicXML",
+                    "<skladba takt=\"4/4\"><nota delka=\"1\" vyska=\"C\"/></skladba>",
+                    std::string(msg::kNotMusicXml) + msg::kNoScoreRoot},
+        RefusalCase{"no notes", partwise(measure("1", attributes(2))),
+                    std::string(msg::kNotMusicXml) + msg::kNoNotes}));
+
+// --- files: .mxl archives, the format chosen by name and root, where saving goes
+
+class Files : public ::testing::Test {
+ protected:
+  test::ScratchDir dir_;
+  const std::string score_ = partwise(measure("1", attributes(1, "3/4") + note("F#4", 3)));
+
+  std::string write(const std::string& name, const std::string& text) {
+    const auto path = dir_.path() / name;
+    std::ofstream(path, std::ios::binary) << text;
+    return path.string();
+  }
+
+  // An archive made with libzip, as another program would make one.
+  std::string zip(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries) {
+    const std::string path = (dir_.path() / name).string();
+    int err = 0;
+    zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
+    EXPECT_NE(z, nullptr);
+    for (const auto& [entry, text] : entries) {
+      zip_source_t* src = zip_source_buffer(z, text.data(), text.size(), 0);
+      EXPECT_GE(zip_file_add(z, entry.c_str(), src, ZIP_FL_ENC_UTF_8), 0);
+    }
+    EXPECT_EQ(zip_close(z), 0);  // the buffers are read here, while `entries` still holds them
+    return path;
+  }
+};
+
+TEST_F(Files, MxlFollowsTheContainer) {
+  const std::string container =
+      "<?xml version=\"1.0\"?><container><rootfiles>"
+      "<rootfile full-path=\"music/song.musicxml\" "
+      "media-type=\"application/vnd.recordare.musicxml+xml\"/>"
+      "</rootfiles></container>";
+  const std::string decoy = partwise(measure("1", attributes(1) + note("C4", 4)));
+  const std::string path = zip("song.mxl", {{"mimetype", "application/vnd.recordare.musicxml"},
+                                            {"META-INF/container.xml", container},
+                                            {"aaa.xml", decoy},
+                                            {"music/song.musicxml", score_}});
+  const Opened opened = read_any(path);
+  ASSERT_TRUE(opened.read.ok()) << *opened.read.error;
+  EXPECT_EQ(opened.format, Format::musicxml);
+  EXPECT_EQ(opened.read.score.takt, 3);
+  EXPECT_EQ(opened.read.score.elements, (std::vector<Element>{n(7, 6)}));
+}
+
+TEST_F(Files, MxlWithoutContainerTakesTheFirstScore) {
+  const std::string path = zip("plain.MXL", {{"META-INF/other.xml", "<x/>"}, {"s.xml", score_}});
+  const Opened opened = read_any(path);
+  ASSERT_TRUE(opened.read.ok()) << *opened.read.error;
+  EXPECT_EQ(opened.read.score.elements, (std::vector<Element>{n(7, 6)}));
+}
+
+TEST_F(Files, BrokenArchivesAreRefused) {
+  EXPECT_EQ(read_any(write("bad.mxl", "PK\x03\x04 not really")).read.error,
+            std::string(msg::kNotMusicXml) + msg::kBadMxl);
+  EXPECT_EQ(read_any(zip("empty.mxl", {{"readme.txt", "hi"}})).read.error,
+            std::string(msg::kNotMusicXml) + msg::kNoRootFile);
+  EXPECT_EQ(read_any((dir_.path() / "missing.mxl").string()).read.error,
+            std::string(msg::kNotMusicXml) + msg::kCannotOpen);
+}
+
+TEST_F(Files, FormatFromNameAndRoot) {
+  struct Case {
+    const char* name;
+    std::string text;
+    Format format;
+  };
+  const std::string skladba = "<skladba takt=\"3/4\">\r\n  <nota delka=\"3\" vyska=\"Fis\"/>\r\n</skladba>";
+  for (const Case& c : {Case{"a.musicxml", score_, Format::musicxml},
+                        Case{"b.MusicXML", score_, Format::musicxml},
+                        Case{"c.xml", score_, Format::musicxml},
+                        Case{"d.xml", skladba, Format::skladba},
+                        Case{"e.txt", skladba, Format::skladba}}) {
+    const Opened opened = read_any(write(c.name, c.text));
+    ASSERT_TRUE(opened.read.ok()) << c.name << ": " << *opened.read.error;
+    EXPECT_EQ(opened.format, c.format) << c.name;
+    // Both forms of the same melody read into the same score.
+    EXPECT_EQ(opened.read.score.takt, 3) << c.name;
+    EXPECT_EQ(opened.read.score.elements, (std::vector<Element>{n(7, 6)}))
+        << c.name;
+  }
+}
+
+TEST_F(Files, SavedBesideUnderAFreeName) {
+  const std::string musicxml = write("song.musicxml", score_);
+  EXPECT_EQ(skladba_path_beside(musicxml), (dir_.path() / "song.xml").string());
+  const std::string xml = write("tune.xml", score_);
+  EXPECT_EQ(skladba_path_beside(xml), (dir_.path() / "tune-1.xml").string());
+  write("tune-1.xml", "taken");
+  EXPECT_EQ(skladba_path_beside(xml), (dir_.path() / "tune-2.xml").string());
+  EXPECT_EQ(skladba_path_beside((dir_.path() / "x.mxl").string()), (dir_.path() / "x.xml").string());
+}
+
+}  // namespace
+}  // namespace ruvy::exchange
