@@ -1,0 +1,187 @@
+// Our MusicXML and LilyPond files read by programs no one here wrote: LilyPond's musicxml2ly
+// and LilyPond itself. LilyPond's event listener writes down every note and rest it engraved,
+// which is compared with the pieces of our own drawing.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "exchange/lilypond_writer.h"
+#include "exchange/musicxml_writer.h"
+#include "render/pieces.h"
+#include "score/reader.h"
+#include "test_files.h"
+
+namespace ruvy::exchange {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool on_path(const std::string& tool) {
+  return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// Runs a shell command in `dir`; its standard error lands in `log`.
+int run_in(const fs::path& dir, const std::string& command, const std::string& log) {
+  const std::string line = "cd '" + dir.string() + "' && " + command + " >/dev/null 2>'" + log + "'";
+  const int status = std::system(line.c_str());
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+struct Named {
+  std::string name;
+  Score score;
+};
+
+Element n(int vyska, int eighths) {
+  return Element{static_cast<float>(eighths), 1, static_cast<std::int16_t>(vyska)};
+}
+Element r(int eighths) { return Element{static_cast<float>(eighths), 0, 0}; }
+
+// The examples, and two scores that reach every breakdown, sharp and tie over a bar line.
+std::vector<Named> scores() {
+  std::vector<Named> out;
+  for (const char* name : {"ach-synku", "pec-nam-spadla", "tanec-v-peti"}) {
+    ReadResult read = nacti(std::string(RUVY_SOURCE_DIR) + "/examples/" + name + ".xml");
+    EXPECT_TRUE(read.ok()) << name;
+    out.push_back({name, std::move(read.score)});
+  }
+  Score edges;
+  edges.takt = 4;
+  edges.elements = {n(21, 9), r(10), n(5, 3), n(13, 5), n(19, 2), r(0), n(0, 16),
+                    n(26, 20), r(1), n(11, 7), r(15), n(1, 12), n(25, 11)};
+  out.push_back({"edges", edges});
+  Score seven;
+  seven.takt = 7;
+  seven.elements = {n(8, 14), r(14), n(12, 19), r(3), n(3, 30), n(24, 1)};
+  out.push_back({"seven", seven});
+  return out;
+}
+
+int midi(int vyska) {
+  static constexpr int kSemitones[] = {0, 2, 4, 5, 7, 9, 11};
+  const int sharp = vyska % 2;
+  const int steps = (vyska - sharp) / 2;
+  return 60 + 12 * (steps / 7) + kSemitones[steps % 7] + sharp;
+}
+
+enum class BarRests { heard, silent };
+
+// What LilyPond should hear: every piece of the drawing at its moment (in whole notes).
+// musicxml2ly makes a rest that fills a bar alone a whole-bar rest, which the listener does
+// not report; the moments of what follows still show how long it lasted.
+std::vector<std::string> expected_events(const Score& score, BarRests bar_rests = BarRests::heard) {
+  std::vector<std::string> out;
+  long eighths = 0;
+  const Cut cut = cut_into_bars(score);
+  std::vector<int> in_bar(cut.bar_lines.size() + 1 + (cut.pieces.empty() ? 0 : cut.pieces.back().bar));
+  for (const Piece& p : cut.pieces) ++in_bar[p.bar];
+  for (const Piece& p : cut.pieces) {
+    const bool alone = in_bar[p.bar] == 1 && p.bar < cut.bar_lines.size();
+    if (!p.note && alone && bar_rests == BarRests::silent) {
+      eighths += p.eighths();
+      continue;
+    }
+    char moment[32];
+    std::snprintf(moment, sizeof moment, "%.8f", static_cast<double>(eighths) / 8);
+    std::string duration = std::to_string(8 / p.value) + (p.dotted ? "." : "");
+    out.push_back(std::string(moment) +
+                  (p.note ? " note " + std::to_string(midi(p.vyska)) : std::string(" rest")) +
+                  " " + duration);
+    if (p.tie_next) out.push_back(std::string(moment) + " tie");
+    eighths += p.eighths();
+  }
+  return out;
+}
+
+// The event listener's lines, without the trailing columns that name places in the source.
+std::vector<std::string> heard_events(const fs::path& notes_file) {
+  std::vector<std::string> out;
+  std::istringstream in(test::slurp(notes_file));
+  for (std::string line; std::getline(in, line);) {
+    std::vector<std::string> f;
+    std::istringstream fields(line);
+    for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
+    if (f.size() >= 4 && f[1] == "note") {
+      out.push_back(f[0] + " note " + f[2] + " " + f[3]);
+    } else if (f.size() >= 3 && f[1] == "rest") {
+      out.push_back(f[0] + " rest " + f[2]);
+    } else if (f.size() >= 2 && f[1] == "tie") {
+      out.push_back(f[0] + " tie");
+    }
+  }
+  return out;
+}
+
+bool mentions_problem(const std::string& log) {
+  return log.find("warning") != std::string::npos || log.find("error") != std::string::npos;
+}
+
+class OutsideReader : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!on_path("lilypond") || !on_path("musicxml2ly")) {
+      GTEST_SKIP() << "LilyPond is not installed (Debian package lilypond)";
+    }
+  }
+
+  // One LilyPond run over all files, so its start-up is paid once.
+  void engrave(const std::vector<std::string>& ly_files) {
+    std::string files;
+    for (const auto& f : ly_files) files += " '" + f + "'";
+    const std::string log = (dir_.path() / "lilypond.log").string();
+    ASSERT_EQ(run_in(dir_.path(), "lilypond -dinclude-settings=event-listener.ly" + files, log), 0)
+        << test::slurp(log);
+    // LilyPond reports its progress; only warnings and errors count.
+    EXPECT_FALSE(mentions_problem(test::slurp(log))) << test::slurp(log);
+    for (const auto& f : ly_files) {
+      EXPECT_TRUE(fs::exists(dir_.path() / (fs::path(f).stem().string() + ".pdf"))) << f;
+    }
+  }
+
+  test::ScratchDir dir_;
+};
+
+TEST_F(OutsideReader, LilyPondEngravesOurLilyPondIntoTheSameNotes) {
+  const auto all = scores();
+  std::vector<std::string> files;
+  for (const auto& s : all) {
+    files.push_back(s.name + ".ly");
+    test::spit(dir_.path() / files.back(), to_lilypond(s.score, s.name));
+  }
+  engrave(files);
+  for (const auto& s : all) {
+    EXPECT_EQ(heard_events(dir_.path() / (s.name + "-unnamed-staff.notes")),
+              expected_events(s.score))
+        << s.name;
+  }
+}
+
+TEST_F(OutsideReader, Musicxml2lyReadsOurMusicXmlIntoTheSameNotes) {
+  const auto all = scores();
+  std::vector<std::string> files;
+  for (const auto& s : all) {
+    test::spit(dir_.path() / (s.name + ".musicxml"), to_musicxml(s.score, s.name));
+    const std::string log = (dir_.path() / (s.name + ".musicxml2ly.log")).string();
+    ASSERT_EQ(run_in(dir_.path(), "musicxml2ly -o '" + s.name + "-mx.ly' '" + s.name + ".musicxml'",
+                     log),
+              0)
+        << test::slurp(log);
+    EXPECT_FALSE(mentions_problem(test::slurp(log))) << test::slurp(log);
+    files.push_back(s.name + "-mx.ly");
+  }
+  engrave(files);
+  for (const auto& s : all) {
+    // musicxml2ly names the staff after the part.
+    EXPECT_EQ(heard_events(dir_.path() / (s.name + "-mx-Melodie.notes")),
+              expected_events(s.score, BarRests::silent))
+        << s.name;
+  }
+}
+
+}  // namespace
+}  // namespace ruvy::exchange

@@ -1,0 +1,177 @@
+// The two writers on small scores: what each bar holds, as text another program reads.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "exchange/lilypond_writer.h"
+#include "exchange/musicxml_reader.h"
+#include "exchange/musicxml_writer.h"
+#include "score/reader.h"
+
+namespace ruvy::exchange {
+namespace {
+
+Element n(int vyska, int eighths) {
+  return Element{static_cast<float>(eighths), 1, static_cast<std::int16_t>(vyska)};
+}
+Element r(int eighths) { return Element{static_cast<float>(eighths), 0, 0}; }
+
+Score score(int takt, std::vector<Element> elements) {
+  Score s;
+  s.takt = static_cast<std::int16_t>(takt);
+  s.elements = std::move(elements);
+  return s;
+}
+
+// The music between the time signature and the end of the staff.
+std::string music(const std::string& ly) {
+  const auto from = ly.find('\n', ly.find("\\time ")) + 1;
+  const auto to = ly.find("\n  }", from);
+  std::string m = ly.substr(from, to - from);
+  std::string flat;
+  for (std::size_t i = 0; i < m.size(); ++i) {
+    if (m[i] == '\n') {
+      while (i + 1 < m.size() && m[i + 1] == ' ') ++i;
+      flat += " / ";
+    } else if (!(flat.empty() && m[i] == ' ')) {
+      flat += m[i];
+    }
+  }
+  return flat;
+}
+
+struct LyCase {
+  const char* name;
+  Score score;
+  std::string music;  // bars joined by " / "
+};
+
+void PrintTo(const LyCase& c, std::ostream* os) { *os << c.name; }
+
+class LilyPondMusic : public ::testing::TestWithParam<LyCase> {};
+
+TEST_P(LilyPondMusic, FollowsTheDrawing) {
+  EXPECT_EQ(music(to_lilypond(GetParam().score)), GetParam().music);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LilyPondMusic,
+    ::testing::Values(
+        LyCase{"four quarters fill a bar", score(4, {n(4, 2), n(4, 2), n(4, 2), n(4, 2)}),
+               "e'4 e'4 e'4 e'4 |"},
+        LyCase{"a whole note in 3/4 is cut at the bar line and tied",
+               score(3, {n(4, 8)}), "e'2.~ | / e'4"},
+        LyCase{"a rest of ten eighths: whole rest, bar line, quarter rest", score(4, {r(10)}),
+               "r1 | / r4"},
+        LyCase{"two tied whole bars", score(4, {n(0, 16)}), "c'1~ | / c'1 |"},
+        LyCase{"breakdown values keep their inner tie", score(4, {n(21, 5), n(26, 3)}),
+               "fis''2~ fis''8 b''4. |"},
+        LyCase{"sharps without names and the lowest and highest codes",
+               score(4, {n(5, 1), n(13, 1), n(19, 1), n(0, 1), n(26, 4)}),
+               "eis'8 bis'8 eis''8 c'8 b''2 |"},
+        LyCase{"zero slots are left out", score(3, {n(2, 2), r(0), n(6, 4)}), "d'4 f'2 |"},
+        LyCase{"a bar of seven beats", score(7, {n(8, 14), r(14)}), "g'1.~ g'4 | / r1. r4 |"}));
+
+TEST(LilyPondWriter, HeaderClefAndTime) {
+  const std::string ly = to_lilypond(score(5, {n(0, 2)}), "Tanec \"v\" pěti");
+  EXPECT_EQ(ly.rfind("\\version \"2.24.0\"\n", 0), 0u);
+  EXPECT_NE(ly.find("title = \"Tanec \\\"v\\\" pěti\""), std::string::npos) << ly;
+  EXPECT_NE(ly.find("\\clef treble\n    \\time 5/4\n"), std::string::npos) << ly;
+}
+
+// The notes of the MusicXML, one line each: measure, pitch or rest, duration, type, dots, ties.
+std::vector<std::string> notes(const std::string& xml) {
+  std::vector<std::string> out;
+  std::string measure;
+  for (std::size_t at = 0; (at = xml.find('<', at)) != std::string::npos; ++at) {
+    if (xml.compare(at, 17, "<measure number=\"") == 0) {
+      measure = xml.substr(at + 17, xml.find('"', at + 17) - at - 17);
+    }
+    if (xml.compare(at, 6, "<note>") != 0) continue;
+    const std::string note = xml.substr(at, xml.find("</note>", at) - at);
+    const auto inner = [&](const std::string& tag) {
+      const auto b = note.find("<" + tag + ">");
+      if (b == std::string::npos) return std::string();
+      const auto s = b + tag.size() + 2;
+      return note.substr(s, note.find("</" + tag + ">", s) - s);
+    };
+    std::string line = measure + " ";
+    line += note.find("<rest/>") != std::string::npos
+                ? "rest"
+                : inner("step") + (inner("alter") == "1" ? "#" : "") + inner("octave");
+    line += " " + inner("duration") + " " + inner("type");
+    if (note.find("<dot/>") != std::string::npos) line += ".";
+    if (note.find("<tie type=\"stop\"/>") != std::string::npos) line += " stop";
+    if (note.find("<tie type=\"start\"/>") != std::string::npos) line += " start";
+    // The notation ties must match the sound ties.
+    EXPECT_EQ(note.find("<tie type=\"stop\"/>") != std::string::npos,
+              note.find("<tied type=\"stop\"/>") != std::string::npos);
+    EXPECT_EQ(note.find("<tie type=\"start\"/>") != std::string::npos,
+              note.find("<tied type=\"start\"/>") != std::string::npos);
+    out.push_back(line);
+  }
+  return out;
+}
+
+TEST(MusicXmlWriter, MeasuresAndNotesAsDrawn) {
+  // 3/4: a whole note cut at the bar line, a rest across the next one, then a sharp.
+  const std::string xml = to_musicxml(score(3, {n(4, 8), r(6), n(0, 0), n(21, 5)}));
+  EXPECT_EQ(notes(xml), (std::vector<std::string>{
+                            "1 E4 6 half. start",
+                            "2 E4 2 quarter stop",
+                            "2 rest 4 half",
+                            "3 rest 2 quarter",
+                            "3 F#5 4 half start",
+                            "4 F#5 1 eighth stop",
+                        }));
+  EXPECT_NE(xml.find("<score-partwise version=\"4.0\">"), std::string::npos);
+  EXPECT_NE(xml.find("<divisions>2</divisions>"), std::string::npos);
+  EXPECT_NE(xml.find("<time><beats>3</beats><beat-type>4</beat-type></time>"), std::string::npos);
+  EXPECT_NE(xml.find("<clef><sign>G</sign><line>2</line></clef>"), std::string::npos);
+  // One set of attributes, in the first measure; four measures, the last incomplete.
+  EXPECT_EQ(xml.find("<attributes>"), xml.rfind("<attributes>"));
+  EXPECT_EQ(xml.find("<measure number=\"5\""), std::string::npos);
+}
+
+TEST(MusicXmlWriter, EmptyScoreIsOneEmptyMeasure) {
+  const std::string xml = to_musicxml(score(4, {r(0)}));
+  EXPECT_NE(xml.find("<measure number=\"1\">"), std::string::npos);
+  EXPECT_EQ(xml.find("<measure number=\"2\">"), std::string::npos);
+  EXPECT_TRUE(notes(xml).empty());
+}
+
+TEST(MusicXmlWriter, TitleIsEscaped) {
+  const std::string xml = to_musicxml(score(4, {n(0, 2)}), "A & <B>");
+  EXPECT_NE(xml.find("<work-title>A &amp; &lt;B&gt;</work-title>"), std::string::npos);
+}
+
+// What the reader makes of the writer's file: the same melody, with rests that the bar lines cut
+// staying cut (rests carry no tie) and zero slots gone.
+std::vector<Element> merged_rests(const std::vector<Element>& elements) {
+  std::vector<Element> out;
+  for (const Element& e : elements) {
+    if (e.delka == 0) continue;
+    if (!out.empty() && e.is_note == 0 && out.back().is_note == 0) {
+      out.back().delka += e.delka;
+    } else {
+      out.push_back(e);
+    }
+  }
+  return out;
+}
+
+TEST(MusicXmlWriter, ExamplesComeBackThroughTheReader) {
+  for (const char* name : {"ach-synku.xml", "pec-nam-spadla.xml", "tanec-v-peti.xml"}) {
+    const ReadResult original = nacti(std::string(RUVY_SOURCE_DIR) + "/examples/" + name);
+    ASSERT_TRUE(original.ok()) << name;
+    const ReadResult back = read_musicxml_text(to_musicxml(original.score));
+    ASSERT_TRUE(back.ok()) << name << ": " << *back.error;
+    EXPECT_TRUE(back.messages.empty()) << name;
+    EXPECT_EQ(back.score.takt, original.score.takt) << name;
+    EXPECT_EQ(merged_rests(back.score.elements), merged_rests(original.score.elements)) << name;
+  }
+}
+
+}  // namespace
+}  // namespace ruvy::exchange
