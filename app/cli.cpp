@@ -8,6 +8,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "exchange/read_any.h"
 #include "score/edit.h"
 #include "score/messages.h"
 #include "score/reader.h"
@@ -193,6 +194,8 @@ std::string help_text(std::span<const Exporter> exporters) {
   }
   text +=
       "\n"
+      "PARTITURA může být i MusicXML (.musicxml, .mxl nebo .xml s MusicXML uvnitř): čte\n"
+      "se první nástroj, jeho první hlas; --save ji uloží jako skladbu.\n"
       "PARTITURA „-“ se čte ze standardního vstupu; SOUBOR nebo VÝSTUP „-“ se píše na\n"
       "standardní výstup, u --export - ve formátu podle --format (" +
       format_names(exporters) +
@@ -254,9 +257,9 @@ std::optional<Score> load_and_edit(const Options& options, std::ostream& err) {
   ReadResult read;
   if (*options.score == "-") {
     const std::optional<std::string> text = read_standard_input();
-    read = text ? nacti_text(*text) : nacti("");
+    read = text ? exchange::read_any_text(*text).read : nacti("");
   } else {
-    read = nacti(*options.score);
+    read = exchange::read_any(*options.score).read;
   }
   for (const std::string& m : read.messages) line(err, m);
   if (!read.ok()) {

@@ -1,5 +1,6 @@
 #include "app/exporters.h"
 
+#include "app/exchange_exporters.h"
 #include "app/qt_exporters.h"
 
 namespace ruvy::app {
@@ -10,6 +11,9 @@ namespace {
 constexpr cli::Exporter kExporters[] = {
     {".png", "png", "obrázek PNG jako v okně (15 twipů na pixel)", true, write_png_export},
     {".svg", "svg", "vektorový obrázek SVG ve stejných souřadnicích", true, write_svg_export},
+    {".musicxml", "musicxml", "MusicXML 4.0 pro jiné notační programy", false,
+     write_musicxml_export},
+    {".ly", "ly", "zdrojový text pro LilyPond 2.24", false, write_lilypond_export},
 };
 
 }  // namespace

@@ -330,8 +330,8 @@ class Reader {
     ++measures_;
   }
 
-  // A first bar marked implicit and shorter than the bar length is an upbeat: a rest in front keeps the bar lines
-  // where the music has them.
+  // A first bar marked implicit and shorter than the bar length is an upbeat: a rest in front keeps
+  // the bar lines where the music has them.
   void pickup(Time length) {
     const Time bar{2 * std::int64_t{takt_}, 1};
     if (length.num <= 0 || !(length < bar)) return;

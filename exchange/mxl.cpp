@@ -90,7 +90,8 @@ ReadResult failure(std::string_view reason) {
 ReadResult read_mxl(const std::string& path) {
   int err = 0;
   std::unique_ptr<zip_t, ZipCloser> z(zip_open(path.c_str(), ZIP_RDONLY, &err));
-  if (!z) return failure(err == ZIP_ER_OPEN || err == ZIP_ER_NOENT ? msg::kCannotOpen : msg::kBadMxl);
+  if (!z)
+    return failure(err == ZIP_ER_OPEN || err == ZIP_ER_NOENT ? msg::kCannotOpen : msg::kBadMxl);
 
   bool too_big = false;
   zip_int64_t index = -1;

@@ -45,19 +45,15 @@ std::string file_root(const std::string& path) {
 Opened read_any(const std::string& path) {
   if (has_extension(path, ".mxl")) return {read_mxl(path), Format::musicxml};
   if (has_extension(path, ".musicxml")) return {read_musicxml_file(path), Format::musicxml};
-  if (path == "-") {
-    // Standard input is read once, then looked at.
-    std::string text;
-    char buf[1 << 16];
-    std::ifstream in("/dev/stdin", std::ios::binary);
-    while (in.read(buf, sizeof buf) || in.gcount() > 0) text.append(buf, in.gcount());
-    if (is_musicxml_root(root_name(text))) return {read_musicxml_text(text), Format::musicxml};
-    return {nacti_text(text), Format::skladba};
-  }
   if (has_extension(path, ".xml") && is_musicxml_root(file_root(path))) {
     return {read_musicxml_file(path), Format::musicxml};
   }
   return {nacti(path), Format::skladba};
+}
+
+Opened read_any_text(std::string_view text) {
+  if (is_musicxml_root(root_name(text))) return {read_musicxml_text(text), Format::musicxml};
+  return {nacti_text(text), Format::skladba};
 }
 
 std::string skladba_path_beside(const std::string& musicxml_path) {

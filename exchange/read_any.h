@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "score/reader.h"
 
@@ -17,6 +18,9 @@ struct Opened {
 // MusicXML when its root says so (score-partwise or score-timewise), everything else as a
 // score file.
 Opened read_any(const std::string& path);
+
+// The same for a document held in memory (standard input): MusicXML when its root says so.
+Opened read_any_text(std::string_view text);
 
 // Where a score read from MusicXML is saved as a score file: beside it, under its name with
 // .xml, or with -1, -2, ... added when that name is the MusicXML file itself or already taken.

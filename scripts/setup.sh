@@ -10,6 +10,8 @@ ruvy_packages=(
   libexpat1-dev  # the benchmarks' parse floor
   libspng-dev    # fast PNG encoding (export and the benchmarks' floor)
   time           # peak memory in the benchmarks
+  libzip-dev     # compressed MusicXML (.mxl) archives
+  lilypond       # reads our MusicXML (musicxml2ly) and LilyPond files in the tests
 )
 
 ruvy_install_missing() {

@@ -21,6 +21,7 @@
 #include <QUndoStack>
 #include <QUrl>
 
+#include "exchange/read_any.h"
 #include "render/canvas.h"
 #include "render/layout.h"
 #include "score/edit.h"
@@ -331,7 +332,7 @@ bool frmMain::may_discard_changes() {
   if (!has_unsaved_changes()) return true;
   switch (dialogs_.ask_save(kSaveQuestion)) {
     case SaveChoice::Save:
-      return save_to(path_);
+      return save_in_place();
     case SaveChoice::Discard:
       return true;
     case SaveChoice::Cancel:
@@ -352,7 +353,8 @@ bool frmMain::start_up(const std::optional<std::string>& score_path) {
 }
 
 bool frmMain::open_score(const std::string& file) {
-  ReadResult read = nacti(file);
+  exchange::Opened opened = exchange::read_any(file);
+  ReadResult& read = opened.read;
   for (const std::string& message : read.messages) dialogs_.message(message);
   if (!read.ok()) {
     dialogs_.message(*read.error);
@@ -360,6 +362,7 @@ bool frmMain::open_score(const std::string& file) {
   }
   undo_->clear();
   path_ = file;
+  from_musicxml_ = opened.format == exchange::Format::musicxml;
   setWindowTitle(qpath(path_));
   set_score(read.score);
   scroll_->setValue(0);
@@ -423,9 +426,19 @@ bool frmMain::save_to(const std::string& path) {
   return true;
 }
 
+bool frmMain::save_in_place() {
+  if (!from_musicxml_) return save_to(path_);
+  const std::string beside = exchange::skladba_path_beside(path_);
+  if (!save_to(beside)) return false;
+  from_musicxml_ = false;
+  path_ = beside;
+  dialogs_.message(kSavedBeside + path_ + kSavedBesideEnd);
+  return true;
+}
+
 void frmMain::cmdSave_Click() {
   dialogs_.message(sestav_xml(score_));
-  save_to(path_);
+  save_in_place();
 }
 
 void frmMain::cmdSaveAs_Click() {
@@ -433,7 +446,10 @@ void frmMain::cmdSaveAs_Click() {
   std::string chosen = dialogs_.save_file(request);
   if (chosen.empty()) return;  // cancelled: nothing saved, nothing changed
   if (QFileInfo(qpath(chosen)).suffix().isEmpty()) chosen += "." + request.suffix;
-  if (save_to(chosen)) path_ = chosen;
+  if (save_to(chosen)) {
+    path_ = chosen;
+    from_musicxml_ = false;
+  }
 }
 
 void frmMain::transp_Click() {

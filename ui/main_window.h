@@ -27,6 +27,9 @@ struct FileRequest;
 inline constexpr char kTransposePrompt[] = "Zadej o kolik se mají ruvy posunout např +5, -1";
 inline constexpr char kBarLengthPrompt[] = "Zadej novou délku taktu";
 inline constexpr char kSaveQuestion[] = "Uložit změny?";
+// Uložit on a score read from MusicXML: + the new file, + kSavedBesideEnd.
+inline constexpr char kSavedBeside[] = "Skladba je uložena do nového souboru ";
+inline constexpr char kSavedBesideEnd[] = "; soubor MusicXML zůstal, jak byl.";
 inline constexpr char kScoreFilter[] = "Skladby (*.xml)";
 inline constexpr char kAllFilesFilter[] = "Všechny soubory (*)";
 inline constexpr char kScoreTooltip[] =
@@ -130,6 +133,7 @@ class frmMain : public QWidget {
   void add_commands();
   void redraw();
   bool save_to(const std::string& path);
+  bool save_in_place();
   void sync_scroll();
   void set_score(const Score& score);
   FileRequest file_request() const;
@@ -138,6 +142,7 @@ class frmMain : public QWidget {
   std::string app_dir_;
   Score score_;
   std::string path_;
+  bool from_musicxml_ = false;  // Uložit then writes a score file beside it, never over it
   QtCanvas canvas_;
   std::unique_ptr<QUndoStack> undo_;
   std::vector<std::pair<QString, QAction*>> commands_;

@@ -32,7 +32,8 @@ std::string measure(const std::string& number, const std::string& content,
   return "<measure number=\"" + number + "\"" + extra + ">" + content + "</measure>";
 }
 
-std::string attributes(int divisions, const std::string& time = "4/4", const std::string& more = "") {
+std::string attributes(int divisions, const std::string& time = "4/4",
+                       const std::string& more = "") {
   std::string t;
   if (!time.empty()) {
     const auto slash = time.find('/');
@@ -48,8 +49,8 @@ std::string pitch(const std::string& name) {
   std::string alter;
   if (name.size() == 3) alter = name[1] == '#' ? "1" : "-1";
   return "<pitch><step>" + name.substr(0, 1) + "</step>" +
-         (alter.empty() ? "" : "<alter>" + alter + "</alter>") + "<octave>" + name.substr(name.size() - 1) +
-         "</octave></pitch>";
+         (alter.empty() ? "" : "<alter>" + alter + "</alter>") + "<octave>" +
+         name.substr(name.size() - 1) + "</octave></pitch>";
 }
 
 std::string note(const std::string& name, int duration, const std::string& inside = "",
@@ -66,7 +67,9 @@ std::string rest(int duration, const std::string& voice = "1") {
          "</voice></note>";
 }
 
-Element n(int vyska, int eighths) { return Element{static_cast<float>(eighths), 1, static_cast<std::int16_t>(vyska)}; }
+Element n(int vyska, int eighths) {
+  return Element{static_cast<float>(eighths), 1, static_cast<std::int16_t>(vyska)};
+}
 Element r(int eighths) { return Element{static_cast<float>(eighths), 0, 0}; }
 
 struct ReadCase {
@@ -109,7 +112,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {n(4, 3), n(22, 1), n(26, 2)},
                  ""},
         ReadCase{"a tie over the bar line is one note",
-                 partwise(measure("1", attributes(2, "3/4") + note("G4", 2) + note("G4", 4, tie_start())) +
+                 partwise(measure("1", attributes(2, "3/4") + note("G4", 2) +
+                                           note("G4", 4, tie_start())) +
                           measure("2", note("G4", 2, tie_stop()) + note("A4", 4))),
                  3,
                  {n(8, 2), n(8, 6), n(10, 4)},
@@ -129,39 +133,53 @@ INSTANTIATE_TEST_SUITE_P(
                  {n(11, 2), n(17, 2), n(6, 2), n(12, 2), n(14, 2)},
                  ""},
         ReadCase{"6/8 is three quarter beats",
-                 partwise(measure("1", attributes(2, "6/8") + note("C4", 6))), 3, {n(0, 6)}, ""},
-        ReadCase{"2/2 is four", partwise(measure("1", attributes(2, "2/2") + note("C4", 8))), 4,
-                 {n(0, 8)}, ""},
-        ReadCase{"7/4 is seven", partwise(measure("1", attributes(1, "7/4") + note("C4", 7))), 7,
-                 {n(0, 14)}, ""},
-        ReadCase{"3+2 beats are five",
-                 partwise(measure("1", attributes(1, "3+2/4") + note("C4", 5))), 5, {n(0, 10)}, ""},
-        ReadCase{"no time signature is 4/4",
-                 partwise(measure("1", attributes(1, "") + note("C4", 4))), 4, {n(0, 8)}, ""},
-        ReadCase{"the second voice is left out, a gap in the first becomes a rest",
-                 partwise(measure("1", attributes(1) + note("E4", 2) +
-                                           "<forward><duration>2</duration><voice>1</voice></forward>"
-                                           "<backup><duration>4</duration></backup>" +
-                                           note("C4", 4, "", "2")) +
-                          measure("2", note("F4", 4, "", "2") +
-                                           "<backup><duration>4</duration></backup>" +
-                                           note("G4", 2))),
+                 partwise(measure("1", attributes(2, "6/8") + note("C4", 6))),
+                 3,
+                 {n(0, 6)},
+                 ""},
+        ReadCase{"2/2 is four",
+                 partwise(measure("1", attributes(2, "2/2") + note("C4", 8))),
                  4,
-                 {n(4, 4), r(4), n(8, 4), r(4)},
-                 "další hlasy"},
-        ReadCase{"other parts, lyrics, dynamics and the rest are listed once, in a fixed order",
-                 partwise(measure("1",
-                                  attributes(1, "4/4", "<key><fifths>-1</fifths></key>") +
+                 {n(0, 8)},
+                 ""},
+        ReadCase{"7/4 is seven",
+                 partwise(measure("1", attributes(1, "7/4") + note("C4", 7))),
+                 7,
+                 {n(0, 14)},
+                 ""},
+        ReadCase{"3+2 beats are five",
+                 partwise(measure("1", attributes(1, "3+2/4") + note("C4", 5))),
+                 5,
+                 {n(0, 10)},
+                 ""},
+        ReadCase{"no time signature is 4/4",
+                 partwise(measure("1", attributes(1, "") + note("C4", 4))),
+                 4,
+                 {n(0, 8)},
+                 ""},
+        ReadCase{
+            "the second voice is left out, a gap in the first becomes a rest",
+            partwise(measure("1", attributes(1) + note("E4", 2) +
+                                      "<forward><duration>2</duration><voice>1</voice></forward>"
+                                      "<backup><duration>4</duration></backup>" +
+                                      note("C4", 4, "", "2")) +
+                     measure("2", note("F4", 4, "", "2") +
+                                      "<backup><duration>4</duration></backup>" + note("G4", 2))),
+            4,
+            {n(4, 4), r(4), n(8, 4), r(4)},
+            "další hlasy"},
+        ReadCase{
+            "other parts, lyrics, dynamics and the rest are listed once, in a fixed order",
+            partwise(measure("1", attributes(1, "4/4", "<key><fifths>-1</fifths></key>") +
                                       "<direction><direction-type><dynamics><f/></dynamics>"
                                       "</direction-type><sound tempo=\"100\"/></direction>" +
                                       note("A4", 4,
                                            "<notations><slur type=\"start\"/></notations>"
                                            "<lyric><text>la</text></lyric>")),
-                          "<part id=\"P2\">" + measure("1", attributes(1) + note("C4", 4)) +
-                              "</part>"),
-                 4,
-                 {n(10, 8)},
-                 "další nástroje, text písně, dynamiku, tempo, legatové obloučky, předznamenání"},
+                     "<part id=\"P2\">" + measure("1", attributes(1) + note("C4", 4)) + "</part>"),
+            4,
+            {n(10, 8)},
+            "další nástroje, text písně, dynamiku, tempo, legatové obloučky, předznamenání"},
         ReadCase{"a later change of time signature is left out",
                  partwise(measure("1", attributes(1, "3/4") + note("C4", 3)) +
                           measure("2", attributes(1, "2/4") + note("D4", 2))),
@@ -177,8 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"score-timewise, first part only",
                  "<score-timewise version=\"4.0\"><part-list/>"
                  "<measure number=\"1\"><part id=\"A\">" +
-                     attributes(1, "3/4") + note("C5", 3) +
-                     "</part><part id=\"B\">" + note("C4", 3) +
+                     attributes(1, "3/4") + note("C5", 3) + "</part><part id=\"B\">" +
+                     note("C4", 3) +
                      "</part></measure>"
                      "<measure number=\"2\"><part id=\"A\">" +
                      note("D5", 1) + rest(2) + "</part></measure></score-timewise>",
@@ -187,8 +205,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "další nástroje"}));
 
 TEST(MusicXmlReader, PitchBoundsFollowTheNotes) {
-  const ReadResult result = read_musicxml_text(
-      partwise(measure("1", attributes(1) + note("D4", 1) + rest(1) + note("A5", 1) + note("F4", 1))));
+  const ReadResult result = read_musicxml_text(partwise(
+      measure("1", attributes(1) + note("D4", 1) + rest(1) + note("A5", 1) + note("F4", 1))));
   ASSERT_TRUE(result.ok());
   EXPECT_EQ(result.score.min_vyska, 2);
   EXPECT_EQ(result.score.max_vyska, 24);
@@ -227,12 +245,12 @@ INSTANTIATE_TEST_SUITE_P(
                     bars(note("C4", 4) + "<note><chord/>" + pitch("E4") +
                          "<duration>4</duration><voice>1</voice></note>" + note("G4", 4)),
                     refused("3", msg::kChord)},
-        RefusalCase{"triplet",
-                    bars(note("C4", 4) +
-                         "<note>" + pitch("D4") +
-                         "<duration>1</duration><voice>1</voice><time-modification><actual-notes>3"
-                         "</actual-notes><normal-notes>2</normal-notes></time-modification></note>"),
-                    refused("3", msg::kTuplet)},
+        RefusalCase{
+            "triplet",
+            bars(note("C4", 4) + "<note>" + pitch("D4") +
+                 "<duration>1</duration><voice>1</voice><time-modification><actual-notes>3"
+                 "</actual-notes><normal-notes>2</normal-notes></time-modification></note>"),
+            refused("3", msg::kTuplet)},
         RefusalCase{"sixteenth", bars(attributes(4, "") + note("C4", 15) + note("D4", 1)),
                     refused("3", msg::kDuration)},
         RefusalCase{"below C4", bars(note("B3", 8)), refused("3", msg::kRange)},
@@ -243,8 +261,8 @@ INSTANTIATE_TEST_SUITE_P(
                          "<duration>8</duration></note>"),
                     refused("3", msg::kMicrotone)},
         RefusalCase{"grace note",
-                    bars("<note><grace/>" + pitch("D4") + "<voice>1</voice><type>eighth</type></note>" +
-                         note("C4", 8)),
+                    bars("<note><grace/>" + pitch("D4") +
+                         "<voice>1</voice><type>eighth</type></note>" + note("C4", 8)),
                     refused("3", msg::kGrace)},
         RefusalCase{"7/8 bar", partwise(measure("1", attributes(2, "7/8") + note("C4", 7))),
                     refused("1", msg::kTimeSignature)},
@@ -274,7 +292,8 @@ class Files : public ::testing::Test {
   }
 
   // An archive made with libzip, as another program would make one.
-  std::string zip(const std::string& name, const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::string zip(const std::string& name,
+                  const std::vector<std::pair<std::string, std::string>>& entries) {
     const std::string path = (dir_.path() / name).string();
     int err = 0;
     zip_t* z = zip_open(path.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &err);
@@ -328,19 +347,18 @@ TEST_F(Files, FormatFromNameAndRoot) {
     std::string text;
     Format format;
   };
-  const std::string skladba = "<skladba takt=\"3/4\">\r\n  <nota delka=\"3\" vyska=\"Fis\"/>\r\n</skladba>";
-  for (const Case& c : {Case{"a.musicxml", score_, Format::musicxml},
-                        Case{"b.MusicXML", score_, Format::musicxml},
-                        Case{"c.xml", score_, Format::musicxml},
-                        Case{"d.xml", skladba, Format::skladba},
-                        Case{"e.txt", skladba, Format::skladba}}) {
+  const std::string skladba =
+      "<skladba takt=\"3/4\">\r\n  <nota delka=\"3\" vyska=\"Fis\"/>\r\n</skladba>";
+  for (const Case& c :
+       {Case{"a.musicxml", score_, Format::musicxml}, Case{"b.MusicXML", score_, Format::musicxml},
+        Case{"c.xml", score_, Format::musicxml}, Case{"d.xml", skladba, Format::skladba},
+        Case{"e.txt", skladba, Format::skladba}}) {
     const Opened opened = read_any(write(c.name, c.text));
     ASSERT_TRUE(opened.read.ok()) << c.name << ": " << *opened.read.error;
     EXPECT_EQ(opened.format, c.format) << c.name;
     // Both forms of the same melody read into the same score.
     EXPECT_EQ(opened.read.score.takt, 3) << c.name;
-    EXPECT_EQ(opened.read.score.elements, (std::vector<Element>{n(7, 6)}))
-        << c.name;
+    EXPECT_EQ(opened.read.score.elements, (std::vector<Element>{n(7, 6)})) << c.name;
   }
 }
 
@@ -351,7 +369,8 @@ TEST_F(Files, SavedBesideUnderAFreeName) {
   EXPECT_EQ(skladba_path_beside(xml), (dir_.path() / "tune-1.xml").string());
   write("tune-1.xml", "taken");
   EXPECT_EQ(skladba_path_beside(xml), (dir_.path() / "tune-2.xml").string());
-  EXPECT_EQ(skladba_path_beside((dir_.path() / "x.mxl").string()), (dir_.path() / "x.xml").string());
+  EXPECT_EQ(skladba_path_beside((dir_.path() / "x.mxl").string()),
+            (dir_.path() / "x.xml").string());
 }
 
 }  // namespace

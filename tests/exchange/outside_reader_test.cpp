@@ -27,7 +27,8 @@ bool on_path(const std::string& tool) {
 
 // Runs a shell command in `dir`; its standard error lands in `log`.
 int run_in(const fs::path& dir, const std::string& command, const std::string& log) {
-  const std::string line = "cd '" + dir.string() + "' && " + command + " >/dev/null 2>'" + log + "'";
+  const std::string line =
+      "cd '" + dir.string() + "' && " + command + " >/dev/null 2>'" + log + "'";
   const int status = std::system(line.c_str());
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
@@ -52,8 +53,8 @@ std::vector<Named> scores() {
   }
   Score edges;
   edges.takt = 4;
-  edges.elements = {n(21, 9), r(10), n(5, 3), n(13, 5), n(19, 2), r(0), n(0, 16),
-                    n(26, 20), r(1), n(11, 7), r(15), n(1, 12), n(25, 11)};
+  edges.elements = {n(21, 9),  r(10), n(5, 3),  n(13, 5), n(19, 2), r(0),     n(0, 16),
+                    n(26, 20), r(1),  n(11, 7), r(15),    n(1, 12), n(25, 11)};
   out.push_back({"edges", edges});
   Score seven;
   seven.takt = 7;
@@ -78,7 +79,8 @@ std::vector<std::string> expected_events(const Score& score, BarRests bar_rests 
   std::vector<std::string> out;
   long eighths = 0;
   const Cut cut = cut_into_bars(score);
-  std::vector<int> in_bar(cut.bar_lines.size() + 1 + (cut.pieces.empty() ? 0 : cut.pieces.back().bar));
+  std::vector<int> in_bar(cut.bar_lines.size() + 1 +
+                          (cut.pieces.empty() ? 0 : cut.pieces.back().bar));
   for (const Piece& p : cut.pieces) ++in_bar[p.bar];
   for (const Piece& p : cut.pieces) {
     const bool alone = in_bar[p.bar] == 1 && p.bar < cut.bar_lines.size();
@@ -90,8 +92,8 @@ std::vector<std::string> expected_events(const Score& score, BarRests bar_rests 
     std::snprintf(moment, sizeof moment, "%.8f", static_cast<double>(eighths) / 8);
     std::string duration = std::to_string(8 / p.value) + (p.dotted ? "." : "");
     out.push_back(std::string(moment) +
-                  (p.note ? " note " + std::to_string(midi(p.vyska)) : std::string(" rest")) +
-                  " " + duration);
+                  (p.note ? " note " + std::to_string(midi(p.vyska)) : std::string(" rest")) + " " +
+                  duration);
     if (p.tie_next) out.push_back(std::string(moment) + " tie");
     eighths += p.eighths();
   }
@@ -167,9 +169,9 @@ TEST_F(OutsideReader, Musicxml2lyReadsOurMusicXmlIntoTheSameNotes) {
   for (const auto& s : all) {
     test::spit(dir_.path() / (s.name + ".musicxml"), to_musicxml(s.score, s.name));
     const std::string log = (dir_.path() / (s.name + ".musicxml2ly.log")).string();
-    ASSERT_EQ(run_in(dir_.path(), "musicxml2ly -o '" + s.name + "-mx.ly' '" + s.name + ".musicxml'",
-                     log),
-              0)
+    ASSERT_EQ(
+        run_in(dir_.path(), "musicxml2ly -o '" + s.name + "-mx.ly' '" + s.name + ".musicxml'", log),
+        0)
         << test::slurp(log);
     EXPECT_FALSE(mentions_problem(test::slurp(log))) << test::slurp(log);
     files.push_back(s.name + "-mx.ly");

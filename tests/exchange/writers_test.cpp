@@ -60,8 +60,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LyCase{"four quarters fill a bar", score(4, {n(4, 2), n(4, 2), n(4, 2), n(4, 2)}),
                "e'4 e'4 e'4 e'4 |"},
-        LyCase{"a whole note in 3/4 is cut at the bar line and tied",
-               score(3, {n(4, 8)}), "e'2.~ | / e'4"},
+        LyCase{"a whole note in 3/4 is cut at the bar line and tied", score(3, {n(4, 8)}),
+               "e'2.~ | / e'4"},
         LyCase{"a rest of ten eighths: whole rest, bar line, quarter rest", score(4, {r(10)}),
                "r1 | / r4"},
         LyCase{"two tied whole bars", score(4, {n(0, 16)}), "c'1~ | / c'1 |"},

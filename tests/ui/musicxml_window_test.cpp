@@ -1,0 +1,92 @@
+// The window on a score read from MusicXML: Uložit writes a score file beside it, never over it.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "score/writer.h"
+#include "tests/ui/ui_fixture.h"
+#include "ui/main_window.h"
+#include "ui/scripted_dialogs.h"
+
+namespace ruvy {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::read_bytes;
+using Texts = std::vector<std::string>;
+
+std::string musicxml(const std::string& notes) {
+  return "<?xml version=\"1.0\"?><score-partwise version=\"4.0\"><part-list>"
+         "<score-part id=\"P1\"><part-name>A</part-name></score-part></part-list>"
+         "<part id=\"P1\"><measure number=\"1\"><attributes><divisions>1</divisions>"
+         "<time><beats>3</beats><beat-type>4</beat-type></time></attributes>" +
+         notes + "</measure></part></score-partwise>";
+}
+
+const std::string kNotes =
+    "<note><pitch><step>G</step><octave>4</octave></pitch><duration>2</duration>"
+    "<notations><slur type=\"start\"/></notations></note>"
+    "<note><pitch><step>B</step><alter>-1</alter><octave>4</octave></pitch><duration>1</duration>"
+    "</note>";
+
+class MusicXmlWindowTest : public testing::UiTest {
+ protected:
+  ScriptedDialogs dialogs_;
+  std::unique_ptr<frmMain> window_;
+};
+
+TEST_F(MusicXmlWindowTest, OpensTheMelodyAndSavesBesideIt) {
+  const fs::path source = write_score("píseň.musicxml", musicxml(kNotes));
+  const std::string original = read_bytes(source);
+  window_ = std::make_unique<frmMain>(dialogs_, app_dir_.string());
+  ASSERT_TRUE(window_->start_up(source.string()));
+  EXPECT_EQ(dialogs_.messages, Texts{"Vynechávám, co partitura nepojme: legatové obloučky"});
+  EXPECT_EQ(window_->score().takt, 3);
+  EXPECT_EQ(window_->score().elements,
+            (std::vector<Element>{{4, 1, 8}, {2, 1, 11}}));  // G half, B flat as Ais
+
+  dialogs_.messages.clear();
+  window_->cmdSave_Click();
+  const fs::path beside = root_ / "píseň.xml";
+  EXPECT_EQ(dialogs_.messages,
+            (Texts{sestav_xml(window_->score()),
+                   std::string(kSavedBeside) + beside.string() + kSavedBesideEnd}));
+  EXPECT_EQ(read_bytes(beside), sestav_xml(window_->score()));
+  EXPECT_EQ(read_bytes(source), original);
+  EXPECT_EQ(window_->path(), beside.string());
+
+  // From now on the score file is the one in use: no third file.
+  dialogs_.messages.clear();
+  dialogs_.inputs = {"+2"};
+  window_->transpozice_Click();
+  window_->cmdSave_Click();
+  EXPECT_EQ(dialogs_.messages, Texts{sestav_xml(window_->score())});
+  EXPECT_EQ(read_bytes(beside), sestav_xml(window_->score()));
+  EXPECT_FALSE(fs::exists(root_ / "píseň-1.xml"));
+  EXPECT_EQ(read_bytes(source), original);
+}
+
+TEST_F(MusicXmlWindowTest, AnXmlFileWithMusicXmlInsideIsNotOverwritten) {
+  const fs::path source = write_score("tune.xml", musicxml(kNotes));
+  const std::string original = read_bytes(source);
+  window_ = std::make_unique<frmMain>(dialogs_, app_dir_.string());
+  ASSERT_TRUE(window_->start_up(source.string()));
+  window_->cmdSave_Click();
+  EXPECT_EQ(read_bytes(source), original);
+  EXPECT_EQ(read_bytes(root_ / "tune-1.xml"), sestav_xml(window_->score()));
+}
+
+TEST_F(MusicXmlWindowTest, ARefusedFileIsNotOpened) {
+  const fs::path source =
+      write_score("chord.musicxml",
+                  musicxml(kNotes + "<note><chord/><pitch><step>D</step><octave>5</octave></pitch>"
+                                    "<duration>1</duration></note>"));
+  window_ = std::make_unique<frmMain>(dialogs_, app_dir_.string());
+  EXPECT_FALSE(window_->start_up(source.string()));
+  ASSERT_FALSE(dialogs_.messages.empty());
+  EXPECT_EQ(dialogs_.messages.back(), "Nelze načíst takt 1: akord (více not současně)");
+}
+
+}  // namespace
+}  // namespace ruvy
