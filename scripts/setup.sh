@@ -12,6 +12,10 @@ ruvy_packages=(
   time           # peak memory in the benchmarks
   libzip-dev     # compressed MusicXML (.mxl) archives
   lilypond       # reads our MusicXML (musicxml2ly) and LilyPond files in the tests
+  libfluidsynth-dev    # sound: the synthesiser
+  timgm6mb-soundfont   # sound: a small General MIDI soundfont
+  fluidsynth           # sound: the peer the WAV export is measured and checked against
+  python3-mido         # sound: an independent MIDI reader for the tests
 )
 
 ruvy_install_missing() {

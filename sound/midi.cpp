@@ -1,0 +1,95 @@
+#include "sound/midi.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace ruvy {
+
+namespace {
+
+constexpr std::int64_t kTicksPerEighth = kTicksPerQuarter / 2;
+constexpr std::int64_t kMaxDelta = 0x0FFF'FFFF;  // four bytes of variable-length quantity
+
+void put_be(std::string& out, std::uint32_t value, int bytes) {
+  for (int i = bytes - 1; i >= 0; --i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+}
+
+void put_vlq(std::string& out, std::uint32_t value) {
+  char buffer[4];
+  int n = 0;
+  buffer[n++] = static_cast<char>(value & 0x7F);
+  while ((value >>= 7) != 0) buffer[n++] = static_cast<char>(0x80 | (value & 0x7F));
+  while (n > 0) out.push_back(buffer[--n]);
+}
+
+struct Message {
+  std::int64_t tick;
+  int order;  // at one tick: note-offs before note-ons, so repeated keys sound anew
+  std::uint8_t status, data1, data2;
+};
+
+}  // namespace
+
+std::string midi_file(const Melody& melody, Tempo tempo, int program) {
+  if (program < 1 || program > 128) throw SoundError("Nástroj musí být číslo od 1 do 128");
+
+  std::vector<Message> messages;
+  messages.reserve(2 * melody.notes.size());
+  for (const NoteEvent& n : melody.notes) {
+    messages.push_back({n.start * kTicksPerEighth, 1, 0x90, n.key, n.velocity});
+    messages.push_back({n.end() * kTicksPerEighth, 0, 0x80, n.key, 0x40});
+  }
+  std::stable_sort(messages.begin(), messages.end(), [](const Message& a, const Message& b) {
+    return a.tick != b.tick ? a.tick < b.tick : a.order < b.order;
+  });
+
+  std::string track;
+  track.reserve(32 + 9 * messages.size());
+  // Tempo.
+  put_vlq(track, 0);
+  track += "\xFF\x51\x03";
+  put_be(track, static_cast<std::uint32_t>(tempo.micros_per_quarter()), 3);
+  // Time signature takt/4, 24 clocks per beat, 8 thirty-seconds per quarter.
+  if (melody.takt >= 1 && melody.takt <= 255) {
+    put_vlq(track, 0);
+    track += "\xFF\x58\x04";
+    track.push_back(static_cast<char>(melody.takt));
+    track += "\x02\x18\x08";
+  }
+  // Program.
+  put_vlq(track, 0);
+  track.push_back('\xC0');
+  track.push_back(static_cast<char>(program - 1));
+
+  std::int64_t now = 0;
+  for (const Message& m : messages) {
+    const std::int64_t delta = m.tick - now;
+    if (delta > kMaxDelta) throw SoundError("Skladba má příliš dlouhou notu nebo pomlku pro MIDI");
+    put_vlq(track, static_cast<std::uint32_t>(delta));
+    track.push_back(static_cast<char>(m.status));
+    track.push_back(static_cast<char>(m.data1));
+    track.push_back(static_cast<char>(m.data2));
+    now = m.tick;
+  }
+  // Trailing rests last until the end of track.
+  const std::int64_t last = std::max(now, melody.length * kTicksPerEighth);
+  if (last - now > kMaxDelta)
+    throw SoundError("Skladba má příliš dlouhou notu nebo pomlku pro MIDI");
+  put_vlq(track, static_cast<std::uint32_t>(last - now));
+  track += std::string("\xFF\x2F\x00", 3);
+
+  std::string file;
+  file.reserve(22 + track.size());
+  file += "MThd";
+  put_be(file, 6, 4);
+  put_be(file, 0, 2);  // format 0: one track
+  put_be(file, 1, 2);
+  put_be(file, kTicksPerQuarter, 2);
+  file += "MTrk";
+  put_be(file, static_cast<std::uint32_t>(track.size()), 4);
+  file += track;
+  return file;
+}
+
+}  // namespace ruvy

@@ -1,0 +1,79 @@
+#include "sound/notes.h"
+
+#include <array>
+
+#include "render/pieces.h"
+
+namespace ruvy {
+
+namespace {
+
+// Far beyond any melody a person plays, and small enough that frames at any tempo and rate fit
+// 64 bits.
+constexpr std::int64_t kMaxLength = std::int64_t{1} << 31;
+
+std::int64_t floor_div(std::int64_t a, std::int64_t b) {
+  const std::int64_t q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+}  // namespace
+
+int midi_key(int vyska) {
+  static constexpr std::array<int, 7> kStep = {0, 2, 4, 5, 7, 9, 11};
+  const std::int64_t s = floor_div(vyska, 2);
+  const std::int64_t key = 60 + 12 * floor_div(s, 7) +
+                           kStep[static_cast<std::size_t>(s - 7 * floor_div(s, 7))] +
+                           (vyska - 2 * s);
+  if (key < 0 || key > 127) {
+    throw SoundError("Výšku " + std::to_string(vyska) + " nelze zahrát: je mimo rozsah MIDI");
+  }
+  return static_cast<int>(key);
+}
+
+Melody note_events(const Score& score) {
+  const Cut cut = cut_into_bars(score);
+  Melody melody;
+  melody.takt = score.takt;
+  melody.element_starts.reserve(score.elements.size());
+
+  // The element whose first piece opens a bar starts on the bar's first beat.
+  std::vector<bool> opens_bar(score.elements.size(), false);
+  for (std::size_t p = 0; p < cut.pieces.size(); ++p) {
+    const Piece& piece = cut.pieces[p];
+    if (p == 0 || cut.pieces[p - 1].bar != piece.bar) {
+      if (p == 0 || cut.pieces[p - 1].element != piece.element) opens_bar[piece.element] = true;
+    }
+  }
+
+  std::int64_t t = 0;
+  for (std::size_t i = 0; i < score.elements.size(); ++i) {
+    const Element& element = score.elements[i];
+    const std::int64_t d = element_eighths(element);
+    melody.element_starts.push_back(t);
+    if (d <= 0) continue;
+    if (element.is_note != 0) {
+      NoteEvent event;
+      event.start = t;
+      event.length = d;
+      event.key = static_cast<std::uint8_t>(midi_key(element.vyska));
+      event.velocity = opens_bar[i] ? kAccentVelocity : kNormalVelocity;
+      event.element = static_cast<std::uint32_t>(i);
+      melody.notes.push_back(event);
+    }
+    t += d;
+    if (t > kMaxLength) throw SoundError("Skladba je příliš dlouhá, nelze ji zahrát");
+  }
+  melody.length = t;
+  return melody;
+}
+
+std::int64_t Tempo::frames(std::int64_t eighths, int rate) const {
+  return eighths * 30 * rate / bpm;
+}
+
+std::int64_t Tempo::eighths_at(std::int64_t frames, int rate) const {
+  return frames * bpm / (std::int64_t{30} * rate);
+}
+
+}  // namespace ruvy

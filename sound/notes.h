@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+#include "score/model.h"
+
+namespace ruvy {
+
+// A sound error; what() is the Czech text to show the user.
+class SoundError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+inline constexpr int kDefaultTempo = 100;  // quarter beats per minute
+inline constexpr int kMinTempo = 20;
+inline constexpr int kMaxTempo = 400;
+inline constexpr int kDefaultProgram = 1;  // General MIDI program, counted from 1: the piano
+inline constexpr int kNormalVelocity = 80;
+inline constexpr int kAccentVelocity = 100;  // the first beat of a bar, softly louder
+
+// One sounding note. Times count eighths from the start of the melody, so the tempo can change
+// without computing the events again.
+struct NoteEvent {
+  std::int64_t start = 0;
+  std::int64_t length = 0;
+  std::uint8_t key = 0;  // MIDI key, 60 = middle C
+  std::uint8_t velocity = 0;
+  std::uint32_t element = 0;  // index into score.elements
+
+  std::int64_t end() const { return start + length; }
+  friend bool operator==(const NoteEvent&, const NoteEvent&) = default;
+};
+
+struct Melody {
+  std::vector<NoteEvent> notes;  // by start; equal starts never occur
+  std::int64_t length = 0;       // eighths, trailing rests included
+  std::int16_t takt = 4;
+  // Start of each element in eighths (its onset, whether note or rest), for playing from the
+  // middle of the score.
+  std::vector<std::int64_t> element_starts;
+};
+
+// MIDI key of a pitch code; throws SoundError for a code outside the MIDI range.
+int midi_key(int vyska);
+
+// The notes of the score: each note element sounds once for its whole duration, however the
+// drawing cuts it; rests are silence; a slot of zero or negative length takes no time. The
+// first note of each bar, the bars as the layout fills them, gets the accent. Throws
+// SoundError, or RenderError when the score cannot be cut into bars.
+Melody note_events(const Score& score);
+
+// Converts eighths to time at a tempo in quarter beats per minute.
+struct Tempo {
+  int bpm = kDefaultTempo;
+
+  double seconds(std::int64_t eighths) const { return static_cast<double>(eighths) * 30.0 / bpm; }
+  // Sample frames at `rate` per second, rounded down.
+  std::int64_t frames(std::int64_t eighths, int rate) const;
+  // The eighths fully passed after `frames` frames: the inverse of frames(), rounded down.
+  std::int64_t eighths_at(std::int64_t frames, int rate) const;
+  // Microseconds per quarter beat, as a MIDI file's tempo.
+  std::int64_t micros_per_quarter() const { return 60'000'000 / bpm; }
+};
+
+}  // namespace ruvy

@@ -1,0 +1,118 @@
+#include "sound/synth.h"
+
+#include <fluidsynth.h>
+
+#include <array>
+#include <mutex>
+#include <system_error>
+
+namespace ruvy {
+
+namespace {
+
+// One melody voice at a time: louder than the default, which leaves room for a whole orchestra.
+constexpr double kGain = 1.0;
+
+constexpr std::array<const char*, 8> kSoundfontPlaces = {
+    "/usr/share/sounds/sf2/default-GM.sf2",  // Debian's choice among the installed GM fonts
+    "/usr/share/sounds/sf2/TimGM6mb.sf2",    // timgm6mb-soundfont
+    "/usr/share/sounds/sf2/FluidR3_GM.sf2",  // fluid-soundfont-gm
+    "/usr/share/sounds/sf3/default-GM.sf3",
+    "/usr/share/sounds/sf3/MuseScore_General.sf3",  // musescore-general-soundfont
+    "/usr/share/sounds/sf3/FluidR3Mono_GM.sf3",     // fluidr3mono-gm-soundfont
+    "/usr/share/soundfonts/default.sf2",            // other distributions
+    "/usr/share/soundfonts/FluidR3_GM.sf2",
+};
+
+// FluidSynth prints its errors to stderr by default; the program reports its own.
+void quiet_fluidsynth() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG}) {
+      fluid_set_log_function(level, nullptr, nullptr);
+    }
+  });
+}
+
+}  // namespace
+
+std::span<const char* const> soundfont_places() { return kSoundfontPlaces; }
+
+std::filesystem::path find_soundfont(const std::optional<std::string>& chosen) {
+  std::error_code ec;
+  if (chosen) {
+    if (!std::filesystem::is_regular_file(*chosen, ec)) {
+      throw SoundError("Zvukovou banku " + *chosen + " nelze najít");
+    }
+    return *chosen;
+  }
+  for (const char* place : kSoundfontPlaces) {
+    if (std::filesystem::is_regular_file(place, ec)) return place;
+  }
+  throw SoundError(
+      "Nenalezena žádná zvuková banka General MIDI (nainstalujte balíček timgm6mb-soundfont "
+      "nebo ji zadejte volbou --soundfont)");
+}
+
+Synth::Synth(const std::filesystem::path& soundfont) : soundfont_(soundfont) {
+  quiet_fluidsynth();
+  settings_ = new_fluid_settings();
+  if (settings_) {
+    fluid_settings_setnum(settings_, "synth.sample-rate", kSampleRate);
+    fluid_settings_setint(settings_, "synth.midi-channels", 16);
+    // Only the samples of the program in use are read: a big soundfont opens fast.
+    fluid_settings_setint(settings_, "synth.dynamic-sample-loading", 1);
+    fluid_settings_setnum(settings_, "synth.gain", kGain);
+    synth_ = new_fluid_synth(settings_);
+  }
+  if (!synth_) {
+    if (settings_) delete_fluid_settings(settings_);
+    throw SoundError("Syntezátor se nepodařilo spustit");
+  }
+  // Checked first: the loaders of other formats report a file they cannot read on stderr.
+  if (!fluid_is_soundfont(soundfont.c_str()) ||
+      fluid_synth_sfload(synth_, soundfont.c_str(), 1) == FLUID_FAILED) {
+    delete_fluid_synth(synth_);
+    delete_fluid_settings(settings_);
+    throw SoundError("Zvukovou banku " + soundfont.string() + " nelze načíst");
+  }
+  program(kDefaultProgram);
+}
+
+Synth::~Synth() {
+  delete_fluid_synth(synth_);
+  delete_fluid_settings(settings_);
+}
+
+void Synth::program(int program) {
+  if (program < 1 || program > 128) throw SoundError("Nástroj musí být číslo od 1 do 128");
+  if (fluid_synth_program_change(synth_, 0, program - 1) == FLUID_FAILED) {
+    throw SoundError("Zvuková banka nemá nástroj " + std::to_string(program));
+  }
+  program_ = program;
+}
+
+void Synth::note_on(int key, int velocity) { fluid_synth_noteon(synth_, 0, key, velocity); }
+
+void Synth::note_off(int key) { fluid_synth_noteoff(synth_, 0, key); }
+
+void Synth::all_notes_off() {
+  // A system reset also clears the effects' tails; the program is set again after it.
+  fluid_synth_system_reset(synth_);
+  fluid_synth_program_change(synth_, 0, program_ - 1);
+}
+
+void Synth::render(std::int16_t* out, std::size_t frames) {
+  while (frames > 0) {
+    const int n = static_cast<int>(std::min<std::size_t>(frames, 1 << 16));
+    if (fluid_synth_write_s16(synth_, n, out, 0, 2, out, 1, 2) == FLUID_FAILED) {
+      throw SoundError("Syntezátor selhal při výpočtu zvuku");
+    }
+    out += 2 * static_cast<std::size_t>(n);
+    frames -= static_cast<std::size_t>(n);
+  }
+}
+
+int Synth::active_voices() const { return fluid_synth_get_active_voice_count(synth_); }
+
+}  // namespace ruvy

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "sound/notes.h"
+
+typedef struct _fluid_hashtable_t fluid_settings_t;
+typedef struct _fluid_synth_t fluid_synth_t;
+
+namespace ruvy {
+
+inline constexpr int kSampleRate = 44100;
+
+// The places General MIDI soundfonts of Debian's packages (and the usual other Linux places)
+// are installed, in the order they are tried after --soundfont.
+std::span<const char* const> soundfont_places();
+
+// The soundfont to use: `chosen` when given (it must exist), else the first existing standard
+// place. Throws SoundError with the places tried.
+std::filesystem::path find_soundfont(const std::optional<std::string>& chosen);
+
+// One FluidSynth synthesiser with one soundfont loaded, rendering 16-bit stereo at kSampleRate.
+// Not thread-safe: one thread at a time.
+class Synth {
+ public:
+  // Throws SoundError when the synthesiser cannot start or the soundfont does not load.
+  explicit Synth(const std::filesystem::path& soundfont);
+  ~Synth();
+  Synth(const Synth&) = delete;
+  Synth& operator=(const Synth&) = delete;
+
+  void program(int program);  // General MIDI, 1 to 128
+  void note_on(int key, int velocity);
+  void note_off(int key);
+  void all_notes_off();  // and silence at once, reverb tails included
+  // Interleaved left/right samples, frames × 2 of them.
+  void render(std::int16_t* out, std::size_t frames);
+  int active_voices() const;
+
+  const std::filesystem::path& soundfont() const { return soundfont_; }
+
+ private:
+  std::filesystem::path soundfont_;
+  fluid_settings_t* settings_ = nullptr;
+  fluid_synth_t* synth_ = nullptr;
+  int program_ = kDefaultProgram;
+};
+
+}  // namespace ruvy

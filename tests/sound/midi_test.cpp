@@ -1,0 +1,117 @@
+#include "sound/midi.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace ruvy {
+namespace {
+
+namespace fs = std::filesystem;
+
+Element note(float delka, std::int16_t vyska) { return Element{delka, 1, vyska}; }
+Element rest(float delka) { return Element{delka, 0, 0}; }
+
+// Debian's Python, where python3-mido installs; a python3 earlier on the PATH may lack it.
+constexpr const char* kPython = "/usr/bin/python3";
+
+bool have_mido() {
+  const std::string command = std::string(kPython) + " -c 'import mido' 2>/dev/null";
+  return std::system(command.c_str()) == 0;
+}
+
+fs::path scratch(const std::string& name) {
+  const fs::path dir =
+      fs::temp_directory_path() / ("ruvy-midi-" + name + "-" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  return dir;
+}
+
+// What mido reads from the file, one line per fact.
+std::vector<std::string> read_back(const fs::path& file) {
+  const std::string command =
+      std::string(kPython) + " " RUVY_TEST_DIR "/read_midi.py '" + file.string() + "'";
+  std::vector<std::string> lines;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (!pipe) return lines;
+  char buffer[256];
+  std::string all;
+  while (std::fgets(buffer, sizeof buffer, pipe)) all += buffer;
+  EXPECT_EQ(::pclose(pipe), 0) << all;
+  std::istringstream in(all);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+struct MidiCase {
+  const char* name;
+  Score score;
+  int tempo;
+  int program;
+  std::vector<std::string> facts;
+};
+
+void PrintTo(const MidiCase& c, std::ostream* os) { *os << c.name; }
+
+class MidiByMido : public ::testing::TestWithParam<MidiCase> {};
+
+TEST_P(MidiByMido, SameMelody) {
+  if (!have_mido()) GTEST_SKIP() << "python3-mido is not installed";
+  const MidiCase& c = GetParam();
+  const fs::path dir = scratch(c.name);
+  const fs::path file = dir / "melody.mid";
+  std::ofstream(file, std::ios::binary)
+      << midi_file(note_events(c.score), Tempo{c.tempo}, c.program);
+  EXPECT_EQ(read_back(file), c.facts);
+  fs::remove_all(dir);
+}
+
+Score score_of(std::int16_t takt, std::vector<Element> elements) {
+  Score score;
+  score.takt = takt;
+  score.elements = std::move(elements);
+  return score;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, MidiByMido,
+    ::testing::Values(
+        // 3/4 at 90: a note over the bar line sounds once, a rest, a repeated key, a zero slot.
+        MidiCase{"three_four",
+                 score_of(3, {note(4, 4), note(4, 4), rest(2), Element{}, note(1, 26), note(3, 0)}),
+                 90,
+                 1,
+                 {"type 0", "tracks 1", "ticks_per_beat 480", "seconds 4.666662", "tempo 666666",
+                  "time_signature 3/4", "program 0 channel 0", "end 3360", "note 0 960 64 100",
+                  "note 960 960 64 80", "note 2400 240 83 80", "note 2640 720 60 80"}},
+        // A trailing rest keeps its time; the violin; the fastest tempo.
+        MidiCase{"five_four_violin",
+                 score_of(5, {note(10, 14), note(2, 15), rest(4)}),
+                 400,
+                 41,
+                 {"type 0", "tracks 1", "ticks_per_beat 480", "seconds 1.200000", "tempo 150000",
+                  "time_signature 5/4", "program 40 channel 0", "end 3840", "note 0 2400 72 100",
+                  "note 2400 480 73 100"}},
+        // No time signature carries a bar of 300 beats; the last program.
+        MidiCase{"no_signature_for_huge_bars",
+                 score_of(300, {note(2, 22)}),
+                 20,
+                 128,
+                 {"type 0", "tracks 1", "ticks_per_beat 480", "seconds 3.000000", "tempo 3000000",
+                  "program 127 channel 0", "end 480", "note 0 480 79 100"}}));
+
+TEST(Midi, ProgramOutsideIsAnError) {
+  const Melody melody = note_events(score_of(4, {note(2, 4)}));
+  EXPECT_THROW(midi_file(melody, Tempo{}, 0), SoundError);
+  EXPECT_THROW(midi_file(melody, Tempo{}, 129), SoundError);
+}
+
+}  // namespace
+}  // namespace ruvy
