@@ -5,8 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <charconv>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <random>
 
 #include "score/messages.h"
@@ -239,14 +241,35 @@ void write_directly(const std::string& shown, const char* path, const Producer& 
   if (!fd.close()) fail(shown);
 }
 
+// The names of the program's own open files: writing to one is writing into that descriptor,
+// as a shell does, not replacing what it stands for (which may be a pipe, or a log that is
+// being appended to).
+std::optional<int> own_descriptor(std::string_view path) {
+  if (path == "/dev/stdout") return STDOUT_FILENO;
+  if (path == "/dev/stderr") return STDERR_FILENO;
+  for (const std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
+    if (!path.starts_with(folder)) continue;
+    const std::string_view digits = path.substr(folder.size());
+    int fd = 0;
+    const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), fd);
+    if (ec == std::errc() && end == digits.data() + digits.size() && !digits.empty() &&
+        digits.front() != '+' && fd >= 0)
+      return fd;
+  }
+  return std::nullopt;
+}
+
+void write_into_descriptor(const std::string& shown, int fd, const Producer& produce) {
+  if (::fcntl(fd, F_GETFL) == -1) fail(shown);
+  produce_into(fd, shown, produce);
+}
+
 }  // namespace
 
 void save_file(const std::string& path, const Producer& produce) {
   if (path.empty()) fail(path);
-  if (path == "-") {
-    produce_into(STDOUT_FILENO, path, produce);
-    return;
-  }
+  if (path == "-") return write_into_descriptor(path, STDOUT_FILENO, produce);
+  if (const auto fd = own_descriptor(path)) return write_into_descriptor(path, *fd, produce);
   struct stat st;
   bool exists = false;
   const fs::path target = final_target(path, st, exists);
@@ -262,8 +285,9 @@ void save_file(const std::string& path, std::string_view bytes) {
 }
 
 bool can_save(const std::string& path) {
-  if (path == "-") return true;
   if (path.empty()) return false;
+  if (path == "-") return ::fcntl(STDOUT_FILENO, F_GETFL) != -1;
+  if (const auto fd = own_descriptor(path)) return ::fcntl(*fd, F_GETFL) != -1;
   try {
     struct stat st;
     bool exists = false;

@@ -26,7 +26,8 @@ using Producer = std::function<void(ByteSink&)>;
 
 // The one way the program writes a file the user asked for (a score, an image, a sound).
 //
-// - "-" is standard output.
+// - "-" is standard output; /dev/stdout, /dev/stderr, /dev/fd/N and /proc/self/fd/N are
+//   written into the program's own descriptor, as a shell redirection would.
 // - A regular file, or a link to one, is replaced whole or left as it was: the bytes go to an
 //   unnamed file in the same folder (a named one only where the file system has no unnamed
 //   files), are synced, linked into place, and the folder is synced. A crash leaves no litter.

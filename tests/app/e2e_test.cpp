@@ -8,6 +8,12 @@
 #include <string>
 #include <vector>
 
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <chrono>
+#include <thread>
+
 #include "run_program.h"
 
 namespace {
@@ -158,6 +164,64 @@ TEST_F(CommandLine, FileThatCannotBeWritten) {
   const Outcome r = save({});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Nelze uložit soubor " + out.string() + "\n");
+}
+
+TEST_F(CommandLine, SavesOntoSpecialFilesAsARedirectionWould) {
+  // The program's standard output by name prints the score.
+  Outcome r = run({"--save", "/dev/stdout", score.string()}, dir);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.out, kScore);
+  r = run({"--save", "-", score.string()}, dir);
+  EXPECT_EQ(r.out, kScore);
+  // Standard input as the score.
+  r = ruvy::test::run_program(RUVY_BIN, {"--transpose", "1", "--save", out.string(), "-"}, dir,
+                              ruvy::test::Screen::keep, score);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_NE(slurp(out).find("vyska=\"Eis\""), std::string::npos);
+  // A folder is refused and kept.
+  fs::create_directories(dir / "slozka");
+  r = run({"--save", (dir / "slozka").string(), score.string()}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Nelze uložit soubor " + (dir / "slozka").string() + "\n");
+  EXPECT_TRUE(fs::is_directory(dir / "slozka"));
+}
+
+// Killed at any moment while it saves a large score, the program leaves the old file or the
+// new one, whole, and nothing else.
+TEST_F(CommandLine, KilledWhileSavingLeavesNoLitter) {
+  std::string big = "<skladba takt=\"4/4\">\r\n";
+  for (int i = 0; i < 150'000; ++i) big += "  <nota delka=\"1\" vyska=\"E\"/>\r\n";
+  big += "</skladba>";
+  spit(score, big);
+  const std::string saved = [&] {
+    EXPECT_EQ(save({"--transpose", "2"}).status, 0);
+    return slurp(out);
+  }();
+  int old_seen = 0, new_seen = 0;
+  for (int trial = 0; trial < 12; ++trial) {
+    spit(out, "old");
+    const pid_t pid = fork();
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
+      execl(RUVY_BIN, RUVY_BIN, "--transpose", "2", "--save", out.c_str(), score.c_str(),
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(15 * trial));
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    const std::string now = slurp(out);
+    EXPECT_TRUE(now == "old" || now == saved) << "trial " << trial << ": " << now.size();
+    (now == "old" ? old_seen : new_seen)++;
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"skladba.xml", "stderr", "stdout", "vysledek.xml"}))
+        << "trial " << trial;
+  }
+  std::cout << "killed before the new file was in place: " << old_seen << ", after: " << new_seen
+            << "\n";
 }
 
 // Without an output option the window opens; with no screen to open it on, one line says so.

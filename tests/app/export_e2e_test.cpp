@@ -12,6 +12,9 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+
 #include "run_program.h"
 
 namespace {
@@ -151,6 +154,53 @@ TEST_F(Export, NothingIsWrittenWhenOneOutputCannotBe) {
   EXPECT_EQ(r.err, "Nelze uložit soubor " + nowhere.string() + "\n");
   EXPECT_EQ(slurp(saved), "old");
   EXPECT_FALSE(fs::exists(png));
+}
+
+TEST_F(Export, ReplacesImagesWithNamesUpToTheLimit) {
+  for (std::size_t length = 249; length <= 255; ++length) {
+    for (const char* ext : {".png", ".svg"}) {
+      const fs::path out = dir / (std::string(length - 4, 'o') + ext);
+      spit(out, "old");
+      const Outcome r = ruvy({"--export", out.string(), example});
+      EXPECT_EQ(r.status, 0) << length << ext << r.err;
+      EXPECT_NE(slurp(out), "old") << length << ext;
+      fs::remove(out);
+    }
+  }
+}
+
+// A file-size limit stands in for a full disk: the export fails, says so, and the old image
+// stays whole. The limits cut the PNG and the SVG at their start, middle and end.
+TEST_F(Export, AWriteErrorFailsTheExportAndKeepsTheOldImage) {
+  const fs::path png = dir / "a.png", svg = dir / "a.svg";
+  ASSERT_EQ(ruvy({"--export", png.string(), "--export", svg.string(), example}).status, 0);
+  for (const fs::path& out : {png, svg}) {
+    const auto size = static_cast<rlim_t>(fs::file_size(out));
+    // The limit holds for standard error too (a file here): room for the message.
+    for (const rlim_t limit : {rlim_t{200}, size / 2, size - 1}) {
+      const fs::path target = dir / ("stary" + out.extension().string());
+      spit(target, "old");
+      const Outcome r = ruvy::test::run_program(RUVY_BIN, {"--export", target.string(), example},
+                                                dir, ruvy::test::Screen::none, {}, [limit] {
+                                                  const rlimit l{limit, limit};
+                                                  setrlimit(RLIMIT_FSIZE, &l);
+                                                });
+      EXPECT_EQ(r.status, 1) << out << " " << limit;
+      EXPECT_EQ(r.err, "Nelze uložit soubor " + target.string() + "\n") << limit;
+      EXPECT_EQ(slurp(target), "old") << limit;
+    }
+  }
+}
+
+// Standard error carries the program's own messages only, whatever Qt would say about the
+// environment it finds.
+TEST_F(Export, QtSaysNothingOnStandardError) {
+  const fs::path out = dir / "a.png";
+  const Outcome r =
+      ruvy::test::run_program(RUVY_BIN, {"--export", out.string(), example}, dir,
+                              ruvy::test::Screen::none, {}, [] { unsetenv("XDG_RUNTIME_DIR"); });
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
 }
 
 TEST_F(Export, TenThousandElementsExport) {

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -38,10 +39,11 @@ enum class Screen { keep, none };
 // Standard output and error go to files in `dir`, so a chatty program cannot block on a full
 // pipe. Screen::none takes the display away, as in CI: a run that would open the window cannot
 // hang a test, and export must pick the offscreen platform itself.
-// `input`, when given, is the program's standard input.
+// `input`, when given, is the program's standard input; `in_child` runs just before the
+// program starts (to set a limit, say).
 inline Outcome run_program(const std::string& program, const std::vector<std::string>& args,
                            const fs::path& dir, Screen screen = Screen::keep,
-                           const fs::path& input = {}) {
+                           const fs::path& input = {}, const std::function<void()>& in_child = {}) {
   const fs::path out = dir / "stdout", err = dir / "stderr";
   const pid_t pid = fork();
   if (pid == 0) {
@@ -55,6 +57,7 @@ inline Outcome run_program(const std::string& program, const std::vector<std::st
     if (screen == Screen::none) {
       for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}) unsetenv(name);
     }
+    if (in_child) in_child();
     execv(program.c_str(), argv.data());
     _exit(127);
   }

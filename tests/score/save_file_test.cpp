@@ -6,10 +6,19 @@
 #include <fstream>
 #include <sstream>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "score/messages.h"
+#include "score/save_file_detail.h"
 
 namespace ruvy {
 namespace {
@@ -115,6 +124,201 @@ TEST_F(SaveFile, ReadOnlyFileIsRefusedAndKept) {
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: written anyway, 2: wrong message";
   EXPECT_EQ(slurp(path), "old");
   EXPECT_EQ(files_in_dir(), 1u);
+}
+
+// What kind of file stands at a path, without following a link.
+char kind(const fs::path& p) {
+  struct stat st;
+  if (::lstat(p.c_str(), &st) != 0) return '-';
+  return S_ISREG(st.st_mode)    ? 'f'
+         : S_ISDIR(st.st_mode)  ? 'd'
+         : S_ISLNK(st.st_mode)  ? 'l'
+         : S_ISFIFO(st.st_mode) ? 'p'
+         : S_ISCHR(st.st_mode)  ? 'c'
+         : S_ISSOCK(st.st_mode) ? 's'
+                                : '?';
+}
+
+std::string message(const std::string& path) { return std::string(msg::kCannotSave) + path; }
+
+// Saves and returns the SaveError's text, or "" when it saved.
+std::string try_save(const std::string& path, std::string_view text) {
+  try {
+    save_file(path, text);
+    return "";
+  } catch (const SaveError& e) {
+    return e.what();
+  }
+}
+
+TEST_F(SaveFile, AFifoIsWrittenIntoAndStaysAFifo) {
+  const fs::path fifo = dir / "roura";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string got;
+  std::thread reader([&] { got = slurp(fifo); });
+  const std::string text(300'000, 'n');  // more than a pipe holds at once
+  EXPECT_EQ(try_save(fifo.string(), text), "");
+  reader.join();
+  EXPECT_EQ(got, text);
+  EXPECT_EQ(kind(fifo), 'p');
+  EXPECT_EQ(files_in_dir(), 1u);
+}
+
+// Character devices made here, never the machine's own: a null device takes everything, a
+// full one refuses every write.
+TEST_F(SaveFile, ACharacterDeviceIsWrittenIntoAndNeverReplaced) {
+  const fs::path null = dir / "nula", full = dir / "plno";
+  if (::mknod(null.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0 ||
+      ::mknod(full.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+    GTEST_SKIP() << "making device files needs root";
+  EXPECT_EQ(try_save(null.string(), "text"), "");
+  EXPECT_EQ(try_save(full.string(), "text"), message(full.string()));
+  const fs::path link = dir / "odkaz";
+  fs::create_symlink(null, link);
+  EXPECT_EQ(try_save(link.string(), "text"), "");
+  EXPECT_EQ(kind(null), 'c');
+  EXPECT_EQ(kind(full), 'c');
+  EXPECT_EQ(kind(link), 'l');
+  EXPECT_EQ(files_in_dir(), 3u);
+}
+
+TEST_F(SaveFile, FoldersAndOtherKindsAreRefusedAndLeftAlone) {
+  fs::create_directories(dir / "slozka");
+  fs::create_symlink(dir / "slozka", dir / "odkaz-na-slozku");
+  const int sock = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(sock, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const std::string sock_path = (dir / "zasuvka").string();
+  ASSERT_LT(sock_path.size(), sizeof addr.sun_path);
+  std::copy(sock_path.begin(), sock_path.end(), addr.sun_path);
+  ASSERT_EQ(::bind(sock, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  fs::create_symlink("smycka", dir / "smycka");  // a link to itself
+  const struct {
+    fs::path path;
+    char kind;
+  } cases[] = {
+      {dir / "slozka", 'd'}, {dir / "odkaz-na-slozku", 'l'}, {dir / "zasuvka", 's'},
+      {dir / "smycka", 'l'}, {dir / "slozka" / "", 'd'},     {dir / "nic" / "x.xml", '-'},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(try_save(c.path.string(), "text"), message(c.path.string())) << c.path;
+    EXPECT_FALSE(can_save(c.path.string())) << c.path;
+    EXPECT_EQ(kind(c.path), c.kind) << c.path;
+  }
+  ::close(sock);
+  EXPECT_TRUE(fs::is_empty(dir / "slozka"));
+  EXPECT_EQ(files_in_dir(), 4u);
+}
+
+TEST_F(SaveFile, ADanglingLinkIsWrittenThroughToItsTarget) {
+  fs::create_directories(dir / "jinde");
+  fs::create_symlink("jinde/cil.xml", dir / "odkaz");         // relative to the link's folder
+  fs::create_symlink(dir / "odkaz", dir / "odkaz-na-odkaz");  // a chain
+  EXPECT_TRUE(can_save((dir / "odkaz-na-odkaz").string()));
+  EXPECT_EQ(try_save((dir / "odkaz-na-odkaz").string(), "new"), "");
+  EXPECT_EQ(slurp(dir / "jinde" / "cil.xml"), "new");
+  EXPECT_EQ(kind(dir / "odkaz"), 'l');
+  EXPECT_EQ(kind(dir / "odkaz-na-odkaz"), 'l');
+  // Into a folder that is not there it cannot go.
+  fs::create_symlink("chybi/cil.xml", dir / "odkaz-nikam");
+  EXPECT_EQ(try_save((dir / "odkaz-nikam").string(), "x"), message((dir / "odkaz-nikam").string()));
+  EXPECT_EQ(kind(dir / "odkaz-nikam"), 'l');
+}
+
+TEST_F(SaveFile, NamesOfEveryLengthUpToTheLimitWithEitherKindOfTemporaryFile) {
+  for (const bool named : {false, true}) {
+    detail::g_named_temporary_only = named;
+    for (std::size_t length = 245; length <= 255; ++length) {
+      const fs::path path = dir / std::string(length, named ? 'n' : 'u');
+      EXPECT_EQ(try_save(path.string(), "old"), "") << length;
+      EXPECT_EQ(try_save(path.string(), "new"), "") << length;
+      EXPECT_EQ(slurp(path), "new") << length;
+      fs::remove(path);
+    }
+    EXPECT_EQ(try_save((dir / std::string(256, 'x')).string(), "x"),
+              message((dir / std::string(256, 'x')).string()));
+    EXPECT_EQ(files_in_dir(), 0u) << "named: " << named;
+  }
+  detail::g_named_temporary_only = false;
+}
+
+TEST_F(SaveFile, AProducerThatFailsLeavesTheOldFileWhole) {
+  const fs::path path = dir / "skladba.xml";
+  save_file(path.string(), "old");
+  for (const bool named : {false, true}) {
+    detail::g_named_temporary_only = named;
+    EXPECT_THROW(save_file(path.string(),
+                           [](ByteSink& out) {
+                             out.write(std::string(200'000, 'x'));
+                             throw std::runtime_error("kreslení selhalo");
+                           }),
+                 std::runtime_error);
+    EXPECT_EQ(slurp(path), "old");
+    EXPECT_EQ(files_in_dir(), 1u);
+  }
+  detail::g_named_temporary_only = false;
+}
+
+// A file-size limit stands in for a full disk: every write past it fails.
+TEST_F(SaveFile, AWriteErrorIsReportedAndTheOldFileKept) {
+  const fs::path path = dir / "obrazek.png";
+  save_file(path.string(), "old");
+  for (const std::size_t size : {std::size_t{5000}, std::size_t{70'000}, std::size_t{3'000'000}}) {
+    const pid_t pid = fork();
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
+      ::signal(SIGXFSZ, SIG_IGN);
+      const rlimit limit{4096, 4096};
+      if (::setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(3);
+      _exit(try_save(path.string(), std::string(size, 'x')) == message(path.string()) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << size;
+    EXPECT_EQ(slurp(path), "old") << size;
+    EXPECT_EQ(files_in_dir(), 1u) << size;
+  }
+}
+
+// A process killed in the middle of writing leaves neither a torn file nor a temporary one.
+TEST_F(SaveFile, KilledMidSaveLeavesNothingBehind) {
+  const fs::path path = dir / "skladba.xml";
+  save_file(path.string(), "old");
+  const pid_t pid = fork();
+  ASSERT_NE(pid, -1);
+  if (pid == 0) {
+    save_file(path.string(), [](ByteSink& out) {
+      out.write(std::string(5'000'000, 'x'));
+      ::raise(SIGKILL);
+    });
+    _exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status));
+  EXPECT_EQ(slurp(path), "old");
+  EXPECT_EQ(files_in_dir(), 1u);
+}
+
+TEST_F(SaveFile, StandardOutputAndTheProgramsOwnDescriptors) {
+  const fs::path out = dir / "vystup";
+  for (const std::string name : {"-", "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+    const pid_t pid = fork();
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
+      if (!std::freopen(out.c_str(), "a", stdout)) _exit(3);
+      _exit(try_save(name, name + "\n").empty() ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_EQ(WEXITSTATUS(status), 0) << name;
+  }
+  // Appended, as to a redirection: never replaced.
+  EXPECT_EQ(slurp(out), "-\n/dev/stdout\n/dev/fd/1\n/proc/self/fd/1\n");
+  EXPECT_EQ(try_save("/dev/fd/987", "x"), message("/dev/fd/987"));  // not open
+  EXPECT_FALSE(can_save("/dev/fd/987"));
 }
 
 }  // namespace

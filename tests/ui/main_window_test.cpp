@@ -244,6 +244,23 @@ TEST_F(MainWindowTest, CancelledSaveAsDoesNothing) {
   EXPECT_EQ(window_->path(), file_.string());
 }
 
+TEST_F(MainWindowTest, SaveAndSaveAsReplaceFilesWithNamesUpToTheLimit) {
+  open(kRange);
+  for (std::size_t length = 249; length <= 255; ++length) {
+    const fs::path target = root_ / (std::string(length - 4, 'd') + ".xml");
+    testing::write_bytes(target, "old");
+    dialogs_.save_paths = {target.string()};
+    window_->cmdSaveAs_Click();
+    EXPECT_EQ(read_bytes(target), sestav_xml(window_->score())) << length;
+    dialogs_.inputs = {"+1"};
+    window_->transpozice_Click();
+    window_->cmdSave_Click();  // shows the text, then saves over the long name again
+    EXPECT_EQ(read_bytes(target), sestav_xml(window_->score())) << length;
+    fs::remove(target);
+  }
+  EXPECT_EQ(dialogs_.messages.size(), 7u) << "only the texts Uložit shows";
+}
+
 TEST_F(MainWindowTest, SaveAsIntoAPlaceThatCannotBeWrittenKeepsThePath) {
   open(kRange);
   testing::write_bytes(root_ / "plain-file", "x");
