@@ -19,11 +19,11 @@ std::string title(const cli::ExportJob& job) {
 }  // namespace
 
 void write_musicxml_export(const cli::ExportJob& job, ByteSink& out) {
-  out.write(exchange::to_musicxml(job.score, title(job)));
+  exchange::write_musicxml(job.score, title(job), [&](std::string_view text) { out.write(text); });
 }
 
 void write_lilypond_export(const cli::ExportJob& job, ByteSink& out) {
-  out.write(exchange::to_lilypond(job.score, title(job)));
+  exchange::write_lilypond(job.score, title(job), [&](std::string_view text) { out.write(text); });
 }
 
 }  // namespace ruvy::app

@@ -43,11 +43,11 @@ void append_string(std::string& out, std::string_view text) {
 
 }  // namespace
 
-std::string to_lilypond(const Score& score, std::string_view title) {
+void write_lilypond(const Score& score, std::string_view title, const TextSink& sink) {
   const Cut cut = cut_into_bars(score);
 
-  std::string out;
-  out.reserve(256 + cut.pieces.size() * 8);
+  Chunked chunked(sink);
+  std::string& out = chunked.text();
   out += "\\version \"2.24.0\"\n\n";
   out += "\\header {\n";
   if (!title.empty()) {
@@ -77,10 +77,17 @@ std::string to_lilypond(const Score& score, std::string_view title) {
     out += duration_name(p.value);
     if (p.dotted) out += '.';
     if (p.tie_next) out += '~';
+    chunked.maybe_flush();
   }
   // A score that ends on a bar line gets its last check too.
   for (; bar < cut.bar_lines.size(); ++bar) out += " |";
   out += "\n  }\n  \\layout { }\n}\n";
+  chunked.flush();
+}
+
+std::string to_lilypond(const Score& score, std::string_view title) {
+  std::string out;
+  write_lilypond(score, title, [&](std::string_view text) { out += text; });
   return out;
 }
 

@@ -74,11 +74,11 @@ void append_note(std::string& out, const Piece& p, bool tie_stop) {
 
 }  // namespace
 
-std::string to_musicxml(const Score& score, std::string_view title) {
+void write_musicxml(const Score& score, std::string_view title, const TextSink& sink) {
   const Cut cut = cut_into_bars(score);
 
-  std::string out;
-  out.reserve(512 + cut.pieces.size() * 200);
+  Chunked chunked(sink);
+  std::string& out = chunked.text();
   out +=
       "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"no\"?>\n"
       "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 4.0 Partwise//EN\" "
@@ -117,11 +117,18 @@ std::string to_musicxml(const Score& score, std::string_view title) {
     for (; next < cut.pieces.size() && cut.pieces[next].bar == bar; ++next) {
       const Piece& p = cut.pieces[next];
       append_note(out, p, tie_open);
+      chunked.maybe_flush();
       tie_open = p.tie_next;
     }
     out += "    </measure>\n";
   }
   out += "  </part>\n</score-partwise>\n";
+  chunked.flush();
+}
+
+std::string to_musicxml(const Score& score, std::string_view title) {
+  std::string out;
+  write_musicxml(score, title, [&](std::string_view text) { out += text; });
   return out;
 }
 

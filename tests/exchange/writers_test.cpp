@@ -173,5 +173,27 @@ TEST(MusicXmlWriter, ExamplesComeBackThroughTheReader) {
   }
 }
 
+TEST(Writers, LongScoresAreHandedOnInPieces) {
+  Score s = score(4, {});
+  for (int i = 0; i < 20000; ++i) s.elements.push_back(n(i % 27, 1 + i % 11));
+  struct Writer {
+    const char* name;
+    void (*write)(const Score&, std::string_view, const TextSink&);
+    std::string (*whole)(const Score&, std::string_view);
+  };
+  for (const Writer& w : {Writer{"MusicXML", write_musicxml, to_musicxml},
+                          Writer{"LilyPond", write_lilypond, to_lilypond}}) {
+    std::vector<std::size_t> sizes;
+    std::string joined;
+    w.write(s, "t", [&](std::string_view text) {
+      sizes.push_back(text.size());
+      joined += text;
+    });
+    EXPECT_GT(sizes.size(), 3u) << w.name;
+    for (const std::size_t size : sizes) EXPECT_LT(size, 70000u) << w.name;
+    EXPECT_EQ(joined, w.whole(s, "t")) << w.name;
+  }
+}
+
 }  // namespace
 }  // namespace ruvy::exchange
