@@ -384,6 +384,7 @@ class Reader {
     voice_end_ = pos_;
     if (longest_ < pos_) longest_ = pos_;
 
+    if (d->num == 0) return;  // takes no time: nothing to hold
     if (n.rest) {
       add_rest(*d);
       tie_open_ = false;

@@ -36,6 +36,12 @@ namespace ruvy {
 
 namespace {
 
+// The open dialogs show every file the program reads.
+FileRequest for_opening(FileRequest request) {
+  request.filters.front() = kOpenFilter;
+  return request;
+}
+
 constexpr int kScrollTop = 144;
 constexpr int kScrollHeight = 17;
 constexpr int kButtonTop = 168;
@@ -347,7 +353,7 @@ bool frmMain::start_up(const std::optional<std::string>& score_path) {
     chosen = score_path->empty() ? *score_path
                                  : native(QFileInfo(qpath(*score_path)).absoluteFilePath());
   } else {
-    chosen = dialogs_.open_file(file_request());
+    chosen = dialogs_.open_file(for_opening(file_request()));
   }
   return open_score(chosen);
 }
@@ -370,7 +376,7 @@ bool frmMain::open_score(const std::string& file) {
 }
 
 void frmMain::open_command() {
-  const std::string chosen = dialogs_.open_file(file_request());
+  const std::string chosen = dialogs_.open_file(for_opening(file_request()));
   if (chosen.empty()) return;  // cancelled
   if (!may_discard_changes()) return;
   open_score(native(QFileInfo(qpath(chosen)).absoluteFilePath()));
@@ -381,7 +387,9 @@ FileRequest frmMain::file_request() const {
   request.filters = {kScoreFilter, kAllFilesFilter};
   request.suffix = "xml";
   if (!path_.empty()) {
-    const QFileInfo current(qpath(path_));
+    // A score read from MusicXML is offered under the name Uložit would give it, never over
+    // the MusicXML file.
+    const QFileInfo current(qpath(from_musicxml_ ? exchange::skladba_path_beside(path_) : path_));
     request.folder = native(current.absolutePath());
     request.name = native(current.fileName());
   }

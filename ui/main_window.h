@@ -31,6 +31,7 @@ inline constexpr char kSaveQuestion[] = "Uložit změny?";
 inline constexpr char kSavedBeside[] = "Skladba je uložena do nového souboru ";
 inline constexpr char kSavedBesideEnd[] = "; soubor MusicXML zůstal, jak byl.";
 inline constexpr char kScoreFilter[] = "Skladby (*.xml)";
+inline constexpr char kOpenFilter[] = "Skladby a MusicXML (*.xml *.musicxml *.mxl)";
 inline constexpr char kAllFilesFilter[] = "Všechny soubory (*)";
 inline constexpr char kScoreTooltip[] =
     "Pravým tlačítkem myši otevřete nabídku všech příkazů s jejich klávesovými zkratkami.";

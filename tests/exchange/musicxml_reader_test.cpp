@@ -126,6 +126,11 @@ INSTANTIATE_TEST_SUITE_P(
                  4,
                  {n(14, 2), n(14, 4), n(16, 1), n(18, 1)},
                  ""},
+        ReadCase{"notes and rests of no duration are left out",
+                 partwise(measure("1", attributes(1) + note("C4", 0) + rest(0) + note("D4", 4))),
+                 4,
+                 {n(2, 8)},
+                 ""},
         ReadCase{"flats and odd sharps are spelled with sharps",
                  partwise(measure("1", attributes(1, "5/4") + note("Bb4", 1) + note("Eb5", 1) +
                                            note("E#4", 1) + note("Cb5", 1) + note("B#4", 1))),

@@ -390,9 +390,12 @@ TEST_F(CommandsTest, TheFileDialogsStartAtTheScoreWithItsNameAndFilter) {
   ASSERT_EQ(dialogs_.requests.size(), 2u);
   for (const FileRequest& request : dialogs_.requests) {
     EXPECT_EQ(request.folder, (root_ / "noty").string());
-    EXPECT_EQ(request.filters, (Texts{"Skladby (*.xml)", "Všechny soubory (*)"}));
     EXPECT_EQ(request.suffix, "xml");
   }
+  // Opening also shows MusicXML files; saving writes only score files.
+  EXPECT_EQ(dialogs_.requests[0].filters,
+            (Texts{"Skladby a MusicXML (*.xml *.musicxml *.mxl)", "Všechny soubory (*)"}));
+  EXPECT_EQ(dialogs_.requests[1].filters, (Texts{"Skladby (*.xml)", "Všechny soubory (*)"}));
   EXPECT_EQ(dialogs_.requests[1].name, "písnička.xml");
   // A name typed without an extension gets ".xml".
   EXPECT_EQ(window_->path(), (root_ / "noty" / "kopie.xml").string());

@@ -77,6 +77,17 @@ TEST_F(MusicXmlWindowTest, AnXmlFileWithMusicXmlInsideIsNotOverwritten) {
   EXPECT_EQ(read_bytes(root_ / "tune-1.xml"), sestav_xml(window_->score()));
 }
 
+TEST_F(MusicXmlWindowTest, SaveAsOffersTheScoreFileNameBeside) {
+  const fs::path source = write_score("song.musicxml", musicxml(kNotes));
+  window_ = std::make_unique<frmMain>(dialogs_, app_dir_.string());
+  ASSERT_TRUE(window_->start_up(source.string()));
+  dialogs_.save_paths = {""};  // cancelled
+  window_->cmdSaveAs_Click();
+  ASSERT_EQ(dialogs_.requests.size(), 1u);
+  EXPECT_EQ(dialogs_.requests[0].name, "song.xml");
+  EXPECT_EQ(dialogs_.requests[0].folder, root_.string());
+}
+
 TEST_F(MusicXmlWindowTest, ARefusedFileIsNotOpened) {
   const fs::path source =
       write_score("chord.musicxml",
