@@ -1,5 +1,6 @@
 #include "score/edit.h"
 
+#include <algorithm>
 #include <limits>
 
 #include "score/messages.h"
@@ -69,6 +70,134 @@ EditResult transpose_answer(Score& score, std::string_view answer) {
 
 EditResult bar_length_answer(Score& score, std::string_view answer) {
   return on_answer(score, answer, set_bar_length);
+}
+
+}  // namespace ruvy
+
+namespace ruvy {
+
+namespace {
+
+// Semitones of the seven naturals above C.
+constexpr int kNaturalSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
+// The code offset within an octave of each semitone, sharps only.
+constexpr int kSemitoneCodes[12] = {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12};
+constexpr int kCodesPerOctave = 14;
+constexpr int kHighestSemitone = 23;  // h
+
+int floor_div(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
+
+bool is_note(const Element& e) { return e.is_note != 0; }
+
+NoteEdit refused_note(const char* message) { return {false, std::string(message), std::nullopt}; }
+
+NoteEdit applied(Score& score, std::size_t selection) {
+  recompute_bounds(score);
+  return {true, std::nullopt, selection};
+}
+
+NoteEdit set_pitch(Score& score, std::size_t index, int code) {
+  if (code < kLowestCode) return refused_note(msg::kNoteTooLow);
+  if (code > kHighestCode) return refused_note(msg::kNoteTooHigh);
+  score.elements[index].vyska = static_cast<std::int16_t>(code);
+  return applied(score, index);
+}
+
+}  // namespace
+
+int semitone_of(int vyska) {
+  const int step = floor_div(vyska, 2);
+  const int sharp = vyska - 2 * step;
+  const int octave = floor_div(step, 7);
+  return 12 * octave + kNaturalSemitones[step - 7 * octave] + sharp;
+}
+
+int code_of_semitone(int semitone) {
+  const int octave = floor_div(semitone, 12);
+  return kCodesPerOctave * octave + kSemitoneCodes[semitone - 12 * octave];
+}
+
+void recompute_bounds(Score& score) {
+  score.min_vyska = 50;
+  score.max_vyska = 0;
+  bool any = false;
+  for (const Element& e : score.elements) {
+    if (!is_note(e)) continue;
+    score.min_vyska = any ? std::min(score.min_vyska, e.vyska) : e.vyska;
+    score.max_vyska = any ? std::max<std::int32_t>(score.max_vyska, e.vyska) : e.vyska;
+    any = true;
+  }
+}
+
+EditResult transpose_semitones(Score& score, int n) {
+  // Check every note first: nothing changes when one of them cannot move.
+  long long low = 0, high = 0;
+  bool any = false;
+  for (const Element& e : score.elements) {
+    if (!is_note(e)) continue;
+    const long long s = semitone_of(e.vyska);
+    low = any ? std::min(low, s) : s;
+    high = any ? std::max(high, s) : s;
+    any = true;
+  }
+  if (any && low + n < 0) return refused(msg::kSemitonesTooLow);
+  if (any && high + n > kHighestSemitone) return refused(msg::kSemitonesTooHigh);
+  for (Element& e : score.elements) {
+    if (is_note(e)) e.vyska = static_cast<std::int16_t>(code_of_semitone(semitone_of(e.vyska) + n));
+  }
+  recompute_bounds(score);
+  return {true, std::nullopt};
+}
+
+EditResult transpose_semitones_answer(Score& score, std::string_view answer) {
+  return on_answer(score, answer, transpose_semitones);
+}
+
+NoteEdit step_note(Score& score, std::size_t index, int direction) {
+  const Element& e = score.elements.at(index);
+  if (!is_note(e)) return refused_note(msg::kNotANote);
+  // A sharpened note sits on the staff place of its natural.
+  const int place = e.vyska - (e.vyska & 1);
+  return set_pitch(score, index, place + 2 * direction);
+}
+
+NoteEdit semitone_note(Score& score, std::size_t index, int direction) {
+  const Element& e = score.elements.at(index);
+  if (!is_note(e)) return refused_note(msg::kNotANote);
+  const int semitone = semitone_of(e.vyska) + direction;
+  if (semitone < 0) return refused_note(msg::kNoteTooLow);
+  if (semitone > kHighestSemitone) return refused_note(msg::kNoteTooHigh);
+  return set_pitch(score, index, code_of_semitone(semitone));
+}
+
+NoteEdit set_duration(Score& score, std::size_t index, int eighths) {
+  if (eighths <= 0) return refused_note(msg::kInvalidInput);
+  score.elements.at(index).delka = static_cast<float>(eighths);
+  return applied(score, index);
+}
+
+NoteEdit toggle_dot(Score& score, std::size_t index) {
+  const auto d = static_cast<long long>(score.elements.at(index).delka);
+  // A dotted value is three halves of a power of two: 3, 6, 12, ...
+  const bool dotted = d > 0 && d % 3 == 0 && ((d / 3) & (d / 3 - 1)) == 0;
+  if (dotted) return set_duration(score, index, static_cast<int>(d / 3 * 2));
+  if (d <= 0 || d % 2 != 0 || d > 1'000'000) return refused_note(msg::kNoDot);
+  return set_duration(score, index, static_cast<int>(d / 2 * 3));
+}
+
+NoteEdit insert_after(Score& score, std::optional<std::size_t> after, const Element& element) {
+  const std::size_t at =
+      after && *after < score.elements.size() ? *after + 1 : score.elements.size();
+  score.elements.insert(score.elements.begin() + static_cast<std::ptrdiff_t>(at), element);
+  return applied(score, at);
+}
+
+NoteEdit remove_element(Score& score, std::size_t index) {
+  score.elements.erase(score.elements.begin() + static_cast<std::ptrdiff_t>(index));
+  recompute_bounds(score);
+  NoteEdit result{true, std::nullopt, std::nullopt};
+  if (!score.elements.empty()) result.selection = std::min(index, score.elements.size() - 1);
+  return result;
 }
 
 }  // namespace ruvy

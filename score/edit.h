@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -30,5 +31,41 @@ EditResult set_bar_length(Score& score, int t);
 // and shows nothing, an answer that is not a 16-bit number gives "neplatný vstup".
 EditResult transpose_answer(Score& score, std::string_view answer);
 EditResult bar_length_answer(Score& score, std::string_view answer);
+
+// Musical transposition by n semitones: every note keeps its place in the melody's intervals
+// (C E G +2 gives D Fis A). Pitches are spelled with sharps only and never with the nameless
+// codes 5, 13 and 19; rests are left alone. Refused, with a message naming the limit, when a
+// note would leave C to h (codes 0 to 26). The bounds follow the new pitches.
+EditResult transpose_semitones(Score& score, int n);
+EditResult transpose_semitones_answer(Score& score, std::string_view answer);
+
+// Semitones above the low C of a pitch code (a nameless code sounds as the natural above).
+int semitone_of(int vyska);
+// The code of a semitone, spelled with a sharp where there is no natural.
+int code_of_semitone(int semitone);
+
+// `min_vyska` and `max_vyska` from the notes: 50 and 0 when there are none.
+void recompute_bounds(Score& score);
+
+// Single-note edits on the element at `index`. Each refuses (applied false, a message saying
+// why) a change the score cannot hold and leaves the score as it was; each recomputes the
+// bounds. Pitch edits need a note.
+struct NoteEdit {
+  bool applied = false;
+  std::optional<std::string> message;
+  std::optional<std::size_t> selection;  // the element to select afterwards
+};
+// One staff step up (+1) or down (-1), to a natural.
+NoteEdit step_note(Score& score, std::size_t index, int direction);
+// One semitone up or down, spelled with a sharp where there is no natural.
+NoteEdit semitone_note(Score& score, std::size_t index, int direction);
+// A new duration, in eighths (above 0).
+NoteEdit set_duration(Score& score, std::size_t index, int eighths);
+// Adds a dot (half the value again) or takes it away.
+NoteEdit toggle_dot(Score& score, std::size_t index);
+// Inserts `element` after `after`, or at the end when there is none; selects it.
+NoteEdit insert_after(Score& score, std::optional<std::size_t> after, const Element& element);
+// Removes the element; selects the one that took its place, else the one before.
+NoteEdit remove_element(Score& score, std::size_t index);
 
 }  // namespace ruvy

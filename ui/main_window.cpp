@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
@@ -66,26 +67,35 @@ std::string native(const QString& path) { return QFile::encodeName(path).toStdSt
 
 QString utf8(const char* text) { return QString::fromUtf8(text); }
 
+const QColor kSelectionColour(0, 90, 210);
+const QColor kSoundingColour(215, 80, 0);
+
 // "+2", "-1", "0": the way a shift is typed into the input box.
 QString signed_number(int k) { return k > 0 ? QStringLiteral("+%1").arg(k) : QString::number(k); }
 
 }  // namespace
 
-// One step of the undo history: the score before and after.
+// One step of the undo history: the score and the selection before and after.
 class frmMain::ScoreChange : public QUndoCommand {
  public:
-  ScoreChange(frmMain& window, const QString& name, Score before, Score after)
-      : QUndoCommand(name), window_(window), before_(std::move(before)), after_(std::move(after)) {}
-  void undo() override { window_.set_score(before_); }
-  void redo() override { window_.set_score(after_); }
+  ScoreChange(frmMain& window, const QString& name, Score before, Score after,
+              std::optional<std::size_t> selected_before, std::optional<std::size_t> selected_after)
+      : QUndoCommand(name),
+        window_(window),
+        before_(std::move(before)),
+        after_(std::move(after)),
+        selected_before_(selected_before),
+        selected_after_(selected_after) {}
+  void undo() override { window_.set_score(before_, selected_before_); }
+  void redo() override { window_.set_score(after_, selected_after_); }
 
  private:
   frmMain& window_;
   Score before_;
   Score after_;
+  std::optional<std::size_t> selected_before_;
+  std::optional<std::size_t> selected_after_;
 };
-
-namespace {}  // namespace
 
 ScoreView::ScoreView(const QtCanvas& canvas, QWidget* parent) : QWidget(parent), canvas_(canvas) {
   setAttribute(Qt::WA_OpaquePaintEvent);  // the canvas paints its own white background
@@ -184,6 +194,7 @@ void frmMain::add_commands() {
       {"Uložit jako…", "Ctrl+Shift+S", &frmMain::cmdSaveAs_Click},
       {nullptr, nullptr, nullptr},
       {"Transpozice…", "Ctrl+T", &frmMain::transpozice_Click},
+      {"Transponovat o půltóny…", "Ctrl+Shift+T", &frmMain::semitones_command},
       {"Změnit délku taktu…", "Ctrl+B", &frmMain::transp_Click},
   };
   for (const CommandRow& row : rows) {
@@ -230,9 +241,216 @@ void frmMain::add_commands() {
         [this, action = row.action] { scroll_->triggerAction(action); }, utf8("Posun"));
   }
 
+  add_note_commands();
+
   add_menu_separator();
   add_command(utf8("Nápověda"), {QKeySequence(Qt::Key_F1)}, [this] { show_help(); });
   add_command(utf8("Zavřít"), {QKeySequence(Qt::CTRL | Qt::Key_Q)}, [this] { close(); });
+}
+
+void frmMain::add_note_commands() {
+  const QString choose = utf8("Výběr");
+  const QString edit = utf8("Úpravy noty");
+  const QString insert = utf8("Vložit notu");
+  const auto keys = [](const char* portable) {
+    return QKeySequence::listFromString(QString::fromLatin1(portable));
+  };
+  add_command(
+      utf8("Vybrat předchozí"), keys("Ctrl+Left"), [this] { move_selection(-1); }, choose);
+  add_command(
+      utf8("Vybrat následující"), keys("Ctrl+Right"), [this] { move_selection(1); }, choose);
+  add_command(
+      utf8("Zrušit výběr"), keys("Esc"), [this] { escape(); }, choose);
+
+  struct PitchRow {
+    const char* text;
+    const char* keys;
+    bool semitone;
+    int direction;
+  };
+  const PitchRow pitches[] = {
+      {"O stupeň výš", "Up", false, 1},
+      {"O stupeň níž", "Down", false, -1},
+      {"O půltón výš", "Shift+Up", true, 1},
+      {"O půltón níž", "Shift+Down", true, -1},
+  };
+  for (const PitchRow& row : pitches) {
+    selection_commands_.push_back(add_command(
+        utf8(row.text), keys(row.keys),
+        [this, row] {
+          edit_selection(utf8("Výška noty"), [row](Score& score, std::size_t i) {
+            return row.semitone ? semitone_note(score, i, row.direction)
+                                : step_note(score, i, row.direction);
+          });
+        },
+        edit));
+  }
+  struct DurationRow {
+    const char* text;
+    const char* keys;
+    int eighths;
+  };
+  const DurationRow durations[] = {
+      {"Osmina", "1; Num+1", 1},
+      {"Čtvrťová", "2; Num+2", 2},
+      {"Čtvrťová s tečkou", "3; Num+3", 3},
+      {"Půlová", "4; Num+4", 4},
+      {"Půlová s tečkou", "6; Num+6", 6},
+      {"Celá", "8; Num+8", 8},
+  };
+  for (const DurationRow& row : durations) {
+    selection_commands_.push_back(add_command(
+        utf8(row.text), keys(row.keys),
+        [this, eighths = row.eighths] {
+          edit_selection(utf8("Délka noty"), [eighths](Score& score, std::size_t i) {
+            return set_duration(score, i, eighths);
+          });
+        },
+        edit));
+  }
+  selection_commands_.push_back(add_command(
+      utf8("Přidat nebo ubrat tečku"), keys("."),
+      [this] { edit_selection(utf8("Tečka"), toggle_dot); }, edit));
+  selection_commands_.push_back(add_command(
+      utf8("Vložit kopii"), keys("Ins"),
+      [this] { insert_element(utf8("Vložení kopie"), score_.elements[*selected_]); }, edit));
+  selection_commands_.push_back(add_command(
+      utf8("Smazat"), keys("Del"),
+      [this] {
+        edit_selection(utf8("Smazání"),
+                       [](Score& score, std::size_t i) { return remove_element(score, i); });
+      },
+      edit));
+
+  // The note names of the lower octave; Shift gives the octave above.
+  const char letters[] = {'C', 'D', 'E', 'F', 'G', 'A', 'H'};
+  for (int octave = 0; octave < 2; ++octave) {
+    for (int step = 0; step < 7; ++step) {
+      const QString letter = QString(QLatin1Char(letters[step]));
+      const auto code = static_cast<std::int16_t>(14 * octave + 2 * step);
+      const QString name = QString::fromStdString(prevedv(code));
+      add_command(
+          utf8("Nota ") + name,
+          {QKeySequence(octave == 0 ? letter : QStringLiteral("Shift+") + letter)},
+          [this, code, name] {
+            const float value = selected_ ? score_.elements[*selected_].delka : 2.0f;
+            insert_element(utf8("Vložení noty ") + name, Element{value, 1, code});
+          },
+          insert);
+    }
+  }
+  add_command(
+      utf8("Pomlka"), keys("R"),
+      [this] {
+        const float value = selected_ ? score_.elements[*selected_].delka : 2.0f;
+        insert_element(utf8("Vložení pomlky"), Element{value, 0, 0});
+      },
+      insert);
+  enable_selection_commands();
+}
+
+void frmMain::add_escape_handler(std::function<bool()> handler) {
+  escape_handlers_.push_back(std::move(handler));
+}
+
+void frmMain::escape() {
+  for (const auto& handler : escape_handlers_)
+    if (handler()) return;
+  select(std::nullopt);
+}
+
+void frmMain::edit_selection(const QString& name,
+                             const std::function<NoteEdit(Score&, std::size_t)>& edit) {
+  if (!selected_ || *selected_ >= score_.elements.size()) return;
+  Score after = score_;
+  const NoteEdit result = edit(after, *selected_);
+  if (!result.applied) {
+    QApplication::beep();
+    return;
+  }
+  change_score(name, std::move(after), result.selection);
+}
+
+void frmMain::insert_element(const QString& name, Element element) {
+  Score after = score_;
+  const NoteEdit result = insert_after(after, selected_, element);
+  change_score(name, std::move(after), result.selection);
+}
+
+void frmMain::move_selection(int direction) {
+  const std::size_t count = score_.elements.size();
+  if (count == 0) return;
+  if (!selected_) {
+    select(direction > 0 ? 0 : count - 1);
+  } else if (direction < 0 && *selected_ > 0) {
+    select(*selected_ - 1);
+  } else if (direction > 0 && *selected_ + 1 < count) {
+    select(*selected_ + 1);
+  }
+}
+
+void frmMain::select(std::optional<std::size_t> element) {
+  if (element && *element >= score_.elements.size()) element.reset();
+  selected_ = element;
+  enable_selection_commands();
+  show_highlights();
+  if (selected_) follow(*selected_);
+}
+
+void frmMain::set_sounding(std::optional<std::size_t> element) {
+  sounding_ = element;
+  show_highlights();
+  if (sounding_) follow(*sounding_);
+}
+
+void frmMain::enable_selection_commands() {
+  for (QAction* action : selection_commands_) action->setEnabled(selected_.has_value());
+}
+
+std::vector<std::pair<double, double>> frmMain::element_spans(std::size_t element) const {
+  std::vector<std::pair<double, double>> spans;
+  const auto first =
+      std::lower_bound(cut_.pieces.begin(), cut_.pieces.end(), element,
+                       [](const Piece& piece, std::size_t e) { return piece.element < e; });
+  for (auto piece = first; piece != cut_.pieces.end() && piece->element == element; ++piece)
+    spans.emplace_back(piece->pen, static_cast<double>(piece->end()));
+  return spans;
+}
+
+std::optional<std::size_t> frmMain::element_at(int x) const {
+  // The pieces lie in pen order.
+  const double twips = (x + 0.5) * kTwipsPerPixel;
+  auto after = std::upper_bound(cut_.pieces.begin(), cut_.pieces.end(), twips,
+                                [](double t, const Piece& piece) { return t < piece.pen; });
+  if (after == cut_.pieces.begin()) return std::nullopt;
+  const Piece& piece = *std::prev(after);
+  if (twips >= static_cast<double>(piece.end())) return std::nullopt;
+  return piece.element;
+}
+
+void frmMain::show_highlights() {
+  std::vector<QtCanvas::Highlight> highlights;
+  const auto add = [&](std::optional<std::size_t> element, const QColor& colour) {
+    if (!element) return;
+    for (const auto& [from, to] : element_spans(*element)) highlights.push_back({from, to, colour});
+  };
+  add(sounding_, kSoundingColour);  // the first match wins
+  add(selected_, kSelectionColour);
+  canvas_.set_highlights(std::move(highlights));
+}
+
+void frmMain::follow(std::size_t element) {
+  const auto spans = element_spans(element);
+  if (spans.empty()) return;
+  const int left = static_cast<int>(spans.front().first / kTwipsPerPixel);
+  const int right = static_cast<int>(spans.back().second / kTwipsPerPixel) + 1;
+  const int view = scroll_->value();
+  // Some of the neighbours stay in sight.
+  if (left < view + kPageOverlap) {
+    scroll_->setValue(left - kPageOverlap);
+  } else if (right > view + kClientWidth - kPageOverlap) {
+    scroll_->setValue(right - kClientWidth + kPageOverlap);
+  }
 }
 
 QAction* frmMain::add_command(const QString& text, const QList<QKeySequence>& keys,
@@ -303,14 +521,21 @@ bool frmMain::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::Wheel:  // the mouse wheel, with Shift too, scrolls along the score
       QApplication::sendEvent(scroll_, event);
       return true;
+    case QEvent::MouseButtonPress: {
+      auto* press = static_cast<QMouseEvent*>(event);
+      if (press->button() != Qt::LeftButton) break;
+      select(element_at(picruvy_->offset() + static_cast<int>(press->position().x())));
+      return true;
+    }
     case QEvent::ContextMenu: {
       auto* context = static_cast<QContextMenuEvent*>(event);
       make_context_menu()->exec(context->globalPos());
       return true;
     }
     default:
-      return QWidget::eventFilter(watched, event);
+      break;
   }
+  return QWidget::eventFilter(watched, event);
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
@@ -370,7 +595,8 @@ bool frmMain::open_score(const std::string& file) {
   path_ = file;
   from_musicxml_ = opened.format == exchange::Format::musicxml;
   setWindowTitle(qpath(path_));
-  set_score(read.score);
+  sounding_.reset();
+  set_score(read.score, std::nullopt);
   scroll_->setValue(0);
   return true;
 }
@@ -396,26 +622,49 @@ FileRequest frmMain::file_request() const {
   return request;
 }
 
-void frmMain::set_score(const Score& score) {
+void frmMain::set_score(const Score& score, std::optional<std::size_t> selection) {
   score_ = score;
   redraw();
+  select(selection);
 }
 
 void frmMain::change_score(const QString& name, Score after) {
+  change_score(name, std::move(after), selected_);
+}
+
+void frmMain::change_score(const QString& name, Score after, std::optional<std::size_t> selection) {
   if (after == score_) {
     redraw();
+    select(selection);
     return;
   }
-  undo_->push(new ScoreChange(*this, name, score_, std::move(after)));
+  undo_->push(new ScoreChange(*this, name, score_, std::move(after), selected_, selection));
+}
+
+void frmMain::semitones_command() {
+  Score after = score_;
+  const std::string answer = dialogs_.input(kSemitonePrompt).value_or("");
+  const EditResult result = transpose_semitones_answer(after, answer);
+  if (result.message) dialogs_.message(*result.message);
+  if (result.applied) {
+    const Answer shift = read_answer(answer);
+    change_score(utf8("Transpozice o půltóny ") + signed_number(shift.value), std::move(after));
+  }
 }
 
 void frmMain::redraw() {
+  try {
+    cut_ = cut_partial(score_);  // where each element is drawn, for clicks and highlights
+  } catch (const RenderError&) {
+    cut_ = Cut{};  // nothing is drawn either; the pass below says why
+  }
   try {
     draw_score(canvas_, score_, app_dir_);
   } catch (const RenderError& error) {
     // What was drawn before the error stays in view.
     dialogs_.message(error.what());
   }
+  show_highlights();
 }
 
 void frmMain::sync_scroll() {

@@ -4,12 +4,15 @@
 #include <QList>
 #include <QString>
 #include <QWidget>
+#include <cstddef>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "render/pieces.h"
+#include "score/edit.h"
 #include "score/model.h"
 #include "ui/qt_canvas.h"
 
@@ -26,6 +29,8 @@ struct FileRequest;
 
 inline constexpr char kTransposePrompt[] = "Zadej o kolik se mají ruvy posunout např +5, -1";
 inline constexpr char kBarLengthPrompt[] = "Zadej novou délku taktu";
+inline constexpr char kSemitonePrompt[] =
+    "Zadej, o kolik půltónů se mají noty posunout, např. +2, -3 (melodie zůstane stejná)";
 inline constexpr char kSaveQuestion[] = "Uložit změny?";
 // Uložit on a score read from MusicXML: + the new file, + kSavedBesideEnd.
 inline constexpr char kSavedBeside[] = "Skladba je uložena do nového souboru ";
@@ -96,6 +101,10 @@ class frmMain : public QWidget {
   // the Czech text of the entry, with "…" when the command asks something first.
   QAction* add_command(const QString& text, const QList<QKeySequence>& keys,
                        std::function<void()> run, const QString& submenu = {});
+  // Esc first asks these, in the order added, whether one of them takes it (returns true);
+  // otherwise it clears the selection. A command that also stops on Esc adds itself here
+  // instead of taking the key, which would make Esc ambiguous.
+  void add_escape_handler(std::function<bool()> handler);
   // A separator at this place of the context menu.
   void add_menu_separator();
   // The context menu as the right click shows it.
@@ -108,8 +117,25 @@ class frmMain : public QWidget {
   void show_help();
 
   // Replaces the score as one step of the undo history named `name` ("Transpozice +2"), and
-  // draws it. A score equal to the current one only draws.
+  // draws it; undo restores the selection of before, redo the one of after. A score equal to
+  // the current one only draws.
   void change_score(const QString& name, Score after);
+  void change_score(const QString& name, Score after, std::optional<std::size_t> selection);
+
+  // Ctrl+Shift+T: musical transposition by the number of semitones asked for.
+  void semitones_command();
+
+  // The selected element, drawn in the selection colour; the view follows it.
+  std::optional<std::size_t> selection() const { return selected_; }
+  void select(std::optional<std::size_t> element);
+  // The element drawn at canvas pixel column `x`, if any.
+  std::optional<std::size_t> element_at(int x) const;
+  // The element being played, drawn in the sounding colour; nullopt when none.
+  void set_sounding(std::optional<std::size_t> element);
+  // The canvas spans of an element's pieces, in twips.
+  std::vector<std::pair<double, double>> element_spans(std::size_t element) const;
+  // The score cut into pieces as last drawn.
+  const Cut& cut() const { return cut_; }
   QUndoStack& undo_stack() { return *undo_; }
 
   const Score& score() const { return score_; }
@@ -132,11 +158,22 @@ class frmMain : public QWidget {
   class ScoreChange;
 
   void add_commands();
+  void add_note_commands();
+  // Runs a single-note edit on the selection as one undo step named `name`; a refused edit
+  // beeps and changes nothing.
+  void edit_selection(const QString& name,
+                      const std::function<NoteEdit(Score&, std::size_t)>& edit);
+  void insert_element(const QString& name, Element element);
+  void move_selection(int direction);
+  void escape();
+  void show_highlights();
+  void follow(std::size_t element);
+  void enable_selection_commands();
   void redraw();
   bool save_to(const std::string& path);
   bool save_in_place();
   void sync_scroll();
-  void set_score(const Score& score);
+  void set_score(const Score& score, std::optional<std::size_t> selection);
   FileRequest file_request() const;
 
   Dialogs& dialogs_;
@@ -147,6 +184,11 @@ class frmMain : public QWidget {
   QtCanvas canvas_;
   std::unique_ptr<QUndoStack> undo_;
   std::vector<std::pair<QString, QAction*>> commands_;
+  std::vector<QAction*> selection_commands_;  // enabled only with a selection
+  std::vector<std::function<bool()>> escape_handlers_;
+  Cut cut_;
+  std::optional<std::size_t> selected_;
+  std::optional<std::size_t> sounding_;
 
   ScoreView* picruvy_ = nullptr;
   QScrollBar* scroll_ = nullptr;

@@ -124,6 +124,36 @@ struct QtCanvas::Impl {
   double width = kInitialWidth;
   std::function<void()> on_change;
 
+  std::vector<Highlight> highlights;
+  // Images recoloured for a highlight, by image and colour.
+  mutable std::unordered_map<std::uint64_t, QImage> tinted;
+
+  // The highlight colour of a narrow item, or nullptr.
+  const QColor* highlight_of(const CanvasItem& item) const {
+    if (highlights.empty() || std::int64_t{item.right} - item.left > kWideItemPx) return nullptr;
+    const double middle = (item.left + item.right) / 2.0;
+    for (const Highlight& h : highlights) {
+      if (middle >= twips_to_px(h.from) && middle < twips_to_px(h.to)) return &h.colour;
+    }
+    return nullptr;
+  }
+
+  const QImage& tinted_image(int image, const QColor& colour) const {
+    const std::uint64_t key = (std::uint64_t(std::uint32_t(image)) << 32) | colour.rgba();
+    auto hit = tinted.find(key);
+    if (hit != tinted.end()) return hit->second;
+    QImage copy = images[image].convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    QPainter tint(&copy);
+    // Opaque glyphs are black on white: lighten turns the black into the colour and keeps the
+    // white. Glyphs with transparency take the colour wherever they are drawn.
+    const bool opaque = !images[image].hasAlphaChannel();
+    tint.setCompositionMode(opaque ? QPainter::CompositionMode_Lighten
+                                   : QPainter::CompositionMode_SourceAtop);
+    tint.fillRect(copy.rect(), colour);
+    tint.end();
+    return tinted.emplace(key, std::move(copy)).first->second;
+  }
+
   void changed() const {
     if (on_change) on_change();
   }
@@ -307,8 +337,17 @@ void QtCanvas::clear() {
   impl_->wide.clear();
   impl_->images.clear();
   impl_->pass_cache.clear();
+  impl_->tinted.clear();
   impl_->changed();
 }
+
+void QtCanvas::set_highlights(std::vector<Highlight> highlights) {
+  if (highlights == impl_->highlights) return;
+  impl_->highlights = std::move(highlights);
+  impl_->changed();
+}
+
+const std::vector<QtCanvas::Highlight>& QtCanvas::highlights() const { return impl_->highlights; }
 
 double QtCanvas::width() const { return impl_->width; }
 
@@ -329,12 +368,16 @@ void QtCanvas::set_on_change(std::function<void()> callback) {
 void QtCanvas::paint(QPainter& painter, const QRect& view) const {
   painter.save();
   painter.fillRect(view, Qt::white);
-  const QColor ink(Qt::black);
+  const QColor black(Qt::black);
   for (auto id : impl_->visible(view)) {
     const CanvasItem item = impl_->whole(impl_->items[id]);
+    const QColor* highlight = impl_->highlight_of(item);
+    const QColor& ink = highlight != nullptr ? *highlight : black;
     switch (item.kind) {
       case CanvasItem::Kind::Image:
-        painter.drawImage(QPoint(item.left, item.top), impl_->images[item.image]);
+        painter.drawImage(QPoint(item.left, item.top),
+                          highlight != nullptr ? impl_->tinted_image(item.image, *highlight)
+                                               : impl_->images[item.image]);
         break;
       case CanvasItem::Kind::Line:
         if (item.a == item.c || item.b == item.d) {

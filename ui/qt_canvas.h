@@ -1,10 +1,12 @@
 #pragma once
 
+#include <QColor>
 #include <QRect>
 #include <QSize>
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "render/canvas.h"
 
@@ -41,6 +43,16 @@ class QtCanvas : public Canvas {
   // Paints what intersects `view` (canvas pixels) onto `painter`, whose origin is the canvas's
   // top-left pixel. White background included.
   void paint(QPainter& painter, const QRect& view) const;
+  // Parts of the score drawn in a colour instead of black: every item except the staff lines
+  // whose middle lies in [from, to) twips. The window marks an element this way by its pieces.
+  struct Highlight {
+    double from = 0, to = 0;
+    QColor colour;
+    friend bool operator==(const Highlight&, const Highlight&) = default;
+  };
+  void set_highlights(std::vector<Highlight> highlights);
+  const std::vector<Highlight>& highlights() const;
+
   // Called when the canvas is cleared or resized, so a widget can follow its width and schedule
   // a repaint: once or twice per drawing pass (which ends with set_width), never per item.
   void set_on_change(std::function<void()> callback);
