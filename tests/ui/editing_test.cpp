@@ -1,0 +1,322 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QImage>
+#include <QScrollBar>
+#include <QTest>
+#include <QUndoStack>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "score/edit.h"
+#include "score/messages.h"
+#include "tests/ui/ui_fixture.h"
+#include "ui/main_window.h"
+#include "ui/scripted_dialogs.h"
+
+namespace ruvy {
+namespace {
+
+namespace fs = std::filesystem;
+using testing::score_xml;
+using Texts = std::vector<std::string>;
+using Codes = std::vector<int>;
+
+// C E G as quarters, then a quarter rest.
+const std::string kTriad =
+    R"(<nota delka="1" vyska="C"/><nota delka="1" vyska="E"/><nota delka="1" vyska="G"/>)"
+    R"(<pomlka delka="1"/>)";
+
+std::string quarters(int n) {
+  std::string children;
+  for (int i = 0; i < n; ++i) children += R"(<nota delka="1" vyska="G"/>)";
+  return children;
+}
+
+bool has_colour(const QImage& image) {
+  for (int y = 0; y < image.height(); ++y)
+    for (int x = 0; x < image.width(); ++x) {
+      const QRgb p = image.pixel(x, y);
+      if (qBlue(p) > qRed(p) + 80) return true;
+    }
+  return false;
+}
+
+class EditingTest : public testing::UiTest {
+ protected:
+  void open(const std::string& children) {
+    file_ = write_score("score.xml", score_xml(children));
+    window_ = std::make_unique<frmMain>(dialogs_, app_dir_.string());
+    ASSERT_TRUE(window_->start_up(file_.string()));
+    window_->show();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  }
+
+  void key(QKeyCombination combination) {
+    QTest::keyClick(window_.get(), combination.key(), combination.keyboardModifiers());
+  }
+
+  // A click in the middle of the element's first piece, in view coordinates.
+  void click_on(std::size_t element) {
+    const auto spans = window_->element_spans(element);
+    ASSERT_FALSE(spans.empty());
+    const int x = static_cast<int>((spans[0].first + spans[0].second) / 2 / 15) -
+                  window_->picruvy()->offset();
+    QTest::mouseClick(window_->picruvy(), Qt::LeftButton, Qt::NoModifier, QPoint(x, 60));
+  }
+
+  Codes codes() const {
+    Codes out;
+    for (const Element& e : window_->score().elements) out.push_back(e.vyska);
+    return out;
+  }
+  std::vector<float> lengths() const {
+    std::vector<float> out;
+    for (const Element& e : window_->score().elements) out.push_back(e.delka);
+    return out;
+  }
+
+  QImage view() const { return window_->picruvy()->grab().toImage(); }
+
+  ScriptedDialogs dialogs_;
+  fs::path file_;
+  std::unique_ptr<frmMain> window_;
+};
+
+TEST_F(EditingTest, AClickSelectsTheNoteAndDrawsItInColour) {
+  open(kTriad);
+  EXPECT_FALSE(has_colour(view()));
+  for (std::size_t element : {1u, 3u, 0u}) {
+    click_on(element);
+    EXPECT_EQ(window_->selection(), element);
+    ASSERT_EQ(window_->canvas().highlights().size(), 1u);
+    const auto [from, to] = window_->element_spans(element)[0];
+    EXPECT_EQ(window_->canvas().highlights()[0].from, from);
+    EXPECT_EQ(window_->canvas().highlights()[0].to, to);
+    EXPECT_TRUE(has_colour(view()));
+  }
+  // Only the selected element is coloured: the part of the view left of it stays black.
+  click_on(2);
+  const int left = static_cast<int>(window_->element_spans(2)[0].first / 15);
+  EXPECT_FALSE(has_colour(view().copy(0, 0, left - 1, 137)));
+
+  key(QKeyCombination(Qt::Key_Escape));
+  EXPECT_EQ(window_->selection(), std::nullopt);
+  EXPECT_FALSE(has_colour(view()));
+
+  // A click beside every note clears the selection too.
+  click_on(1);
+  QTest::mouseClick(window_->picruvy(), Qt::LeftButton, Qt::NoModifier, QPoint(5, 60));
+  EXPECT_EQ(window_->selection(), std::nullopt);
+}
+
+TEST_F(EditingTest, CtrlWithTheArrowsMovesTheSelectionAndTheViewFollows) {
+  open(quarters(80));
+  key(Qt::CTRL | Qt::Key_Right);
+  EXPECT_EQ(window_->selection(), 0u);
+  key(Qt::CTRL | Qt::Key_Left);
+  EXPECT_EQ(window_->selection(), 0u);  // stays at the first
+  for (int i = 0; i < 79; ++i) key(Qt::CTRL | Qt::Key_Right);
+  EXPECT_EQ(window_->selection(), 79u);
+  key(Qt::CTRL | Qt::Key_Right);
+  EXPECT_EQ(window_->selection(), 79u);
+  // The last note is in view.
+  const auto spans = window_->element_spans(79);
+  const int offset = window_->picruvy()->offset();
+  EXPECT_GT(offset, 0);
+  EXPECT_GE(spans[0].first / 15, offset);
+  EXPECT_LE(spans[0].second / 15, offset + 617);
+  key(QKeyCombination(Qt::Key_Home));
+  click_on(0);
+  key(Qt::CTRL | Qt::Key_Left);
+  EXPECT_EQ(window_->selection(), 0u);
+}
+
+struct KeyEdit {
+  const char* name;
+  std::vector<QKeyCombination> keys;  // pressed with element 1 (E, a quarter) selected
+  Codes codes;
+  std::vector<float> lengths;
+  std::optional<std::size_t> selection;
+  const char* undo_name;
+};
+
+void PrintTo(const KeyEdit& c, std::ostream* os) { *os << c.name; }
+
+class KeyEditTest : public EditingTest, public ::testing::WithParamInterface<KeyEdit> {};
+
+TEST_P(KeyEditTest, TheKeyEditsTheSelectionAndUndoTakesItBack) {
+  const KeyEdit& c = GetParam();
+  open(kTriad);
+  const Score before = window_->score();
+  click_on(1);
+  for (QKeyCombination k : c.keys) key(k);
+  EXPECT_EQ(codes(), c.codes);
+  EXPECT_EQ(lengths(), c.lengths);
+  EXPECT_EQ(window_->selection(), c.selection);
+  const Score& after = window_->score();
+  Score bounds = after;
+  recompute_bounds(bounds);
+  EXPECT_EQ(after.min_vyska, bounds.min_vyska);
+  EXPECT_EQ(after.max_vyska, bounds.max_vyska);
+  EXPECT_EQ(window_->undo_stack().undoText().toStdString(), c.undo_name);
+  EXPECT_TRUE(window_->has_unsaved_changes());
+
+  for (std::size_t i = 0; i < c.keys.size(); ++i) key(Qt::CTRL | Qt::Key_Z);
+  EXPECT_EQ(window_->score(), before);
+  EXPECT_EQ(window_->selection(), 1u);
+  EXPECT_FALSE(window_->has_unsaved_changes());
+}
+
+const auto Up = QKeyCombination(Qt::Key_Up);
+const auto Down = QKeyCombination(Qt::Key_Down);
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, KeyEditTest,
+    ::testing::Values(
+        KeyEdit{"step_up", {Up}, {0, 6, 8, 0}, {2, 2, 2, 2}, 1, "Výška noty"},
+        KeyEdit{"two_steps_down", {Down, Down}, {0, 0, 8, 0}, {2, 2, 2, 2}, 1, "Výška noty"},
+        KeyEdit{
+            "semitone_up", {Qt::SHIFT | Qt::Key_Up}, {0, 6, 8, 0}, {2, 2, 2, 2}, 1, "Výška noty"},
+        KeyEdit{"semitone_down",
+                {Qt::SHIFT | Qt::Key_Down},
+                {0, 3, 8, 0},
+                {2, 2, 2, 2},
+                1,
+                "Výška noty"},
+        KeyEdit{"half", {QKeyCombination(Qt::Key_4)}, {0, 4, 8, 0}, {2, 4, 2, 2}, 1, "Délka noty"},
+        KeyEdit{
+            "eighth", {QKeyCombination(Qt::Key_1)}, {0, 4, 8, 0}, {2, 1, 2, 2}, 1, "Délka noty"},
+        KeyEdit{"whole", {QKeyCombination(Qt::Key_8)}, {0, 4, 8, 0}, {2, 8, 2, 2}, 1, "Délka noty"},
+        KeyEdit{"dot", {QKeyCombination(Qt::Key_Period)}, {0, 4, 8, 0}, {2, 3, 2, 2}, 1, "Tečka"},
+        KeyEdit{"letter_a",
+                {QKeyCombination(Qt::Key_A)},
+                {0, 4, 10, 8, 0},
+                {2, 2, 2, 2, 2},
+                2,
+                "Vložení noty A"},
+        KeyEdit{"shift_letter_is_an_octave_up",
+                {Qt::SHIFT | Qt::Key_H},
+                {0, 4, 26, 8, 0},
+                {2, 2, 2, 2, 2},
+                2,
+                "Vložení noty h"},
+        KeyEdit{"melody_by_letters",
+                {QKeyCombination(Qt::Key_F), QKeyCombination(Qt::Key_D)},
+                {0, 4, 6, 2, 8, 0},
+                {2, 2, 2, 2, 2, 2},
+                3,
+                "Vložení noty D"},
+        KeyEdit{"rest",
+                {QKeyCombination(Qt::Key_R)},
+                {0, 4, 0, 8, 0},
+                {2, 2, 2, 2, 2},
+                2,
+                "Vložení pomlky"},
+        KeyEdit{"copy",
+                {QKeyCombination(Qt::Key_Insert)},
+                {0, 4, 4, 8, 0},
+                {2, 2, 2, 2, 2},
+                2,
+                "Vložení kopie"},
+        KeyEdit{"delete", {QKeyCombination(Qt::Key_Delete)}, {0, 8, 0}, {2, 2, 2}, 1, "Smazání"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EditingTest, EditsThatTheScoreCannotHoldChangeNothing) {
+  open(R"(<nota delka="0.5" vyska="h"/><nota delka="1" vyska="C"/><pomlka delka="1"/>)");
+  const Score before = window_->score();
+  struct Refused {
+    std::size_t element;
+    QKeyCombination key;
+  };
+  for (const Refused& r : {Refused{0, Up}, Refused{0, Qt::SHIFT | Qt::Key_Up},
+                           Refused{0, QKeyCombination(Qt::Key_Period)}, Refused{1, Down},
+                           Refused{1, Qt::SHIFT | Qt::Key_Down}, Refused{2, Up}}) {
+    click_on(r.element);
+    key(r.key);
+    EXPECT_EQ(window_->score(), before) << r.element;
+  }
+  EXPECT_EQ(window_->undo_stack().count(), 0);
+  EXPECT_TRUE(dialogs_.calls.empty());
+}
+
+TEST_F(EditingTest, WithoutASelectionOnlyEnteringWorks) {
+  open(kTriad);
+  for (QKeyCombination k : {Up, QKeyCombination(Qt::Key_4), QKeyCombination(Qt::Key_Delete),
+                            QKeyCombination(Qt::Key_Period)})
+    key(k);
+  EXPECT_EQ(window_->undo_stack().count(), 0);
+  // A letter appends a quarter and selects it.
+  key(QKeyCombination(Qt::Key_D));
+  EXPECT_EQ(codes(), (Codes{0, 4, 8, 0, 2}));
+  EXPECT_EQ(lengths().back(), 2);
+  EXPECT_EQ(window_->selection(), 4u);
+  EXPECT_EQ(window_->score().elements.back().is_note, 1);
+}
+
+TEST_F(EditingTest, TheLayoutFollowsAnEdit) {
+  open(quarters(4));
+  const int before = window_->canvas().size_px().width();
+  click_on(3);
+  key(QKeyCombination(Qt::Key_8));  // a whole note after three quarters crosses the bar line
+  const Cut& cut = window_->cut();
+  ASSERT_EQ(cut.bar_lines.size(), 1u);
+  std::size_t pieces_of_last = 0;
+  for (const Piece& p : cut.pieces) pieces_of_last += p.element == 3;
+  EXPECT_EQ(pieces_of_last, 2u);  // tied over the bar line
+  EXPECT_EQ(window_->element_spans(3).size(), 2u);
+  EXPECT_EQ(window_->canvas().highlights().size(), 2u);
+  EXPECT_GE(window_->canvas().size_px().width(), before);
+}
+
+TEST_F(EditingTest, SemitoneTranspositionKeepsTheMelodyAndIsOneStep) {
+  open(kTriad);
+  dialogs_.inputs = {"+2"};
+  key(Qt::CTRL | Qt::SHIFT | Qt::Key_T);
+  EXPECT_EQ(dialogs_.prompts, Texts{kSemitonePrompt});
+  EXPECT_EQ(codes(), (Codes{2, 7, 10, 0}));  // D Fis A, the rest alone
+  EXPECT_EQ(window_->score().min_vyska, 2);
+  EXPECT_EQ(window_->score().max_vyska, 10);
+  EXPECT_EQ(window_->undo_stack().undoText().toStdString(), "Transpozice o půltóny +2");
+
+  dialogs_.inputs = {"+20"};
+  window_->semitones_command();
+  EXPECT_EQ(dialogs_.messages, Texts{msg::kSemitonesTooHigh});
+  EXPECT_EQ(codes(), (Codes{2, 7, 10, 0}));
+
+  key(Qt::CTRL | Qt::Key_Z);
+  EXPECT_EQ(codes(), (Codes{0, 4, 8, 0}));
+}
+
+TEST_F(EditingTest, ASoundingNoteHasItsOwnColour) {
+  open(kTriad);
+  click_on(0);
+  window_->set_sounding(2);
+  const auto& h = window_->canvas().highlights();
+  ASSERT_EQ(h.size(), 2u);
+  EXPECT_NE(h[0].colour, h[1].colour);
+  window_->set_sounding(std::nullopt);
+  EXPECT_EQ(window_->canvas().highlights().size(), 1u);
+}
+
+TEST_F(EditingTest, EscapeAsksItsHandlersFirst) {
+  open(kTriad);
+  click_on(1);
+  bool playing = true;
+  window_->add_escape_handler([&] {
+    const bool was = playing;
+    playing = false;
+    return was;
+  });
+  key(QKeyCombination(Qt::Key_Escape));
+  EXPECT_FALSE(playing);
+  EXPECT_EQ(window_->selection(), 1u);
+  key(QKeyCombination(Qt::Key_Escape));
+  EXPECT_EQ(window_->selection(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace ruvy
