@@ -12,6 +12,8 @@
 namespace ruvy::app {
 
 void write_png_export(const cli::ExportJob& job, ByteSink& out) {
+  // A picture too wide to write is refused from a pass that keeps nothing, before the drawing.
+  check_png_width(drawn_width(job.score), out.path());
   QtCanvas canvas;
   draw_score(canvas, job.score, job.app_dir.string());
   write_png(canvas, out);

@@ -62,4 +62,6 @@ void draw_score(Canvas& canvas, const Score& score, const std::string& app_dir) 
   canvas.set_width(canvas_width_for(std::max(pen, painter.reach())));
 }
 
+double drawn_width(const Score& score) { return canvas_width_for(cut_end(score)); }
+
 }  // namespace ruvy

@@ -21,4 +21,7 @@ std::int32_t vykresli(Canvas& canvas, const Score& score, const std::string& app
 // fails. A RenderError is rethrown after that.
 void draw_score(Canvas& canvas, const Score& score, const std::string& app_dir);
 
+// The width in twips draw_score leaves the canvas at, from a pass that draws and keeps nothing.
+double drawn_width(const Score& score);
+
 }  // namespace ruvy

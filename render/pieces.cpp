@@ -194,6 +194,11 @@ struct Counter {
   std::size_t bar_lines = 0;
 };
 
+[[noreturn]] void throw_too_many_items() {
+  throw RenderError("Skladba je příliš složitá, nelze ji vykreslit: měla by více než " +
+                    std::to_string(kMaxDrawnItems) + " kreslených prvků");
+}
+
 struct Collector {
   Cut& cut;
   bool piece(const Piece& p) {
@@ -245,10 +250,7 @@ Cut cut_partial(const Score& score) {
   std::int32_t end = 0;
   walk(score, counter, end);
   const std::size_t fixed = 1 + (score.takt > 2 && score.takt < 6 ? 1 : 0) + 5;
-  if (counter.items > kMaxDrawnItems) {
-    throw RenderError("Skladba je příliš složitá, nelze ji vykreslit: měla by více než " +
-                      std::to_string(kMaxDrawnItems) + " kreslených prvků");
-  }
+  if (counter.items > kMaxDrawnItems) throw_too_many_items();
   Cut cut;
   cut.pieces.reserve(counter.pieces);
   cut.bar_lines.reserve(counter.bar_lines);
@@ -256,6 +258,14 @@ Cut cut_partial(const Score& score) {
   cut.error = walk(score, collector, cut.end);
   cut.drawn_items = counter.items + fixed;
   return cut;
+}
+
+std::int32_t cut_end(const Score& score) {
+  Counter counter;
+  std::int32_t end = 0;
+  walk(score, counter, end);
+  if (counter.items > kMaxDrawnItems) throw_too_many_items();
+  return end;
 }
 
 Cut cut_into_bars(const Score& score) {

@@ -70,6 +70,12 @@ Cut cut_partial(const Score& score);
 // The same, but any early end is thrown as a RenderError.
 Cut cut_into_bars(const Score& score);
 
+// The final pen position of the cut from a walk that keeps nothing, so a caller knows the width
+// of a drawing before anything is drawn. Where a pen would leave the 32-bit range it is the
+// furthest pen reached. Throws RenderError as cut_partial does (too many items, a bar length of
+// 0, a broken duration).
+std::int32_t cut_end(const Score& score);
+
 // The element's duration in eighths, checked (RenderError for a broken model).
 std::int64_t element_eighths(const Element& element);
 

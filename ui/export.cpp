@@ -3,7 +3,6 @@
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
-#include <QImageWriter>
 #include <QPainter>
 #include <QString>
 #include <algorithm>
@@ -11,9 +10,12 @@
 #include <cmath>
 #include <cstring>
 #include <exception>
+#include <memory>
 #include <numbers>
 #include <string_view>
 #include <unordered_map>
+
+#include <spng.h>
 
 #include "ui/qt_canvas_items.h"
 
@@ -21,7 +23,7 @@ namespace ruvy {
 
 namespace {
 
-// Painting goes through an RGB strip this wide; only the grey result is kept whole.
+// The grey image is painted in strips this wide (a view of the window's kind, in pixels).
 constexpr int kStripPx = 4096;
 // 96 dpi: 15 twips to the pixel.
 constexpr int kDotsPerMeter = 3780;
@@ -41,13 +43,16 @@ std::string lower_extension(const std::string& path) {
   return ext;
 }
 
+void check_width_px(int width, const std::string& path) {
+  if (width <= 0) throw ExportError(cannot_save(path) + ": plátno je prázdné.");
+  if (width > kMaxPngWidthPx)
+    throw ExportError(cannot_save(path) + ": obrázek by byl široký " + std::to_string(width) +
+                      " pixelů, PNG nejvýše " + std::to_string(kMaxPngWidthPx) +
+                      ". Uložte jej jako SVG.");
+}
+
 void check_size(const QtCanvas& canvas, const std::string& path) {
-  const QSize size = canvas.size_px();
-  if (size.width() <= 0) throw ExportError(cannot_save(path) + ": plátno je prázdné.");
-  if (size.width() > kMaxPngWidthPx)
-    throw ExportError(cannot_save(path) + ": obrázek by byl široký " +
-                      std::to_string(size.width()) + " pixelů, PNG nejvýše " +
-                      std::to_string(kMaxPngWidthPx) + ". Uložte jej jako SVG.");
+  check_width_px(canvas.size_px().width(), path);
 }
 
 QImage render_checked(const QtCanvas& canvas, const std::string& path) {
@@ -56,20 +61,60 @@ QImage render_checked(const QtCanvas& canvas, const std::string& path) {
   if (grey.isNull()) throw ExportError(cannot_save(path) + ": na obrázek není dost paměti.");
   grey.setDotsPerMeterX(kDotsPerMeter);
   grey.setDotsPerMeterY(kDotsPerMeter);
-  QImage strip(std::min(kStripPx, size.width()), size.height(), QImage::Format_RGB32);
-  if (strip.isNull()) throw ExportError(cannot_save(path) + ": na obrázek není dost paměti.");
-  for (int x0 = 0; x0 < size.width(); x0 += strip.width()) {
-    const int w = std::min(strip.width(), size.width() - x0);
-    {
-      QPainter painter(&strip);
-      painter.translate(-x0, 0);
-      canvas.paint(painter, QRect(x0, 0, w, size.height()));
-    }
-    const QImage strip_grey = strip.convertToFormat(QImage::Format_Grayscale8);
-    for (int y = 0; y < size.height(); ++y)
-      std::memcpy(grey.scanLine(y) + x0, strip_grey.constScanLine(y), static_cast<std::size_t>(w));
+  // Each strip is painted straight into its columns of the grey image, with the same view and
+  // offset as before, so antialiased edges at strip boundaries come out as they always have.
+  uchar* const bits = grey.bits();
+  for (int x0 = 0; x0 < size.width(); x0 += kStripPx) {
+    const int w = std::min(kStripPx, size.width() - x0);
+    QImage strip(bits + x0, w, size.height(), grey.bytesPerLine(), QImage::Format_Grayscale8);
+    QPainter painter(&strip);
+    painter.translate(-x0, 0);
+    canvas.paint(painter, QRect(x0, 0, w, size.height()));
   }
   return grey;
+}
+
+// Rows of a grey image as PNG through libspng at zlib level 2 without row filters: several
+// times faster than Qt's encoder (level 6 with filters chosen per row), the same pixels, and
+// a file about twice as large, still a few kilobytes per thousand notes.
+void encode_png(const QImage& grey, ByteSink& out) {
+  struct Stream {
+    ByteSink& out;
+    std::exception_ptr error;
+  } stream{out, nullptr};
+  const auto write = [](spng_ctx*, void* user, void* data, std::size_t length) -> int {
+    auto& s = *static_cast<Stream*>(user);
+    try {
+      s.out.write(std::string_view(static_cast<const char*>(data), length));
+    } catch (...) {
+      s.error = std::current_exception();
+      return SPNG_IO_ERROR;
+    }
+    return 0;
+  };
+  std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
+  if (!ctx) throw ExportError(cannot_save(out.path()) + ": na obrázek není dost paměti.");
+  spng_ihdr ihdr{};
+  ihdr.width = static_cast<std::uint32_t>(grey.width());
+  ihdr.height = static_cast<std::uint32_t>(grey.height());
+  ihdr.bit_depth = 8;
+  ihdr.color_type = SPNG_COLOR_TYPE_GRAYSCALE;
+  spng_phys phys{};
+  phys.ppu_x = phys.ppu_y = static_cast<std::uint32_t>(grey.dotsPerMeterX());
+  phys.unit_specifier = 1;  // metres
+  int err = spng_set_png_stream(ctx.get(), write, &stream);
+  if (!err) err = spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, 2);
+  if (!err) err = spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING);
+  if (!err) err = spng_set_ihdr(ctx.get(), &ihdr);
+  if (!err) err = spng_set_phys(ctx.get(), &phys);
+  if (!err) err = spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE);
+  for (int y = 0; !err && y < grey.height(); ++y) {
+    err = spng_encode_row(ctx.get(), grey.constScanLine(y), static_cast<std::size_t>(grey.width()));
+    if (err == SPNG_EOI) err = 0;
+  }
+  if (!err) err = spng_encode_chunks(ctx.get());
+  if (stream.error) std::rethrow_exception(stream.error);
+  if (err) throw ExportError(cannot_save(out.path()));
 }
 
 // Numbers for SVG attributes: C locale, at most three decimals, no trailing zeros.
@@ -88,33 +133,6 @@ void put_number(std::string& out, double value) {
   if (text == "-0") text = "0";
   out += text;
 }
-
-// Hands Qt's writers a device that feeds a sink. The sink's error cannot travel through the
-// image encoder's C code, so it is kept and thrown once the encoder has returned.
-class SinkDevice final : public QIODevice {
- public:
-  explicit SinkDevice(ByteSink& sink) : sink_(sink) { open(QIODevice::WriteOnly); }
-  void rethrow() const {
-    if (error_) std::rethrow_exception(error_);
-  }
-
- protected:
-  qint64 readData(char*, qint64) override { return -1; }
-  qint64 writeData(const char* data, qint64 len) override {
-    if (error_) return -1;
-    try {
-      sink_.write(std::string_view(data, static_cast<std::size_t>(len)));
-    } catch (...) {
-      error_ = std::current_exception();
-      return -1;
-    }
-    return len;
-  }
-
- private:
-  ByteSink& sink_;
-  std::exception_ptr error_;
-};
 
 struct SvgWriter {
   ByteSink& out;
@@ -201,6 +219,12 @@ std::optional<ImageFormat> image_format_for(const std::string& path) {
   return std::nullopt;
 }
 
+void check_png_width(double width_twips, const std::string& path) {
+  // As QtCanvas::size_px() counts it.
+  const double px = std::ceil(width_twips / 15);
+  check_width_px(px > 0 ? static_cast<int>(std::min(px, 2147483647.0)) : 0, path);
+}
+
 QImage render_image(const QtCanvas& canvas) {
   check_size(canvas, "");
   return render_checked(canvas, "");
@@ -209,12 +233,7 @@ QImage render_image(const QtCanvas& canvas) {
 void write_png(const QtCanvas& canvas, ByteSink& out) {
   const std::string& path = out.path();
   check_size(canvas, path);
-  const QImage image = render_checked(canvas, path);
-  SinkDevice device(out);
-  QImageWriter writer(&device, "png");
-  const bool written = writer.write(image);
-  device.rethrow();
-  if (!written) throw ExportError(cannot_save(path));
+  encode_png(render_checked(canvas, path), out);
 }
 
 void write_svg(const QtCanvas& canvas, ByteSink& out) {

@@ -26,6 +26,10 @@ std::optional<ImageFormat> image_format_for(const std::string& path);
 // (one byte per pixel, so at most 137 MB).
 inline constexpr int kMaxPngWidthPx = 1'000'000;
 
+// Throws the ExportError write_png gives for a canvas `width_twips` wide (empty, too wide), so a
+// picture that cannot be written is refused before anything is drawn.
+void check_png_width(double width_twips, const std::string& path);
+
 // The whole canvas at one pixel per 15 twips, as the window shows it, in 8-bit grey.
 // Throws ExportError when the canvas is too wide or memory runs out.
 QImage render_image(const QtCanvas& canvas);

@@ -235,4 +235,24 @@ TEST_F(Export, TooWideForPngEndsWithAMessageAndNoFile) {
   EXPECT_EQ(r.status, 0) << r.err;
 }
 
+// The width is known from a pass that keeps nothing: a program folder without its glyph images
+// cannot draw anything, yet the refusal comes first.
+TEST_F(Export, TooWideForPngIsRefusedBeforeAnythingIsDrawn) {
+  const fs::path app = dir / "app";
+  fs::create_directories(app);
+  for (const auto& entry : fs::directory_iterator(fs::path(RUVY_BIN).parent_path()))
+    if (entry.is_regular_file()) fs::copy_file(entry.path(), app / entry.path().filename());
+  const fs::path score = dir / "obri.xml", out = dir / "obri.png";
+  spit(score, long_score(40'000));
+  Outcome r = run((app / fs::path(RUVY_BIN).filename()).string(),
+                  {"--export", out.string(), score.string()}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("obrázek by byl široký "), std::string::npos) << r.err;
+  EXPECT_FALSE(fs::exists(out));
+  // The same folder cannot draw a picture that fits: the images are really missing.
+  r = run((app / fs::path(RUVY_BIN).filename()).string(), {"--export", out.string(), example}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Nelze načíst obrázek"), std::string::npos) << r.err;
+}
+
 }  // namespace
