@@ -13,8 +13,11 @@ class RenderError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// Where a text stands relative to its anchor point.
+enum class TextAlign { left, centre, right };
+
 // The drawing surface. Coordinates are twips (1/1440 inch), origin top-left, y downward.
-// Backends: recording (tests), Qt raster (the window, PNG), SVG.
+// Backends: recording (tests), Qt raster (the window, PNG), SVG, and pages (PDF, printer).
 class Canvas {
  public:
   virtual ~Canvas() = default;
@@ -37,6 +40,12 @@ class Canvas {
   virtual void disc(double x, double y, double radius) = 0;
   // An arc from `start` to `end` radians, counter-clockwise on screen, 0 pointing right.
   virtual void arc(double x, double y, double radius, double start, double end) = 0;
+  // Text in a serif face `size` twips high (the em), its baseline at y, anchored at x.
+  // A backend without text throws RenderError.
+  virtual void text(const std::string& utf8, double x, double y, double size, TextAlign align);
+  // Starts a new page `width` x `height` twips; what follows is drawn on it, origin at its
+  // top-left corner. A backend without pages (the window's one long strip) throws RenderError.
+  virtual void begin_page(double width, double height);
   // Erases everything drawn.
   virtual void clear() = 0;
   virtual double width() const = 0;

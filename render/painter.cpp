@@ -187,14 +187,18 @@ void Painter::paint_piece(const Piece& piece) {
   if (piece.dotted) canvas_.disc(dot_x(piece), kRestDotY, kRestDotRadius);
 }
 
-void Painter::tie(const Piece& from, const Piece& to) {
-  // From just right of the first head (or its dot) to just left of the second head, or of its
-  // sharp, which stands at the pen.
+double Painter::tie_start(const Piece& from) {
+  // Just right of the head, or of its dot.
   const double head_right =
       from.pen + (sharpened(from.vyska) ? kSharpWidth : 0) + kHeadWidth + kTieGap;
-  const double start =
-      from.dotted ? std::max(head_right, dot_x(from) + kNoteDotRadius + kTieGap) : head_right;
-  kresli_oblouk(start, to.pen - kTieGap, from.vyska);
+  return from.dotted ? std::max(head_right, dot_x(from) + kNoteDotRadius + kTieGap) : head_right;
+}
+
+// Just left of the head, or of its sharp, which stands at the pen.
+double Painter::tie_end(const Piece& to) { return to.pen - kTieGap; }
+
+void Painter::tie(const Piece& from, const Piece& to) {
+  kresli_oblouk(tie_start(from), tie_end(to), from.vyska);
 }
 
 std::int32_t Painter::paint_values(std::int64_t delka, bool note, int vyska, std::int32_t act_pos) {

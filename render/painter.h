@@ -57,6 +57,10 @@ class Painter {
   void paint_piece(const Piece& piece);
   // The tie between two consecutive pieces of one note.
   void tie(const Piece& from, const Piece& to);
+  // Where the tie after `from` starts and where the tie before `to` ends; a tie broken by the
+  // end of a line of staff runs from one of them to the line's edge.
+  static double tie_start(const Piece& from);
+  static double tie_end(const Piece& to);
   // Where a piece's dot is centred.
   static double dot_x(const Piece& piece);
   // A note of any duration (eighths) as tied and dotted values; returns the pen after it.

@@ -60,6 +60,15 @@ void RecordingCanvas::arc(double x, double y, double radius, double start, doubl
   calls_.emplace_back(rec::Arc{x, y, radius, start, end});
 }
 
+void RecordingCanvas::text(const std::string& utf8, double x, double y, double size,
+                           TextAlign align) {
+  calls_.emplace_back(rec::Text{utf8, x, y, size, align});
+}
+
+void RecordingCanvas::begin_page(double width, double height) {
+  calls_.emplace_back(rec::Page{width, height});
+}
+
 void RecordingCanvas::clear() {
   // Earlier calls are gone from the canvas; dropping them keeps repeated passes flat in memory.
   calls_.clear();
@@ -133,6 +142,14 @@ std::string describe(const DrawCall& call, std::string_view root) {
       return "disc " + number(d.x) + " " + number(d.y) + " " + number(d.radius);
     }
     std::string operator()(const rec::Arc& a) const { return "arc " + arc_text(a); }
+    std::string operator()(const rec::Text& t) const {
+      static constexpr const char* kAlign[] = {"left", "centre", "right"};
+      return "text " + number(t.x) + " " + number(t.y) + " " + number(t.size) + " " +
+             kAlign[static_cast<int>(t.align)] + " " + t.text;
+    }
+    std::string operator()(const rec::Page& p) const {
+      return "page " + number(p.width) + " " + number(p.height);
+    }
     std::string operator()(const rec::Clear&) const { return "clear"; }
   };
   return std::visit(Describe{root}, call);

@@ -29,10 +29,19 @@ struct Disc {
 struct Arc {
   double x = 0, y = 0, radius = 0, start = 0, end = 0;
 };
+struct Text {
+  std::string text;
+  double x = 0, y = 0, size = 0;
+  TextAlign align = TextAlign::left;
+};
+struct Page {
+  double width = 0, height = 0;
+};
 struct Clear {};
 }  // namespace rec
 
-using DrawCall = std::variant<rec::Picture, rec::Line, rec::Disc, rec::Arc, rec::Clear>;
+using DrawCall =
+    std::variant<rec::Picture, rec::Line, rec::Disc, rec::Arc, rec::Text, rec::Page, rec::Clear>;
 
 // A canvas that keeps the list of calls made on it, for tests and benchmarks. It reads every
 // image it is asked to paint (once per pass), so a missing or damaged file fails as it would
@@ -51,6 +60,8 @@ class RecordingCanvas : public Canvas {
   void line(double x1, double y1, double x2, double y2) override;
   void disc(double x, double y, double radius) override;
   void arc(double x, double y, double radius, double start, double end) override;
+  void text(const std::string& utf8, double x, double y, double size, TextAlign align) override;
+  void begin_page(double width, double height) override;
   void clear() override;
   double width() const override { return width_; }
   void set_width(double twips) override { width_ = twips; }
@@ -91,7 +102,8 @@ ArcEnds arc_ends(const rec::Arc& arc);
 
 // One call as short text, e.g. "picture ruvy/2U.bmp 750 705", "line 750 600 750 950",
 // "disc 925 950 20", "arc 960 990 1310 990 down 46.88 at 1135" (an arc by its ends, the side it
-// bows to, its height and the x of its middle); `root` is cut from the front of image paths.
+// bows to, its height and the x of its middle), "text 5000 1200 360 centre Píseň",
+// "page 11906 16838"; `root` is cut from the front of image paths.
 std::string describe(const DrawCall& call, std::string_view root = {});
 
 }  // namespace ruvy

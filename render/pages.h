@@ -1,0 +1,111 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "render/canvas.h"
+#include "render/pieces.h"
+#include "score/model.h"
+
+namespace ruvy {
+
+// The page is drawn in the window's twips (a staff space of 90); a backend scales each page
+// to its paper, so a larger staff makes the whole page larger, margins and paper excepted.
+inline constexpr double kMmPerInch = 25.4;
+inline constexpr double kTwipsPerMm = 1440 / kMmPerInch;
+inline constexpr double kStaffSpace = 90;                                  // twips of the drawing
+inline constexpr double kDefaultStaffSpaceMm = kStaffSpace / kTwipsPerMm;  // 1.5875
+inline constexpr double kMinStaffSpaceMm = 1.2;
+inline constexpr double kMaxStaffSpaceMm = 3;
+inline constexpr double kMarginMm = 15;
+
+struct Paper {
+  std::string_view name;
+  double width_mm = 0, height_mm = 0;  // portrait
+};
+inline constexpr Paper kA4{"a4", 210, 297};
+inline constexpr Paper kLetter{"letter", 215.9, 279.4};
+// "a4" or "letter", any letter case.
+std::optional<Paper> paper_named(std::string_view name);
+
+struct PageSetup {
+  double paper_width_mm = kA4.width_mm;
+  double paper_height_mm = kA4.height_mm;
+  double staff_space_mm = kDefaultStaffSpaceMm;
+  std::string title;  // at the top of the first page; none when empty
+};
+
+// The title of a score file: its name without the extension; none for standard input.
+std::string title_for_path(const std::string& path);
+
+// Vertical places, in the coordinates the glyph painter draws a staff in (staff lines at 590
+// to 950). Everything a system draws lies between kSystemTop and kSystemBottom: the clef,
+// stems and ledger lines of the highest and lowest notes, and their ties.
+inline constexpr double kSystemTop = 330;
+inline constexpr double kSystemBottom = 1170;
+inline constexpr double kSystemDistance = 1080;  // from one staff to the next: 12 spaces
+inline constexpr double kTitleSize = 360;        // 18 pt at the default staff
+inline constexpr double kTitleBlock = 720;       // the title and the space below it
+inline constexpr double kPageNumberSize = 200;   // 10 pt
+// Where the first piece of a system goes: after the clef and time signature, or the clef.
+inline constexpr std::int32_t kClefOnlyPen = 450;
+// A tie broken by the line's end stops this short of it; the next line's part starts this far
+// before the first piece.
+inline constexpr double kBrokenTieGap = 30;
+inline constexpr double kBrokenTieLead = 150;
+
+// One piece or bar line of the cut in drawing order, with its pen in the cut's long strip.
+struct LineItem {
+  std::int64_t pen = 0;     // piece: left edge; bar line: where the line stands
+  std::int64_t end = 0;     // the pen after it
+  std::uint32_t index = 0;  // into cut.pieces or cut.bar_lines
+  bool bar_line = false;
+};
+
+// One line of staff on a page.
+struct System {
+  std::size_t first = 0, last = 0;  // its items: [first, last) of PageLayout::items
+  double top = 0;        // added to the painter's y: the page y of its staff is top + 590
+  double start = 0;      // x of its first item, from the left margin
+  double stretch = 0;    // space added to every gap between two items
+  double staff_end = 0;  // x where its staff ends: the text width when justified
+  bool time_signature = false;
+  bool justified = false;
+};
+
+struct Page {
+  std::vector<System> systems;
+  int number = 1;
+};
+
+struct PageLayout {
+  // The page and its margin in drawing twips; `scale` is paper twips per drawing twip.
+  double width = 0, height = 0, margin = 0, scale = 1;
+  double text_width = 0;
+  std::vector<LineItem> items;
+  std::vector<Page> pages;
+
+  // x of item i of `system`, from the left margin.
+  double x_of(const System& system, std::size_t i) const {
+    return system.start + (items[i].pen - items[system.first].pen) +
+           static_cast<double>(i - system.first) * system.stretch;
+  }
+};
+
+// Breaks the cut into systems at bar lines (inside a bar only when the bar alone is wider than
+// a line) and the systems into pages. Throws RenderError for a staff size out of range.
+PageLayout lay_out_pages(const Cut& cut, int takt, const PageSetup& setup);
+
+// Paints the pages through `canvas`, one begin_page each: the title, the page number from the
+// second page on, and every system with the glyph painter. Returns the number of pages.
+int paint_pages(Canvas& canvas, const Cut& cut, const PageLayout& layout, int takt,
+                const std::string& title, const std::string& app_dir);
+
+// Cut, lay out and paint the whole score. Throws RenderError.
+int draw_pages(Canvas& canvas, const Score& score, const PageSetup& setup,
+               const std::string& app_dir);
+
+}  // namespace ruvy

@@ -1,0 +1,393 @@
+#include "render/pages.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <numbers>
+
+#include "render/painter.h"
+#include "render/pieces.h"
+#include "render/recording_canvas.h"
+
+namespace ruvy {
+namespace {
+
+Element note(float delka, std::int16_t vyska) { return Element{delka, 1, vyska}; }
+Element rest(float delka) { return Element{delka, 0, 0}; }
+
+Score score_of(std::int16_t takt, std::vector<Element> elements) {
+  Score score;
+  score.takt = takt;
+  score.elements = std::move(elements);
+  return score;
+}
+
+// A melody of every kind of piece: sharps, dots, rests, ledger lines, notes over bar lines.
+Score mixed(int repeats, std::int16_t takt = 4) {
+  std::vector<Element> elements;
+  for (int i = 0; i < repeats; ++i) {
+    for (const Element& e : {note(2, 4), note(1, 9), note(1, 0), note(3, 26), rest(1), note(4, 13),
+                             rest(3), note(6, 18), note(2, 21)}) {
+      elements.push_back(e);
+    }
+  }
+  return score_of(takt, std::move(elements));
+}
+
+// What one system drew, read back from the recorded calls.
+struct DrawnItem {
+  bool bar_line = false;
+  double x = 0;
+};
+struct DrawnSystem {
+  double clef_x = 0, clef_y = 0;
+  bool time_signature = false;
+  std::vector<DrawnItem> items;  // note and rest images and bar lines, in drawing order
+  std::vector<rec::Arc> arcs;
+  int staff_lines = 0;
+  double staff_from = 0, staff_to = 0, staff_top = 0;
+};
+struct DrawnPage {
+  double width = 0, height = 0;
+  std::vector<rec::Text> texts;
+  std::vector<DrawnSystem> systems;
+};
+
+std::vector<DrawnPage> read_pages(std::span<const DrawCall> calls) {
+  std::vector<DrawnPage> pages;
+  for (const DrawCall& call : calls) {
+    if (const auto* page = std::get_if<rec::Page>(&call)) {
+      pages.push_back({page->width, page->height, {}, {}});
+      continue;
+    }
+    if (std::holds_alternative<rec::Clear>(call)) continue;
+    EXPECT_FALSE(pages.empty()) << "drawn before the first page: " << describe(call);
+    if (pages.empty()) continue;
+    DrawnPage& page = pages.back();
+    if (const auto* text = std::get_if<rec::Text>(&call)) {
+      page.texts.push_back(*text);
+      continue;
+    }
+    if (const auto* picture = std::get_if<rec::Picture>(&call)) {
+      if (picture->path.ends_with("klic.bmp")) {
+        page.systems.push_back({picture->x, picture->y, false, {}, {}, 0, 0, 0, 0});
+        continue;
+      }
+      EXPECT_FALSE(page.systems.empty()) << "drawn before a clef: " << describe(call);
+      if (page.systems.empty()) continue;
+      if (picture->path.find("/takty/") != std::string_view::npos) {
+        page.systems.back().time_signature = true;
+      } else {
+        page.systems.back().items.push_back({false, picture->x});
+      }
+      continue;
+    }
+    if (page.systems.empty()) continue;
+    DrawnSystem& system = page.systems.back();
+    if (const auto* line = std::get_if<rec::Line>(&call)) {
+      if (line->x1 == line->x2 && line->y2 - line->y1 == 350) {
+        system.items.push_back({true, line->x1});
+      } else if (line->y1 == line->y2 && line->x2 - line->x1 > 300) {
+        if (system.staff_lines++ == 0) system.staff_top = line->y1;
+        system.staff_from = line->x1;
+        system.staff_to = line->x2;
+      }
+    } else if (const auto* arc = std::get_if<rec::Arc>(&call)) {
+      system.arcs.push_back(*arc);
+    }
+  }
+  return pages;
+}
+
+std::vector<DrawnSystem> all_systems(const std::vector<DrawnPage>& pages) {
+  std::vector<DrawnSystem> out;
+  for (const DrawnPage& page : pages)
+    out.insert(out.end(), page.systems.begin(), page.systems.end());
+  return out;
+}
+
+// The left and right ends of an arc.
+std::pair<double, double> arc_ends(const rec::Arc& a) {
+  const double x1 = a.x + a.radius * std::cos(a.start), x2 = a.x + a.radius * std::cos(a.end);
+  return {std::min(x1, x2), std::max(x1, x2)};
+}
+
+struct Pages : ::testing::Test {
+  RecordingCanvas canvas{RecordingCanvas::Images::skip};
+  PageSetup setup;
+  std::vector<DrawnPage> pages;
+  PageLayout layout;
+
+  void draw(const Score& score) {
+    const int count = draw_pages(canvas, score, setup, "/app");
+    pages = read_pages(canvas.drawn());
+    ASSERT_EQ(count, static_cast<int>(pages.size()));
+    layout = lay_out_pages(cut_into_bars(score), score.takt, setup);
+  }
+  double right_margin() const { return layout.margin + layout.text_width; }
+};
+
+TEST_F(Pages, LinesBreakOnlyAtBarLinesAndAllButTheLastAreJustified) {
+  const Score score = mixed(12);
+  draw(score);
+  const Cut cut = cut_into_bars(score);
+  const std::vector<DrawnSystem> systems = all_systems(pages);
+  ASSERT_GE(systems.size(), 3u);
+
+  // The pieces and bar lines in the cut's order, with their natural gaps.
+  std::vector<DrawnItem> natural;
+  std::size_t line = 0;
+  for (const Piece& piece : cut.pieces) {
+    for (; line < piece.bar; ++line) natural.push_back({true, double(cut.bar_lines[line])});
+    natural.push_back({false, double(piece.pen)});
+  }
+  for (; line < cut.bar_lines.size(); ++line)
+    natural.push_back({true, double(cut.bar_lines[line])});
+
+  std::size_t next = 0;
+  for (std::size_t s = 0; s < systems.size(); ++s) {
+    SCOPED_TRACE("system " + std::to_string(s));
+    const DrawnSystem& system = systems[s];
+    const bool last = s + 1 == systems.size();
+    ASSERT_GE(system.items.size(), 2u);
+    ASSERT_LE(next + system.items.size(), natural.size());
+    // Nothing is lost or reordered, and a line starts with a bar's first piece.
+    for (std::size_t i = 0; i < system.items.size(); ++i) {
+      EXPECT_EQ(system.items[i].bar_line, natural[next + i].bar_line) << i;
+    }
+    EXPECT_FALSE(system.items.front().bar_line);
+    if (next > 0) {
+      EXPECT_TRUE(natural[next - 1].bar_line);
+    }
+    if (!last) {
+      EXPECT_TRUE(system.items.back().bar_line);
+    }
+
+    // Every gap grows by the same amount: a line that is justified ends on the right margin.
+    std::vector<double> growth;
+    for (std::size_t i = 1; i < system.items.size(); ++i) {
+      growth.push_back((system.items[i].x - system.items[i - 1].x) -
+                       (natural[next + i].x - natural[next + i - 1].x));
+    }
+    // Positions are whole twips, so each gap may be one off.
+    double mean = 0;
+    for (double g : growth) mean += g / static_cast<double>(growth.size());
+    for (double g : growth) EXPECT_NEAR(g, mean, 1.0);
+    if (last) {
+      EXPECT_NEAR(mean, 0, 1e-9);
+      EXPECT_LT(system.staff_to, right_margin());
+    } else {
+      EXPECT_GT(mean, 0);
+      EXPECT_NEAR(system.items.back().x, right_margin(), 1.0);
+      EXPECT_NEAR(system.staff_to, right_margin(), 1.0);
+    }
+    EXPECT_EQ(system.staff_lines, 5);
+    EXPECT_NEAR(system.staff_from, layout.margin, 1e-9);
+    next += system.items.size();
+  }
+  EXPECT_EQ(next, natural.size());
+}
+
+TEST_F(Pages, EverySystemStartsWithTheClefOnlyTheFirstWithTheTimeSignature) {
+  struct Case {
+    std::int16_t takt;
+    bool time_signature;
+  };
+  for (const Case c : {Case{3, true}, Case{4, true}, Case{5, true}, Case{7, false}}) {
+    SCOPED_TRACE("takt " + std::to_string(c.takt));
+    canvas.clear();
+    draw(mixed(10, c.takt));
+    const std::vector<DrawnSystem> systems = all_systems(pages);
+    ASSERT_GE(systems.size(), 3u);
+    for (std::size_t s = 0; s < systems.size(); ++s) {
+      EXPECT_NEAR(systems[s].clef_x, layout.margin + 30, 1e-9);
+      EXPECT_EQ(systems[s].time_signature, s == 0 && c.time_signature) << s;
+      // The first piece stands after the clef, and after the time signature when there is one.
+      const double first = s == 0 && c.time_signature ? kFirstPen : kClefOnlyPen;
+      EXPECT_NEAR(systems[s].items.front().x, layout.margin + first, 1e-9) << s;
+      // The staff and the clef stay where the painter puts them, relative to each other.
+      EXPECT_NEAR(systems[s].staff_top - systems[s].clef_y, 590 - 400, 1e-9);
+    }
+  }
+}
+
+TEST_F(Pages, TieOverALineBreakEndsTheLineAndStartsTheNext) {
+  // Every half note after the first quarter crosses a bar line, so every line break cuts a tie.
+  std::vector<Element> elements{note(2, 4)};
+  for (int i = 0; i < 60; ++i) elements.push_back(note(4, i % 2 ? 18 : 6));
+  draw(score_of(4, elements));
+  const std::vector<DrawnSystem> systems = all_systems(pages);
+  ASSERT_GE(systems.size(), 3u);
+  for (std::size_t s = 0; s < systems.size(); ++s) {
+    SCOPED_TRACE("system " + std::to_string(s));
+    const DrawnSystem& system = systems[s];
+    ASSERT_FALSE(system.arcs.empty());
+    const auto first = arc_ends(system.arcs.front());
+    const auto last = arc_ends(system.arcs.back());
+    if (s > 0) {
+      // From just after the clef to just before the first head.
+      EXPECT_NEAR(first.first, layout.margin + kClefOnlyPen - kBrokenTieLead, 1.0);
+      EXPECT_LT(first.second, system.items.front().x);
+    } else {
+      EXPECT_GT(first.first, system.items.front().x);
+    }
+    if (s + 1 < systems.size()) {
+      EXPECT_NEAR(last.second, right_margin() - kBrokenTieGap, 1.0);
+      EXPECT_GT(last.first, system.items[system.items.size() - 2].x);
+    }
+    // One tie for every bar line inside the line, plus the broken ones at its ends.
+    std::size_t inner = 0;
+    for (std::size_t i = 0; i + 1 < system.items.size(); ++i) inner += system.items[i].bar_line;
+    EXPECT_EQ(system.arcs.size(), inner + (s > 0) + (s + 1 < systems.size())) << s;
+  }
+}
+
+TEST_F(Pages, ABarWiderThanALineBreaksBetweenPieces) {
+  // One bar of 60 quarter beats: 120 eighths, far wider than a line.
+  draw(score_of(60, std::vector<Element>(120, note(1, 11))));
+  const std::vector<DrawnSystem> systems = all_systems(pages);
+  ASSERT_GE(systems.size(), 4u);
+  std::size_t pieces = 0;
+  for (std::size_t s = 0; s < systems.size(); ++s) {
+    const DrawnSystem& system = systems[s];
+    const bool last = s + 1 == systems.size();
+    for (std::size_t i = 0; i + 1 < system.items.size(); ++i) {
+      EXPECT_FALSE(system.items[i].bar_line) << s << " " << i;
+    }
+    EXPECT_EQ(system.items.back().bar_line, last);
+    pieces += system.items.size() - (last ? 1 : 0);
+    if (!last) {
+      // Justified: the pen after the last eighth (a sharp: 525 twips) meets the right margin.
+      EXPECT_NEAR(system.items.back().x + 525, right_margin(), 1.0) << s;
+    }
+  }
+  EXPECT_EQ(pieces, 120u);
+  EXPECT_NEAR(systems.back().items.back().x, systems.back().staff_to, 1e-9);
+}
+
+TEST_F(Pages, TitleOnTheFirstPageNumbersFromTheSecond) {
+  setup.title = "Ach synku";
+  draw(mixed(60));
+  ASSERT_GE(pages.size(), 3u);
+  for (std::size_t p = 0; p < pages.size(); ++p) {
+    SCOPED_TRACE("page " + std::to_string(p + 1));
+    ASSERT_EQ(pages[p].texts.size(), 1u);
+    const rec::Text& text = pages[p].texts.front();
+    EXPECT_EQ(text.align, TextAlign::centre);
+    EXPECT_NEAR(text.x, pages[p].width / 2, 1e-9);
+    if (p == 0) {
+      EXPECT_EQ(text.text, "Ach synku");
+      EXPECT_LT(text.y, pages[p].systems.front().staff_top);
+      EXPECT_GE(text.y - text.size, layout.margin - 1e-9);
+    } else {
+      EXPECT_EQ(text.text, std::to_string(p + 1));
+      EXPECT_GT(text.y, pages[p].height - layout.margin);  // in the bottom margin
+      EXPECT_LT(text.y, pages[p].height);
+    }
+  }
+}
+
+TEST_F(Pages, SystemsStayInsideTheMarginsAndFillEachPage) {
+  const Score score = mixed(60);
+  for (const bool titled : {false, true}) {
+    SCOPED_TRACE(titled ? "with a title" : "without a title");
+    setup.title = titled ? "Tanec" : "";
+    canvas.clear();
+    draw(score);
+    ASSERT_GE(layout.pages.size(), 3u);
+    for (std::size_t p = 0; p < layout.pages.size(); ++p) {
+      const std::vector<System>& systems = layout.pages[p].systems;
+      ASSERT_FALSE(systems.empty());
+      EXPECT_EQ(layout.pages[p].number, static_cast<int>(p + 1));
+      const double top = layout.margin + (p == 0 && titled ? kTitleBlock : 0);
+      EXPECT_NEAR(systems.front().top + kSystemTop, top, 1e-9) << p;
+      for (const System& system : systems) {
+        EXPECT_LE(system.top + kSystemBottom, layout.height - layout.margin + 1e-9) << p;
+      }
+      // A page is left only when the next system would cross the bottom margin.
+      if (p + 1 < layout.pages.size()) {
+        EXPECT_GT(systems.back().top + kSystemDistance + kSystemBottom,
+                  layout.height - layout.margin)
+            << p;
+      }
+    }
+    EXPECT_EQ(pages.size(), layout.pages.size());
+  }
+}
+
+TEST_F(Pages, PaperAndStaffSizeSetThePage) {
+  struct Case {
+    Paper paper;
+    double staff_mm;
+    double width, height;  // the page in drawing twips
+  };
+  const double a4w = 210 * kTwipsPerMm, a4h = 297 * kTwipsPerMm;
+  for (const Case c :
+       {Case{kA4, kDefaultStaffSpaceMm, a4w, a4h},
+        Case{kLetter, kDefaultStaffSpaceMm, 12240, 15840},
+        Case{kA4, 3, a4w * kDefaultStaffSpaceMm / 3, a4h * kDefaultStaffSpaceMm / 3},
+        Case{kA4, 1.2, a4w * kDefaultStaffSpaceMm / 1.2, a4h * kDefaultStaffSpaceMm / 1.2}}) {
+    SCOPED_TRACE(std::string(c.paper.name) + " " + std::to_string(c.staff_mm));
+    setup.paper_width_mm = c.paper.width_mm;
+    setup.paper_height_mm = c.paper.height_mm;
+    setup.staff_space_mm = c.staff_mm;
+    canvas.clear();
+    draw(mixed(4));
+    ASSERT_FALSE(pages.empty());
+    EXPECT_NEAR(pages[0].width, c.width, 1e-6);
+    EXPECT_NEAR(pages[0].height, c.height, 1e-6);
+    EXPECT_NEAR(layout.margin * layout.scale, 15 * kTwipsPerMm, 1e-6);
+    EXPECT_NEAR(layout.scale * kStaffSpace, c.staff_mm * kTwipsPerMm, 1e-6);
+  }
+  // A larger staff holds fewer bars on a line.
+  setup = PageSetup{};
+  const Score score = mixed(8);
+  const auto lines = [&](double mm) {
+    setup.staff_space_mm = mm;
+    return lay_out_pages(cut_into_bars(score), 4, setup).pages.front().systems.size();
+  };
+  EXPECT_LT(lines(1.2), lines(2));
+  EXPECT_LT(lines(2), lines(3));
+}
+
+TEST(PageSetupLimits, StaffSizeOutsideTheRangeIsRefused) {
+  const Cut cut = cut_into_bars(score_of(4, {note(2, 4)}));
+  for (const double mm : {1.19, 3.01, 0.0, -2.0, std::nan("")}) {
+    PageSetup setup;
+    setup.staff_space_mm = mm;
+    EXPECT_THROW(lay_out_pages(cut, 4, setup), RenderError) << mm;
+  }
+  for (const double mm : {1.2, 3.0}) {
+    PageSetup setup;
+    setup.staff_space_mm = mm;
+    EXPECT_NO_THROW(lay_out_pages(cut, 4, setup)) << mm;
+  }
+}
+
+TEST(PageSetupLimits, EmptyScoreIsOnePageWithClefAndTimeSignature) {
+  RecordingCanvas canvas{RecordingCanvas::Images::skip};
+  EXPECT_EQ(draw_pages(canvas, score_of(3, {}), PageSetup{}, "/app"), 1);
+  const std::vector<DrawnPage> pages = read_pages(canvas.drawn());
+  ASSERT_EQ(pages.size(), 1u);
+  ASSERT_EQ(pages[0].systems.size(), 1u);
+  EXPECT_TRUE(pages[0].systems[0].time_signature);
+  EXPECT_EQ(pages[0].systems[0].staff_lines, 5);
+}
+
+TEST(PageNames, PaperAndTitle) {
+  EXPECT_EQ(paper_named("A4")->width_mm, 210);
+  EXPECT_EQ(paper_named("letter")->height_mm, 279.4);
+  EXPECT_FALSE(paper_named("a5"));
+  EXPECT_FALSE(paper_named(""));
+  struct Case {
+    const char* path;
+    const char* title;
+  };
+  for (const Case c : {Case{"/home/x/Píseň o lese.xml", "Píseň o lese"}, Case{"tanec", "tanec"},
+                       Case{"a.b/c.d.xml", "c.d"}, Case{"-", ""}, Case{"", ""}}) {
+    EXPECT_EQ(title_for_path(c.path), c.title) << c.path;
+  }
+}
+
+}  // namespace
+}  // namespace ruvy

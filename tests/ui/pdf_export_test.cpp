@@ -1,0 +1,248 @@
+#include "ui/pdf_export.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QImage>
+#include <QPrinter>
+#include <QProcess>
+#include <QStringList>
+#include <cmath>
+#include <cstdlib>
+#include <iostream>
+#include <regex>
+
+#include "render/pieces.h"
+#include "tests/ui/ui_fixture.h"
+#include "ui/page_canvas.h"
+
+namespace ruvy {
+namespace {
+
+namespace fs = std::filesystem;
+
+Element note(float delka, std::int16_t vyska) { return Element{delka, 1, vyska}; }
+Element rest(float delka) { return Element{delka, 0, 0}; }
+
+// A melody of every kind of piece, `bars` bars of 4/4.
+Score melody(int bars) {
+  Score score;
+  score.takt = 4;
+  for (int i = 0; i < bars; ++i) {
+    for (const Element& e : {note(2, 4), note(1, 9), note(1, 0), note(3, 26), rest(1)}) {
+      score.elements.push_back(e);
+    }
+  }
+  return score;
+}
+
+struct ToolRun {
+  int status = -1;
+  std::string out;
+};
+
+// A program from poppler-utils, which ./test.sh installs.
+ToolRun run(const QString& program, const QStringList& args) {
+  QProcess process;
+  process.start(program, args);
+  ToolRun result;
+  if (!process.waitForFinished(60'000)) {
+    ADD_FAILURE() << program.toStdString()
+                  << " did not run: " << process.errorString().toStdString();
+    return result;
+  }
+  result.status = process.exitCode();
+  result.out = process.readAllStandardOutput().toStdString();
+  return result;
+}
+
+QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
+
+// An SVG of the bitmap's size with one black shape: a stand-in for the vector twins.
+void write_twin(const fs::path& bmp) {
+  const QImage image(q(bmp));
+  ASSERT_FALSE(image.isNull()) << bmp;
+  const int w = image.width(), h = image.height();
+  fs::path svg = bmp;
+  svg.replace_extension(".svg");
+  testing::write_bytes(svg, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
+                                std::to_string(w) + "\" height=\"" + std::to_string(h) +
+                                "\" viewBox=\"0 0 " + std::to_string(w) + " " + std::to_string(h) +
+                                "\"><path d=\"M0 0H" + std::to_string(w) + "L0 " +
+                                std::to_string(h) + "Z\"/></svg>\n");
+}
+
+class PdfTest : public testing::UiTest {
+ protected:
+  void SetUp() override {
+    UiTest::SetUp();
+    // To look at the pages: RUVY_KEEP_TEST_FILES=1 keeps the scratch folder.
+    if (std::getenv("RUVY_KEEP_TEST_FILES")) {
+      tmp_.setAutoRemove(false);
+      std::cerr << "files kept in " << root_ << "\n";
+    }
+  }
+
+  fs::path write_pdf(const Score& score, const PageSetup& setup, const char* name = "out.pdf") {
+    const QByteArray pdf = render_pdf(score, setup, app_dir_.string());
+    const fs::path file = root_ / name;
+    testing::write_bytes(file, pdf.toStdString());
+    return file;
+  }
+
+  std::vector<fs::path> bitmaps() const {
+    std::vector<fs::path> out;
+    for (const auto& entry : fs::recursive_directory_iterator(app_dir_)) {
+      if (entry.path().extension() == ".bmp") out.push_back(entry.path());
+    }
+    return out;
+  }
+
+  // Rows of `pdfimages -list` below its two header lines: one per embedded bitmap.
+  static int images_in(const fs::path& pdf) {
+    const ToolRun r = run("pdfimages", {"-list", q(pdf)});
+    EXPECT_EQ(r.status, 0);
+    int lines = 0;
+    for (char c : r.out) lines += c == '\n';
+    return lines - 2;
+  }
+};
+
+TEST_F(PdfTest, PagesAndPaperAsPopplerReadsThem) {
+  struct Case {
+    Paper paper;
+    const char* size;  // as pdfinfo prints it
+  };
+  const Score score = melody(120);
+  for (const Case c : {Case{kA4, "595 x 842 pts (A4)"}, Case{kLetter, "612 x 792 pts (letter)"}}) {
+    SCOPED_TRACE(std::string(c.paper.name));
+    PageSetup setup;
+    setup.paper_width_mm = c.paper.width_mm;
+    setup.paper_height_mm = c.paper.height_mm;
+    setup.title = "Píseň";
+    const std::size_t expected = lay_out_pages(cut_into_bars(score), 4, setup).pages.size();
+    ASSERT_GE(expected, 2u);
+    const ToolRun info = run("pdfinfo", {q(write_pdf(score, setup))});
+    ASSERT_EQ(info.status, 0) << info.out;
+    EXPECT_NE(info.out.find("Pages:           " + std::to_string(expected) + "\n"),
+              std::string::npos)
+        << info.out;
+    EXPECT_NE(info.out.find(std::string("Page size:       ") + c.size), std::string::npos)
+        << info.out;
+    EXPECT_NE(info.out.find("Title:           Píseň\n"), std::string::npos) << info.out;
+  }
+}
+
+TEST_F(PdfTest, InkWhereTheStavesAreAndNowhereOutsideTheMargins) {
+  const Score score = melody(70);
+  PageSetup setup;
+  setup.title = "Tanec";
+  const PageLayout layout = lay_out_pages(cut_into_bars(score), 4, setup);
+  ASSERT_GE(layout.pages.size(), 2u);
+  const fs::path pdf = write_pdf(score, setup);
+
+  constexpr int kDpi = 100;
+  const ToolRun r =
+      run("pdftoppm", {"-r", QString::number(kDpi), "-gray", q(pdf), q(root_ / "page")});
+  ASSERT_EQ(r.status, 0);
+  const QStringList files = QDir(q(root_)).entryList({"page-*.pgm"}, QDir::Files, QDir::Name);
+  ASSERT_EQ(static_cast<std::size_t>(files.size()), layout.pages.size());
+
+  // Drawing twips to pixels of the picture.
+  const double px = layout.scale * kDpi / 1440;
+  const auto dark = [](const QImage& image, int x, int y) {
+    return qGray(image.pixel(x, y)) < 160;
+  };
+  for (std::size_t p = 0; p < layout.pages.size(); ++p) {
+    SCOPED_TRACE("page " + std::to_string(p + 1));
+    const QImage image(QDir(q(root_)).filePath(files[static_cast<qsizetype>(p)]));
+    ASSERT_FALSE(image.isNull());
+    EXPECT_NEAR(image.width(), 210 / 25.4 * kDpi, 1);
+    EXPECT_NEAR(image.height(), 297 / 25.4 * kDpi, 1);
+
+    // Each staff line is dark from the left margin to where the system's staff ends.
+    for (const System& system : layout.pages[p].systems) {
+      for (int j = 1; j <= 5; ++j) {
+        const double y = (system.top + 500 + 90 * j) * px;
+        const int from = static_cast<int>((layout.margin + 300) * px);
+        const int to = static_cast<int>((layout.margin + system.staff_end) * px) - 2;
+        // Poppler snaps thin lines to a row of pixels: the nearest, or one off.
+        const int row = static_cast<int>(std::lround(y));
+        int inked = 0;
+        for (int x = from; x < to; ++x) {
+          inked += dark(image, x, row - 1) || dark(image, x, row) || dark(image, x, row + 1);
+        }
+        EXPECT_GT(inked, (to - from) * 95 / 100) << "line " << j << " at y " << y;
+      }
+    }
+    // Nothing beyond the left and right margins, and nothing above the top one.
+    const int left = static_cast<int>(layout.margin * px) - 2;
+    const int right = static_cast<int>((layout.width - layout.margin) * px) + 2;
+    const int top = static_cast<int>(layout.margin * px) - 2;
+    int stray = 0;
+    for (int y = 0; y < image.height(); ++y) {
+      for (int x = 0; x < image.width(); ++x) {
+        if (x < left || x > right || y < top) stray += dark(image, x, y);
+      }
+    }
+    EXPECT_EQ(stray, 0);
+    // Between two systems there is white: a row halfway between the staves of two systems.
+    const auto& systems = layout.pages[p].systems;
+    for (std::size_t s = 1; s < systems.size(); ++s) {
+      const int y = static_cast<int>((systems[s].top + kSystemTop - 60) * px);
+      int inked = 0;
+      for (int x = left; x < right; ++x) inked += dark(image, x, y);
+      EXPECT_EQ(inked, 0) << "row " << y;
+    }
+  }
+}
+
+TEST_F(PdfTest, NoBitmapOnceEveryGlyphHasItsTwin) {
+  const Score score = melody(8);
+  // The bitmaps alone are drawn scaled, as images.
+  EXPECT_GT(images_in(write_pdf(score, PageSetup{}, "bitmaps.pdf")), 0);
+
+  for (const fs::path& bmp : bitmaps()) write_twin(bmp);
+  EXPECT_EQ(images_in(write_pdf(score, PageSetup{}, "twins.pdf")), 0);
+
+  // A glyph without its twin falls back to its bitmap.
+  fs::remove(app_dir_ / "klic.svg");
+  EXPECT_GT(images_in(write_pdf(score, PageSetup{}, "one-bitmap.pdf")), 0);
+}
+
+TEST_F(PdfTest, MissingBitmapIsTheUsualErrorEvenWithItsTwin) {
+  for (const fs::path& bmp : bitmaps()) write_twin(bmp);
+  fs::remove(app_dir_ / "ruvy" / "2U.bmp");
+  try {
+    render_pdf(melody(1), PageSetup{}, app_dir_.string());
+    ADD_FAILURE() << "no error";
+  } catch (const RenderError& e) {
+    EXPECT_EQ(std::string(e.what()),
+              "Nelze načíst obrázek " + (app_dir_ / "ruvy" / "2U.bmp").string());
+  }
+}
+
+TEST_F(PdfTest, PrinterGetsTheSamePagesLaidOutForItsPaper) {
+  const Score score = melody(70);
+  PageSetup setup;
+  setup.title = "Tisk";
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  const fs::path file = root_ / "printed.pdf";
+  printer.setOutputFileName(q(file));
+  printer.setPageSize(QPageSize(QPageSize::Letter));
+  const int pages = print_pages(printer, score, setup, app_dir_.string());
+
+  setup.paper_width_mm = kLetter.width_mm;
+  setup.paper_height_mm = kLetter.height_mm;
+  EXPECT_EQ(static_cast<std::size_t>(pages),
+            lay_out_pages(cut_into_bars(score), 4, setup).pages.size());
+  const ToolRun info = run("pdfinfo", {q(file)});
+  EXPECT_NE(info.out.find("Pages:           " + std::to_string(pages) + "\n"), std::string::npos)
+      << info.out;
+  EXPECT_NE(info.out.find("Page size:       612 x 792 pts (letter)"), std::string::npos)
+      << info.out;
+}
+
+}  // namespace
+}  // namespace ruvy
