@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <iostream>
 #include <iterator>
 #include <new>
@@ -51,6 +52,11 @@ constexpr std::array kValueOptions = {
                 nullptr, &Options::exports},
     ValueOption{"--format", "FORMÁT", "formát pro --export - (standardní výstup)",
                 &Options::format},
+    ValueOption{"--paper", "PAPÍR", "papír stránek PDF: a4 (výchozí) nebo letter", &Options::paper},
+    ValueOption{"--staff-size", "MM",
+                "mezera mezi linkami osnovy v PDF v milimetrech, od 1,2 do 3\n"
+                "(výchozí 1,5875 jako v okně); zvětší nebo zmenší celou stránku",
+                &Options::staff_size},
 };
 
 constexpr std::size_t kHelpColumn = 20;
@@ -81,6 +87,18 @@ std::string format_names(std::span<const Exporter> exporters) {
   }
   return names;
 }
+
+// A number with a decimal comma or point, nothing else.
+std::optional<double> parse_decimal(std::string text) {
+  std::replace(text.begin(), text.end(), ',', '.');
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
+// The exporter that lays out pages, the one --paper and --staff-size are for.
+constexpr std::string_view kPagesFormat = "pdf";
 
 PlanResult plan_error(std::string message) {
   PlanResult r;
@@ -241,6 +259,22 @@ PlanResult plan_outputs(const Options& options, std::span<const Exporter> export
     plan.needs_qt = plan.needs_qt || exporter->needs_qt;
   }
   if (options.format && !format_used) return plan_error("volba --format platí jen pro --export -");
+  const bool pages = std::any_of(plan.outputs.begin(), plan.outputs.end(), [](const Output& o) {
+    return o.exporter && o.exporter->format == kPagesFormat;
+  });
+  for (const auto& [given, name] :
+       {std::pair{&options.paper, "--paper"}, std::pair{&options.staff_size, "--staff-size"}}) {
+    if (*given && !pages)
+      return plan_error("volba " + std::string(name) + " platí jen pro --export do PDF");
+  }
+  if (options.paper && !paper_named(*options.paper))
+    return plan_error("neznámý papír: " + *options.paper + " (známé jsou a4, letter)");
+  if (options.staff_size) {
+    const std::optional<double> mm = parse_decimal(*options.staff_size);
+    if (!mm || !(*mm >= kMinStaffSpaceMm && *mm <= kMaxStaffSpaceMm))
+      return plan_error("velikost osnovy musí být číslo od 1,2 do 3 (mm), ne " +
+                        *options.staff_size);
+  }
   for (std::size_t i = 0; i < plan.outputs.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
       if (plan.outputs[i].path != plan.outputs[j].path) continue;
@@ -250,6 +284,22 @@ PlanResult plan_outputs(const Options& options, std::span<const Exporter> export
     }
   }
   return result;
+}
+
+PageSetup page_setup(const Options& options) {
+  PageSetup setup;
+  if (options.paper) {
+    if (const std::optional<Paper> paper = paper_named(*options.paper)) {
+      setup.paper_width_mm = paper->width_mm;
+      setup.paper_height_mm = paper->height_mm;
+    }
+  }
+  if (options.staff_size) {
+    if (const std::optional<double> mm = parse_decimal(*options.staff_size))
+      setup.staff_space_mm = *mm;
+  }
+  if (options.score) setup.title = title_for_path(*options.score);
+  return setup;
 }
 
 std::optional<Score> load_and_edit(const Options& options, std::ostream& err) {

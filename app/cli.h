@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "render/pages.h"
 #include "score/model.h"
 #include "score/save_file.h"
 
@@ -31,6 +32,8 @@ struct Options {
   std::optional<std::string> save;        // --save FILE
   std::vector<std::string> exports;       // --export OUT, as often as wanted
   std::optional<std::string> format;      // --format NAME, for --export -
+  std::optional<std::string> paper;       // --paper a4|letter, for pages (PDF)
+  std::optional<std::string> staff_size;  // --staff-size MM, a staff space, for pages (PDF)
   std::optional<std::string> score;       // SCORE; "-" is standard input
   bool help = false;
   bool version = false;
@@ -90,6 +93,10 @@ struct PlanResult {
 // anything is read or written. Unknown formats, two outputs to one file and a stray --format
 // are usage errors.
 PlanResult plan_outputs(const Options& options, std::span<const Exporter> exporters);
+
+// The pages the PDF exporter lays out: --paper, --staff-size (checked by plan_outputs) and the
+// score's file name as the title.
+PageSetup page_setup(const Options& options);
 
 // Reads the score ("-": standard input) and applies --transpose, then --bar-length, each as its
 // button would. Every message goes to `err`, one line each. Empty when the run must end with

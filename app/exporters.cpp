@@ -14,6 +14,8 @@ constexpr cli::Exporter kExporters[] = {
     {".musicxml", "musicxml", "MusicXML 4.0 pro jiné notační programy", false,
      write_musicxml_export},
     {".ly", "ly", "zdrojový text pro LilyPond 2.24", false, write_lilypond_export},
+    {".pdf", "pdf", "stránky k tisku, vektorově (viz --paper, --staff-size)", true,
+     write_pdf_export},
 };
 
 }  // namespace

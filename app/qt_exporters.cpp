@@ -6,6 +6,7 @@
 #include "app/exporters.h"
 #include "render/layout.h"
 #include "ui/export.h"
+#include "ui/pdf_export.h"
 #include "ui/qt_canvas.h"
 #include "ui/quiet_qt.h"
 
@@ -23,6 +24,10 @@ void write_svg_export(const cli::ExportJob& job, ByteSink& out) {
   QtCanvas canvas;
   draw_score(canvas, job.score, job.app_dir.string());
   write_svg(canvas, out);
+}
+
+void write_pdf_export(const cli::ExportJob& job, ByteSink& out) {
+  write_pdf(job.score, cli::page_setup(job.options), job.app_dir.string(), out);
 }
 
 std::shared_ptr<void> start_qt(int& argc, char** argv) {

@@ -7,5 +7,6 @@ namespace ruvy::app {
 
 void write_png_export(const cli::ExportJob& job, ByteSink& out);
 void write_svg_export(const cli::ExportJob& job, ByteSink& out);
+void write_pdf_export(const cli::ExportJob& job, ByteSink& out);
 
 }  // namespace ruvy::app

@@ -16,6 +16,8 @@ ruvy_packages=(
   timgm6mb-soundfont   # sound: a small General MIDI soundfont
   fluidsynth           # sound: the peer the WAV export is measured and checked against
   python3-mido         # sound: an independent MIDI reader for the tests
+  poppler-utils  # the PDF tests read pages back with pdfinfo, pdftoppm and pdfimages
+  fonts-noto-core  # Noto Serif: the title and page numbers of the PDF pages
 )
 
 ruvy_install_missing() {

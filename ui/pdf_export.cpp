@@ -39,6 +39,12 @@ QByteArray render_pdf(const Score& score, const PageSetup& setup, const std::str
   return bytes;
 }
 
+void write_pdf(const Score& score, const PageSetup& setup, const std::string& app_dir,
+               ByteSink& out) {
+  const QByteArray pdf = render_pdf(score, setup, app_dir);
+  out.write(std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())));
+}
+
 int print_pages(QPrinter& printer, const Score& score, PageSetup setup,
                 const std::string& app_dir) {
   printer.setFullPage(true);

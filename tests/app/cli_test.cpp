@@ -125,6 +125,56 @@ TEST(PlanOutputs, UsageErrors) {
   }
 }
 
+// The page options belong to the one format that lays out pages.
+constexpr Exporter kWithPages[] = {
+    {".aaa", "aaa", "", false, write_name},
+    {".pdf", "pdf", "", true, write_name},
+};
+
+TEST(PlanOutputs, PaperAndStaffSizeOnlyForPagesAndInRange) {
+  const struct {
+    std::vector<std::string> exports;
+    std::optional<std::string> paper, staff_size;
+    std::optional<std::string> error;
+  } cases[] = {
+      {{"x.pdf"}, "a4", "1,2", {}},
+      {{"x.PDF"}, "Letter", "3", {}},
+      {{"x.pdf", "y.aaa"}, {}, "2.5", {}},
+      {{"x.aaa"}, "a4", {}, "volba --paper platí jen pro --export do PDF"},
+      {{"x.aaa"}, {}, "2", "volba --staff-size platí jen pro --export do PDF"},
+      {{"x.pdf"}, "a5", {}, "neznámý papír: a5 (známé jsou a4, letter)"},
+      {{"x.pdf"}, {}, "1.19", "velikost osnovy musí být číslo od 1,2 do 3 (mm), ne 1.19"},
+      {{"x.pdf"}, {}, "3,01", "velikost osnovy musí být číslo od 1,2 do 3 (mm), ne 3,01"},
+      {{"x.pdf"}, {}, "2mm", "velikost osnovy musí být číslo od 1,2 do 3 (mm), ne 2mm"},
+      {{"x.pdf"}, {}, "", "velikost osnovy musí být číslo od 1,2 do 3 (mm), ne "},
+      {{"x.pdf"}, {}, "nan", "velikost osnovy musí být číslo od 1,2 do 3 (mm), ne nan"},
+  };
+  for (const auto& c : cases) {
+    Options o;
+    o.exports = c.exports;
+    o.paper = c.paper;
+    o.staff_size = c.staff_size;
+    EXPECT_EQ(plan_outputs(o, kWithPages).error, c.error) << c.exports.front();
+  }
+}
+
+TEST(PageSetupFromOptions, PaperStaffAndTitle) {
+  const ParseResult r =
+      parse({"--paper", "letter", "--staff-size=2,5", "--export", "o.pdf", "/noty/Ach synku.xml"});
+  ASSERT_FALSE(r.error);
+  const PageSetup setup = page_setup(r.options);
+  EXPECT_EQ(setup.paper_width_mm, 215.9);
+  EXPECT_EQ(setup.paper_height_mm, 279.4);
+  EXPECT_EQ(setup.staff_space_mm, 2.5);
+  EXPECT_EQ(setup.title, "Ach synku");
+
+  const PageSetup plain = page_setup(parse({"--export", "o.pdf", "-"}).options);
+  EXPECT_EQ(plain.paper_width_mm, 210);
+  EXPECT_EQ(plain.paper_height_mm, 297);
+  EXPECT_EQ(plain.staff_space_mm, kDefaultStaffSpaceMm);
+  EXPECT_EQ(plain.title, "");  // standard input has no name
+}
+
 class RunOutputs : public ::testing::Test {
  protected:
   std::filesystem::path dir =

@@ -144,6 +144,59 @@ TEST_F(Export, SeveralFormatsInOneRunAndStandardInputAndOutput) {
   EXPECT_EQ(r.out, slurp(example));
 }
 
+// What poppler's pdfinfo says about a file.
+std::string pdfinfo(const fs::path& pdf, const fs::path& dir) {
+  const Outcome r = run("/usr/bin/pdfinfo", {pdf.string()}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return r.out;
+}
+
+TEST_F(Export, PdfPagesOnA4OrLetterAtAnyStaffSize) {
+  const fs::path score = dir / "Dlouhá píseň.xml";
+  spit(score, long_score(400));
+  struct Case {
+    std::vector<std::string> options;
+    const char* size;
+    int min_pages;
+  };
+  int default_pages = 0;
+  for (const Case& c :
+       {Case{{}, "595 x 842 pts (A4)", 2}, Case{{"--paper", "letter"}, "612 x 792 pts (letter)", 2},
+        Case{{"--staff-size", "3", "--paper=A4"}, "595 x 842 pts (A4)", 5}}) {
+    SCOPED_TRACE(c.size);
+    const fs::path out = dir / "out.pdf";
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {"--export", out.string(), score.string()});
+    const Outcome r = ruvy(args);
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    const std::string info = pdfinfo(out, dir);
+    EXPECT_NE(info.find(std::string("Page size:       ") + c.size), std::string::npos) << info;
+    EXPECT_NE(info.find("Title:           Dlouhá píseň\n"), std::string::npos) << info;
+    const auto at = info.find("Pages:");
+    ASSERT_NE(at, std::string::npos);
+    const int pages = std::stoi(info.substr(at + 6));
+    EXPECT_GE(pages, c.min_pages);
+    if (c.options.empty()) default_pages = pages;
+    if (c.min_pages == 5) {
+      EXPECT_GT(pages, default_pages);  // a larger staff takes more pages
+    }
+  }
+}
+
+TEST_F(Export, PdfOptionsAreCheckedBeforeAnythingIsWritten) {
+  const fs::path out = dir / "out.pdf", png = dir / "a.png";
+  for (const std::vector<std::string>& bad :
+       {std::vector<std::string>{"--staff-size", "4"}, {"--paper", "a3"}}) {
+    std::vector<std::string> args = bad;
+    args.insert(args.end(), {"--export", png.string(), "--export", out.string(), example});
+    const Outcome r = ruvy(args);
+    EXPECT_EQ(r.status, 2) << r.err;
+    EXPECT_FALSE(fs::exists(out));
+    EXPECT_FALSE(fs::exists(png));
+  }
+}
+
 TEST_F(Export, NothingIsWrittenWhenOneOutputCannotBe) {
   const fs::path saved = dir / "c.xml", png = dir / "a.png";
   spit(saved, "old");

@@ -106,12 +106,6 @@ std::vector<DrawnSystem> all_systems(const std::vector<DrawnPage>& pages) {
   return out;
 }
 
-// The left and right ends of an arc.
-std::pair<double, double> arc_ends(const rec::Arc& a) {
-  const double x1 = a.x + a.radius * std::cos(a.start), x2 = a.x + a.radius * std::cos(a.end);
-  return {std::min(x1, x2), std::max(x1, x2)};
-}
-
 struct Pages : ::testing::Test {
   RecordingCanvas canvas{RecordingCanvas::Images::skip};
   PageSetup setup;
@@ -222,18 +216,18 @@ TEST_F(Pages, TieOverALineBreakEndsTheLineAndStartsTheNext) {
     SCOPED_TRACE("system " + std::to_string(s));
     const DrawnSystem& system = systems[s];
     ASSERT_FALSE(system.arcs.empty());
-    const auto first = arc_ends(system.arcs.front());
-    const auto last = arc_ends(system.arcs.back());
+    const ArcEnds first = arc_ends(system.arcs.front());
+    const ArcEnds last = arc_ends(system.arcs.back());
     if (s > 0) {
       // From just after the clef to just before the first head.
-      EXPECT_NEAR(first.first, layout.margin + kClefOnlyPen - kBrokenTieLead, 1.0);
-      EXPECT_LT(first.second, system.items.front().x);
+      EXPECT_NEAR(first.x1, layout.margin + kClefOnlyPen - kBrokenTieLead, 1.0);
+      EXPECT_LT(first.x2, system.items.front().x);
     } else {
-      EXPECT_GT(first.first, system.items.front().x);
+      EXPECT_GT(first.x1, system.items.front().x);
     }
     if (s + 1 < systems.size()) {
-      EXPECT_NEAR(last.second, right_margin() - kBrokenTieGap, 1.0);
-      EXPECT_GT(last.first, system.items[system.items.size() - 2].x);
+      EXPECT_NEAR(last.x2, right_margin() - kBrokenTieGap, 1.0);
+      EXPECT_GT(last.x1, system.items[system.items.size() - 2].x);
     }
     // One tie for every bar line inside the line, plus the broken ones at its ends.
     std::size_t inner = 0;

@@ -58,20 +58,6 @@ ToolRun run(const QString& program, const QStringList& args) {
 
 QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
 
-// An SVG of the bitmap's size with one black shape: a stand-in for the vector twins.
-void write_twin(const fs::path& bmp) {
-  const QImage image(q(bmp));
-  ASSERT_FALSE(image.isNull()) << bmp;
-  const int w = image.width(), h = image.height();
-  fs::path svg = bmp;
-  svg.replace_extension(".svg");
-  testing::write_bytes(svg, "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" +
-                                std::to_string(w) + "\" height=\"" + std::to_string(h) +
-                                "\" viewBox=\"0 0 " + std::to_string(w) + " " + std::to_string(h) +
-                                "\"><path d=\"M0 0H" + std::to_string(w) + "L0 " +
-                                std::to_string(h) + "Z\"/></svg>\n");
-}
-
 class PdfTest : public testing::UiTest {
  protected:
   void SetUp() override {
@@ -88,14 +74,6 @@ class PdfTest : public testing::UiTest {
     const fs::path file = root_ / name;
     testing::write_bytes(file, pdf.toStdString());
     return file;
-  }
-
-  std::vector<fs::path> bitmaps() const {
-    std::vector<fs::path> out;
-    for (const auto& entry : fs::recursive_directory_iterator(app_dir_)) {
-      if (entry.path().extension() == ".bmp") out.push_back(entry.path());
-    }
-    return out;
   }
 
   // Rows of `pdfimages -list` below its two header lines: one per embedded bitmap.
@@ -197,21 +175,19 @@ TEST_F(PdfTest, InkWhereTheStavesAreAndNowhereOutsideTheMargins) {
   }
 }
 
-TEST_F(PdfTest, NoBitmapOnceEveryGlyphHasItsTwin) {
+TEST_F(PdfTest, NoBitmapInTheFileGlyphsComeFromTheirTwins) {
+  // The fixture copies the glyph folders with their twins; the clef's twin lies beside it.
+  fs::copy_file(fs::path(RUVY_APP_DIR) / "klic.svg", app_dir_ / "klic.svg");
   const Score score = melody(8);
-  // The bitmaps alone are drawn scaled, as images.
-  EXPECT_GT(images_in(write_pdf(score, PageSetup{}, "bitmaps.pdf")), 0);
-
-  for (const fs::path& bmp : bitmaps()) write_twin(bmp);
   EXPECT_EQ(images_in(write_pdf(score, PageSetup{}, "twins.pdf")), 0);
 
-  // A glyph without its twin falls back to its bitmap.
+  // A glyph without its twin falls back to its bitmap, drawn scaled as an image.
   fs::remove(app_dir_ / "klic.svg");
   EXPECT_GT(images_in(write_pdf(score, PageSetup{}, "one-bitmap.pdf")), 0);
 }
 
 TEST_F(PdfTest, MissingBitmapIsTheUsualErrorEvenWithItsTwin) {
-  for (const fs::path& bmp : bitmaps()) write_twin(bmp);
+  ASSERT_TRUE(fs::exists(app_dir_ / "ruvy" / "2U.svg"));
   fs::remove(app_dir_ / "ruvy" / "2U.bmp");
   try {
     render_pdf(melody(1), PageSetup{}, app_dir_.string());
