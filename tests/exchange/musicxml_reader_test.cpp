@@ -131,6 +131,33 @@ INSTANTIATE_TEST_SUITE_P(
                  4,
                  {n(2, 8)},
                  ""},
+        ReadCase{"a piano part as notation programs write it: the bass staff is another voice",
+                 "<score-partwise version=\"4.0\"><defaults><scaling><millimeters>7"
+                 "</millimeters><tenths>40</tenths></scaling></defaults>"
+                 "<credit page=\"1\"><credit-words>Title</credit-words></credit>"
+                 "<part-list><score-part id=\"P1\"><part-name>Piano</part-name></score-part>"
+                 "</part-list><part id=\"P1\"><measure number=\"1\" width=\"300\">"
+                 "<print><system-layout><top-system-distance>70</top-system-distance>"
+                 "</system-layout></print><attributes><divisions>4</divisions><key><fifths>0"
+                 "</fifths><mode>major</mode></key><time><beats>2</beats><beat-type>4</beat-type>"
+                 "</time><staves>2</staves><clef number=\"1\"><sign>G</sign><line>2</line></clef>"
+                 "<clef number=\"2\"><sign>F</sign><line>4</line></clef></attributes>"
+                 "<note default-x=\"80\"><pitch><step>E</step><octave>5</octave></pitch>"
+                 "<duration>2</duration><voice>1</voice><type>eighth</type><stem>down</stem>"
+                 "<staff>1</staff><beam number=\"1\">begin</beam></note>"
+                 "<note default-x=\"120\"><pitch><step>D</step><octave>5</octave></pitch>"
+                 "<duration>2</duration><voice>1</voice><type>eighth</type><stem>down</stem>"
+                 "<staff>1</staff><beam number=\"1\">end</beam></note>"
+                 "<note><pitch><step>C</step><octave>5</octave></pitch><duration>4</duration>"
+                 "<voice>1</voice><type>quarter</type><staff>1</staff></note>"
+                 "<backup><duration>8</duration></backup>"
+                 "<note><pitch><step>C</step><octave>3</octave></pitch><duration>8</duration>"
+                 "<voice>5</voice><type>half</type><staff>2</staff></note>"
+                 "<barline location=\"right\"><bar-style>light-heavy</bar-style></barline>"
+                 "</measure></part></score-partwise>",
+                 2,
+                 {n(18, 1), n(16, 1), n(14, 2)},
+                 "další hlasy"},
         ReadCase{"flats and odd sharps are spelled with sharps",
                  partwise(measure("1", attributes(1, "5/4") + note("Bb4", 1) + note("Eb5", 1) +
                                            note("E#4", 1) + note("Cb5", 1) + note("B#4", 1))),
