@@ -447,11 +447,12 @@ class Reader {
 
   void end_time() {
     const bool first = measures_ == 0 && !time_seen_;
-    std::optional<Time> quarters = Time{};
-    if (time_.beats.empty() || time_.beats.size() != time_.beat_types.size()) {
-      quarters = time_.senza_misura ? std::optional<Time>{Time{4, 1}} : std::nullopt;
-    }
-    for (std::size_t i = 0; quarters && i < time_.beats.size(); ++i) {
+    // Unmeasured music is read in bars of four beats.
+    const bool pairs = !time_.beats.empty() && time_.beats.size() == time_.beat_types.size();
+    std::optional<Time> quarters = pairs                ? std::optional<Time>{Time{}}
+                                   : time_.senza_misura ? std::optional<Time>{Time{4, 1}}
+                                                        : std::nullopt;
+    for (std::size_t i = 0; pairs && quarters && i < time_.beats.size(); ++i) {
       // "3+2" beats over one beat type
       std::optional<std::int64_t> beats = 0;
       std::string_view b = time_.beats[i];

@@ -184,6 +184,15 @@ INSTANTIATE_TEST_SUITE_P(
                  5,
                  {n(0, 10)},
                  ""},
+        ReadCase{"unmeasured music is in bars of four beats",
+                 partwise(measure("1", attributes(1, "",
+                                                  "<time><senza-misura/><beats>3</beats>"
+                                                  "<beats>2</beats><beat-type>4</beat-type>"
+                                                  "</time>") +
+                                           note("C4", 4))),
+                 4,
+                 {n(0, 8)},
+                 ""},
         ReadCase{"no time signature is 4/4",
                  partwise(measure("1", attributes(1, "") + note("C4", 4))),
                  4,
