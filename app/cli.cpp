@@ -39,6 +39,10 @@ constexpr std::array kValueOptions = {
                 "posune všechny noty o K kroků (+1 přidá nebo ubere křížek,\n"
                 "+2 posune o stupeň výš), jako tlačítko Transpozice",
                 &Options::transpose},
+    ValueOption{"--transpose-semitones", "N",
+                "posune všechny noty o N půltónů a zachová melodii (C E G +2\n"
+                "dá D Fis A); noty se zapíší s křížky",
+                &Options::semitones},
     ValueOption{"--bar-length", "T",
                 "nová délka taktu v čtvrťových dobách, jako tlačítko\nZmen delku taktu",
                 &Options::bar_length},
@@ -168,18 +172,33 @@ ParseResult parse_args(int argc, const char* const* argv) {
   return parse_args(args);
 }
 
-std::string usage_text() {
-  return "Použití: ruvy-bin [PARTITURA]\n"
-         "        ruvy-bin [VOLBY] --save SOUBOR | --export VÝSTUP ... PARTITURA\n"
-         "Podrobnosti vypíše „ruvy-bin --help“.\n";
+std::string program_name(const char* argv0) {
+  const std::string name =
+      argv0 == nullptr ? std::string() : std::filesystem::path(argv0).filename().string();
+  return name.empty() ? std::string("ruvy") : name;
 }
 
-std::string help_text(std::span<const Exporter> exporters) {
+namespace {
+
+std::string usage_lines(std::string_view program) {
+  const std::string p(program);
+  return "Použití: " + p + " [PARTITURA]\n" + "        " + p +
+         " [VOLBY] --save SOUBOR | --export VÝSTUP ... PARTITURA\n";
+}
+
+}  // namespace
+
+std::string usage_text(std::string_view program) {
+  return usage_lines(program) + "Podrobnosti vypíše „" + std::string(program) + " --help“.\n";
+}
+
+std::string help_text(std::span<const Exporter> exporters, std::string_view program) {
   std::string text =
-      "Použití: ruvy-bin [PARTITURA]\n"
-      "        ruvy-bin [VOLBY] --save SOUBOR | --export VÝSTUP ... PARTITURA\n"
+      usage_lines(program) +
       "\n"
       "Bez voleb otevře okno s partiturou PARTITURA; bez ní se na soubor zeptá.\n"
+      "V okně jsou všechny příkazy s klávesovými zkratkami v nabídce pod pravým\n"
+      "tlačítkem myši; F1 vypíše jejich přehled.\n"
       "S volbami pracuje bez okna: načte partituru, upraví ji, uloží do souboru SOUBOR\n"
       "a zapíše do souborů VÝSTUP. Zadejte --save, --export nebo obojí.\n"
       "\n";
@@ -220,7 +239,8 @@ std::string help_text(std::span<const Exporter> exporters) {
       ").\n"
       "Než se cokoli zapíše, ověří se, že všechny výstupy lze zapsat.\n"
       "K a T jsou celá čísla, případně s desetinnou čárkou nebo tečkou (zaokrouhlí se).\n"
-      "Nejprve se provede transpozice, potom změna délky taktu.\n"
+      "N je celé číslo jako K. Nejprve se provede transpozice o kroky, potom\n"
+      "o půltóny, nakonec změna délky taktu.\n"
       "Zprávy se vypisují na standardní chybový výstup, každá na jeden řádek.\n"
       "\n"
       "Návratový kód: 0 hotovo, 1 partituru nelze načíst, úprava byla odmítnuta,\n"
@@ -326,6 +346,7 @@ std::optional<Score> load_and_edit(const Options& options, std::ostream& err) {
     return r.applied || !r.message;
   };
   if (!apply(options.transpose, transpose_answer)) return std::nullopt;
+  if (!apply(options.semitones, transpose_semitones_answer)) return std::nullopt;
   if (!apply(options.bar_length, bar_length_answer)) return std::nullopt;
   return score;
 }

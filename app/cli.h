@@ -28,6 +28,7 @@ inline constexpr int kUsage = 2;
 // carries its line of --help.
 struct Options {
   std::optional<std::string> transpose;   // --transpose K
+  std::optional<std::string> semitones;   // --transpose-semitones N
   std::optional<std::string> bar_length;  // --bar-length T
   std::optional<std::string> save;        // --save FILE
   std::vector<std::string> exports;       // --export OUT, as often as wanted
@@ -68,9 +69,13 @@ struct ParseResult {
 ParseResult parse_args(std::span<const std::string_view> args);
 ParseResult parse_args(int argc, const char* const* argv);
 
-std::string usage_text();  // two lines, plus a pointer to --help
+// The name the program was started by, for its messages: the last part of argv[0] ("ruvy"
+// through the installed link); "ruvy" when there is none.
+std::string program_name(const char* argv0);
+
+std::string usage_text(std::string_view program = "ruvy-bin");  // two lines and a pointer to --help
 // The options and the formats of `exporters`.
-std::string help_text(std::span<const Exporter> exporters);
+std::string help_text(std::span<const Exporter> exporters, std::string_view program = "ruvy-bin");
 std::string version_text();
 
 // Every output of one run, in the order they are written: --save first, then each --export.
@@ -98,9 +103,9 @@ PlanResult plan_outputs(const Options& options, std::span<const Exporter> export
 // score's file name as the title.
 PageSetup page_setup(const Options& options);
 
-// Reads the score ("-": standard input) and applies --transpose, then --bar-length, each as its
-// button would. Every message goes to `err`, one line each. Empty when the run must end with
-// kFailed.
+// Reads the score ("-": standard input) and applies --transpose, then --transpose-semitones,
+// then --bar-length, each as its command in the window would. Every message goes to `err`, one
+// line each. Empty when the run must end with kFailed.
 std::optional<Score> load_and_edit(const Options& options, std::ostream& err);
 
 struct Environment {

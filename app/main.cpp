@@ -14,13 +14,14 @@ int main(int argc, char** argv) {
 
   const cli::ParseResult parsed = cli::parse_args(argc, argv);
   const cli::Options& options = parsed.options;
-  const auto usage_error = [](const std::string& message) {
-    std::cerr << "ruvy-bin: " << message << '\n' << cli::usage_text();
+  const std::string program = cli::program_name(argc > 0 ? argv[0] : nullptr);
+  const auto usage_error = [&program](const std::string& message) {
+    std::cerr << program << ": " << message << '\n' << cli::usage_text(program);
     return cli::exit_status::kUsage;
   };
   if (parsed.error) return usage_error(*parsed.error);
   if (options.help) {
-    std::cout << cli::help_text(ruvy::app::exporters());
+    std::cout << cli::help_text(ruvy::app::exporters(), program);
     return cli::exit_status::kOk;
   }
   if (options.version) {
@@ -43,8 +44,8 @@ int main(int argc, char** argv) {
     return cli::run_outputs(options, planned.plan, env, std::cerr);
   }
 
-  if (options.transpose || options.bar_length || options.format) {
-    std::cerr << cli::usage_text();
+  if (options.transpose || options.semitones || options.bar_length || options.format) {
+    std::cerr << cli::usage_text(program);
     return cli::exit_status::kUsage;
   }
 

@@ -15,10 +15,11 @@ namespace {
 ParseResult parse(std::vector<std::string_view> args) { return parse_args(args); }
 
 TEST(ParseArgs, ValuesAndTheScore) {
-  const ParseResult r =
-      parse({"--transpose", "-3", "--bar-length=3,5", "--save", "out.xml", "in.xml"});
+  const ParseResult r = parse({"--transpose", "-3", "--bar-length=3,5", "--transpose-semitones",
+                               "-7", "--save", "out.xml", "in.xml"});
   ASSERT_FALSE(r.error);
   EXPECT_EQ(r.options.transpose, "-3");
+  EXPECT_EQ(r.options.semitones, "-7");
   EXPECT_EQ(r.options.bar_length, "3,5");
   EXPECT_EQ(r.options.save, "out.xml");
   EXPECT_EQ(r.options.score, "in.xml");
@@ -251,6 +252,22 @@ TEST_F(RunOutputs, AFailingExporterKeepsTheOldFileAndSaysWhy) {
                           std::filesystem::directory_iterator{}),
             2)
       << "in.xml and x.bad only";
+}
+
+TEST(Texts, TheProgramIsNamedAsItWasStarted) {
+  const struct {
+    const char* argv0;
+    const char* name;
+  } cases[] = {{"/usr/bin/ruvy", "ruvy"},
+               {"ruvy", "ruvy"},
+               {"./build/app/ruvy-bin", "ruvy-bin"},
+               {"", "ruvy"},
+               {nullptr, "ruvy"}};
+  for (const auto& c : cases) EXPECT_EQ(program_name(c.argv0), c.name) << c.name;
+  EXPECT_TRUE(usage_text("ruvy").starts_with("Použití: ruvy [PARTITURA]\n        ruvy [VOLBY]"));
+  EXPECT_NE(usage_text("ruvy").find("„ruvy --help“"), std::string::npos);
+  EXPECT_TRUE(help_text(kFakes, "ruvy").starts_with("Použití: ruvy [PARTITURA]"));
+  EXPECT_NE(help_text(kFakes, "ruvy").find("--transpose-semitones N"), std::string::npos);
 }
 
 TEST(Texts, VersionAndUsage) {

@@ -81,6 +81,36 @@ TEST_F(CommandLine, TransposesThenChangesTheBarLength) {
             "</skladba>");
 }
 
+TEST_F(CommandLine, TransposesBySemitonesKeepingTheMelody) {
+  // E e +1 semitone: F f, never the nameless Eis; the rest stays a rest.
+  Outcome r = save({"--transpose-semitones", "+1"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(slurp(out),
+            "<skladba takt=\"4/4\">\r\n"
+            "  <nota delka=\"1\" vyska=\"F\"/>\r\n"
+            "  <pomlka delka=\"0.5\"/>\r\n"
+            "  <nota delka=\"1.5\" vyska=\"f\"/>\r\n"
+            "</skladba>");
+  // After the steps, before the bar length: E +2 steps = F, then -1 semitone = E.
+  r = save({"--transpose-semitones=-1", "--transpose", "2", "--bar-length", "3"});
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(slurp(out).starts_with("<skladba takt=\"3/4\">\r\n  <nota delka=\"1\" vyska=\"E\"/>"))
+      << slurp(out);
+  // e is 16 semitones above C, h is 23; E is 4.
+  spit(out, "old");
+  r = save({"--transpose-semitones", "8"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(" h"), std::string::npos) << r.err;
+  EXPECT_EQ(slurp(out), "old");
+  r = save({"--transpose-semitones", "-5"});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find(" C"), std::string::npos) << r.err;
+  EXPECT_EQ(slurp(out), "old");
+  // Without an output it is a usage error, as the other edits.
+  EXPECT_EQ(run({"--transpose-semitones", "1", score.string()}, dir, true).status, 2);
+}
+
 TEST_F(CommandLine, RefusalsWriteNothing) {
   const struct {
     std::vector<std::string> options;
@@ -260,6 +290,22 @@ TEST_F(CommandLine, HelpAndVersion) {
   const Outcome version = run({"--version"}, dir);
   EXPECT_EQ(version.status, 0);
   EXPECT_EQ(version.out, "ruvy 1.0.0\n");
+}
+
+TEST_F(CommandLine, MessagesNameTheProgramAsItWasStarted) {
+  // The installed program is started through a link named ruvy.
+  const fs::path link = dir / "ruvy";
+  fs::create_symlink(RUVY_BIN, link);
+  for (const auto& [program, name] : {std::pair{link.string(), std::string("ruvy")},
+                                      std::pair{std::string(RUVY_BIN), std::string("ruvy-bin")}}) {
+    const Outcome help = ruvy::test::run_program(program, {"--help"}, dir);
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.starts_with("Použití: " + name + " [PARTITURA]\n        " + name + " "))
+        << help.out;
+    const Outcome bad = ruvy::test::run_program(program, {"--bogus"}, dir);
+    EXPECT_TRUE(bad.err.starts_with(name + ": neznámá volba: --bogus\n")) << bad.err;
+    EXPECT_NE(bad.err.find("„" + name + " --help“"), std::string::npos) << bad.err;
+  }
 }
 
 TEST_F(CommandLine, ExamplesSaveUnchanged) {
