@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QImage>
+#include <QPaintDevice>
 #include <QPainter>
 #include <QPainterPath>
 #include <QString>
@@ -15,6 +16,7 @@
 #include <utility>
 
 #include "render/bmp.h"
+#include "ui/glyph_twin.h"
 #include "ui/qt_canvas_items.h"
 
 namespace ruvy {
@@ -57,6 +59,18 @@ QImage load_image(const std::string& path) {
   }
   return image.convertToFormat(opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
 }
+
+// Bitmaps only fit a painter whose pixels are the canvas's.
+bool draws_vectors(const QPainter& painter) {
+  const QPaintDevice* device = painter.device();
+  return (device && device->devicePixelRatioF() != 1.0) || painter.worldTransform().isScaling();
+}
+
+// A loaded image's twin, looked for once.
+struct TwinSlot {
+  bool looked = false;
+  std::shared_ptr<const GlyphTwin> twin;
+};
 
 }  // namespace
 
@@ -118,6 +132,10 @@ struct QtCanvas::Impl {
   // Items wider than kWideItemPx (the staff lines), by id.
   std::vector<std::uint32_t> wide;
   std::vector<QImage> images;
+  // Per image: the file it came from, and its twin, read when first drawn as vectors. Like the
+  // images they belong to one pass.
+  std::vector<std::string> image_paths;
+  mutable std::vector<TwinSlot> twins;
   // Images loaded in the current pass; begin_pass() forgets them so files are read afresh.
   std::unordered_map<std::string, int> pass_cache;
 
@@ -152,6 +170,15 @@ struct QtCanvas::Impl {
     tint.fillRect(copy.rect(), colour);
     tint.end();
     return tinted.emplace(key, std::move(copy)).first->second;
+  }
+
+  const GlyphTwin* twin(int image) const {
+    TwinSlot& slot = twins[static_cast<std::size_t>(image)];
+    if (!slot.looked) {
+      slot.twin = GlyphTwin::load(twin_path(image_paths[static_cast<std::size_t>(image)]));
+      slot.looked = true;
+    }
+    return slot.twin.get();
   }
 
   void changed() const {
@@ -246,6 +273,8 @@ int QtCanvas::picture_id(const std::string& path) {
   if (image.isNull()) throw RenderError("Nelze načíst obrázek " + path);
   const int image_id = static_cast<int>(impl_->images.size());
   impl_->images.push_back(std::move(image));
+  impl_->image_paths.push_back(path);
+  impl_->twins.emplace_back();
   impl_->pass_cache.emplace(path, image_id);
   return image_id;
 }
@@ -336,6 +365,8 @@ void QtCanvas::clear() {
   impl_->blocks.clear();
   impl_->wide.clear();
   impl_->images.clear();
+  impl_->image_paths.clear();
+  impl_->twins.clear();
   impl_->pass_cache.clear();
   impl_->tinted.clear();
   impl_->changed();
@@ -369,12 +400,24 @@ void QtCanvas::paint(QPainter& painter, const QRect& view) const {
   painter.save();
   painter.fillRect(view, Qt::white);
   const QColor black(Qt::black);
+  const bool vectors = draws_vectors(painter);
   for (auto id : impl_->visible(view)) {
     const CanvasItem item = impl_->whole(impl_->items[id]);
     const QColor* highlight = impl_->highlight_of(item);
     const QColor& ink = highlight != nullptr ? *highlight : black;
     switch (item.kind) {
       case CanvasItem::Kind::Image:
+        if (vectors) {
+          const QRect box(item.left, item.top, item.right - item.left, item.bottom - item.top);
+          if (const GlyphTwin* twin = impl_->twin(item.image)) {
+            twin->render(painter, box, ink);
+            break;
+          }
+          painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+          painter.drawImage(box, highlight != nullptr ? impl_->tinted_image(item.image, *highlight)
+                                                      : impl_->images[item.image]);
+          break;
+        }
         painter.drawImage(QPoint(item.left, item.top),
                           highlight != nullptr ? impl_->tinted_image(item.image, *highlight)
                                                : impl_->images[item.image]);
@@ -425,6 +468,10 @@ std::size_t QtCanvas::memory_bytes() const {
 
 const QImage& QtCanvas::item_image(const CanvasItem& item) const {
   return impl_->images[item.image];
+}
+
+const GlyphTwin* QtCanvas::item_twin(const CanvasItem& item) const {
+  return impl_->twin(item.image);
 }
 
 }  // namespace ruvy

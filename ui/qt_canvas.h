@@ -16,6 +16,7 @@ class QPainter;
 namespace ruvy {
 
 struct CanvasItem;
+class GlyphTwin;
 
 // The Qt raster backend: keeps a display list of what was drawn (the canvas keeps its contents
 // until cleared) and paints only the part in view. Pixels are twips / 15.
@@ -41,7 +42,9 @@ class QtCanvas : public Canvas {
   // The whole canvas in pixels: width / 15 by 2055 / 15 (137).
   QSize size_px() const;
   // Paints what intersects `view` (canvas pixels) onto `painter`, whose origin is the canvas's
-  // top-left pixel. White background included.
+  // top-left pixel. White background included. Images are the bitmaps pixel for pixel when the
+  // painter's pixels are the canvas's; on a device-pixel ratio other than 1 or through a scaling
+  // transform they are their vector twins (the bitmap, scaled, where a twin is missing).
   void paint(QPainter& painter, const QRect& view) const;
   // Parts of the score drawn in a colour instead of black: every item except the staff lines
   // whose middle lies in [from, to) twips. The window marks an element this way by its pieces.
@@ -60,6 +63,9 @@ class QtCanvas : public Canvas {
   // The display list in drawing order, for the exporters (see ui/qt_canvas_items.h).
   void for_each_item(const std::function<void(const CanvasItem&)>& visit) const;
   const QImage& item_image(const CanvasItem& item) const;
+  // The vector twin of an image item (ui/glyph_twin.h), read from its file on first use and kept
+  // with the image; null when there is none, and then the bitmap stands in for it.
+  const GlyphTwin* item_twin(const CanvasItem& item) const;
   // What the display list holds in memory, in bytes (images not counted).
   std::size_t memory_bytes() const;
 

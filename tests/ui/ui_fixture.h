@@ -36,8 +36,8 @@ inline void ensure_app() {
   if (QApplication::instance() == nullptr) new QApplication(argc, argv);
 }
 
-// A scratch folder with a copy of the built application folder's glyph images, so a test can
-// take one away.
+// A scratch folder with a copy of the built application folder's glyph images and their vector
+// twins, so a test can take one away.
 class UiTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -49,6 +49,7 @@ class UiTest : public ::testing::Test {
     ASSERT_TRUE(fs::exists(built / "klic.bmp")) << "glyph images missing in " << built;
     fs::create_directories(app_dir_);
     fs::copy_file(built / "klic.bmp", app_dir_ / "klic.bmp");
+    fs::copy_file(built / "klic.svg", app_dir_ / "klic.svg");
     for (const char* folder : {"takty", "ruvy", "pomlky"})
       fs::copy(built / folder, app_dir_ / folder, fs::copy_options::recursive);
   }
