@@ -162,5 +162,27 @@ TEST_F(GlyphTwinTest, CanvasDrawsTheTwinWhenPixelsAreNotTheCanvas) {
   }
 }
 
+// A highlighted glyph (the selection, the sounding note) takes its colour in the twin too.
+TEST_F(GlyphTwinTest, HighlightColoursTheTwin) {
+  const std::string bmp = write_glyph(kSquare);
+  QtCanvas canvas;
+  canvas.begin_pass();
+  canvas.paint_picture(bmp, 150, 150);  // pixel (10, 10)
+  canvas.paint_picture(bmp, 450, 150);  // pixel (30, 10), not highlighted
+  canvas.set_width(40 * 15);
+  canvas.set_highlights({{100, 300, QColor(0, 0, 255)}});
+  QImage out(80, 274, QImage::Format_RGB32);
+  out.setDevicePixelRatio(2);
+  out.fill(Qt::white);
+  {
+    QPainter painter(&out);
+    canvas.paint(painter, QRect(0, 0, 40, 137));
+  }
+  for (QPoint p : {QPoint(21, 21), QPoint(25, 23), QPoint(31, 31)})
+    EXPECT_EQ(out.pixelColor(p), QColor(0, 0, 255)) << p.x() << "," << p.y();
+  EXPECT_EQ(out.pixelColor(65, 25), QColor(Qt::black));
+  EXPECT_EQ(out.pixelColor(35, 25), QColor(Qt::white)) << "nothing beyond the glyph";
+}
+
 }  // namespace
 }  // namespace ruvy
