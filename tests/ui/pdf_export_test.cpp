@@ -176,8 +176,8 @@ TEST_F(PdfTest, InkWhereTheStavesAreAndNowhereOutsideTheMargins) {
 }
 
 TEST_F(PdfTest, NoBitmapInTheFileGlyphsComeFromTheirTwins) {
-  // The fixture copies the glyph folders with their twins; the clef's twin lies beside it.
-  fs::copy_file(fs::path(RUVY_APP_DIR) / "klic.svg", app_dir_ / "klic.svg");
+  // The fixture copies every glyph with its twin.
+  ASSERT_TRUE(fs::exists(app_dir_ / "klic.svg"));
   const Score score = melody(8);
   EXPECT_EQ(images_in(write_pdf(score, PageSetup{}, "twins.pdf")), 0);
 
