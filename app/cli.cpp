@@ -15,6 +15,8 @@
 #include "score/reader.h"
 #include "score/save_file.h"
 #include "score/writer.h"
+#include "sound/notes.h"
+#include "sound/soundfont.h"
 
 #ifndef RUVY_VERSION
 #define RUVY_VERSION "0"
@@ -61,7 +63,28 @@ constexpr std::array kValueOptions = {
                 "mezera mezi linkami osnovy v PDF v milimetrech, od 1,2 do 3\n"
                 "(výchozí 1,5875 jako v okně); zvětší nebo zmenší celou stránku",
                 &Options::staff_size},
+    ValueOption{"--tempo", "BPM",
+                "tempo zvuku (.mid, .wav) v čtvrťových dobách za minutu,\n20 až 400; výchozí 100",
+                &Options::tempo},
+    ValueOption{"--instrument", "N",
+                "nástroj zvuku, číslo programu General MIDI 1 až 128\n(1 klavír, 41 housle, "
+                "74 flétna); výchozí 1",
+                &Options::instrument},
+    ValueOption{"--soundfont", "SOUBOR",
+                "zvuková banka SoundFont (.sf2, .sf3) pro .wav; bez volby\nse hledá na místech "
+                "uvedených níže",
+                &Options::soundfont},
 };
+
+// A whole number in [low, high], as typed: digits only.
+bool whole_in_range(const std::string& text, int low, int high) {
+  if (text.empty() || text.size() > 4 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return false;
+  }
+  const int value = std::stoi(text);
+  return value >= low && value <= high;
+}
 
 constexpr std::size_t kHelpColumn = 20;
 
@@ -163,6 +186,10 @@ ParseResult parse_args(std::span<const std::string_view> args) {
     if (field) return usage_error("volba " + std::string(name) + " je zadána dvakrát");
     field = std::move(value);
   }
+  if (o.tempo && !whole_in_range(*o.tempo, kMinTempo, kMaxTempo))
+    return usage_error("tempo musí být celé číslo od 20 do 400: " + *o.tempo);
+  if (o.instrument && !whole_in_range(*o.instrument, 1, 128))
+    return usage_error("nástroj musí být celé číslo od 1 do 128: " + *o.instrument);
   return result;
 }
 
@@ -231,6 +258,10 @@ std::string help_text(std::span<const Exporter> exporters, std::string_view prog
   }
   text +=
       "\n"
+      "Zvuková banka pro .wav: --soundfont SOUBOR, jinak první nalezená z:\n";
+  for (const char* place : soundfont_places()) text += std::string("  ") + place + "\n";
+  text +=
+      "\n"
       "PARTITURA může být i MusicXML (.musicxml, .mxl nebo .xml s MusicXML uvnitř): čte\n"
       "se první nástroj, jeho první hlas; --save ji uloží jako skladbu.\n"
       "PARTITURA „-“ se čte ze standardního vstupu; SOUBOR nebo VÝSTUP „-“ se píše na\n"
@@ -244,7 +275,8 @@ std::string help_text(std::span<const Exporter> exporters, std::string_view prog
       "Zprávy se vypisují na standardní chybový výstup, každá na jeden řádek.\n"
       "\n"
       "Návratový kód: 0 hotovo, 1 partituru nelze načíst, úprava byla odmítnuta,\n"
-      "soubor nelze uložit nebo partituru nelze vykreslit, 2 chybné použití.\n";
+      "soubor nelze uložit, partituru nelze vykreslit nebo zahrát (chybí zvuková\n"
+      "banka), 2 chybné použití.\n";
   return text;
 }
 
@@ -366,6 +398,15 @@ int run_outputs(const Options& options, const Plan& plan, const Environment& env
 
   bool qt_started = false;
   const ExportJob job{*score, options, env.app_dir};
+  for (const Output& output : plan.outputs) {
+    if (!output.exporter || !output.exporter->prepare) continue;
+    try {
+      output.exporter->prepare(job);
+    } catch (const std::exception& e) {
+      line(err, e.what());
+      return exit_status::kFailed;
+    }
+  }
   for (const Output& output : plan.outputs) {
     try {
       if (!output.exporter) {

@@ -35,6 +35,9 @@ struct Options {
   std::optional<std::string> format;      // --format NAME, for --export -
   std::optional<std::string> paper;       // --paper a4|letter, for pages (PDF)
   std::optional<std::string> staff_size;  // --staff-size MM, a staff space, for pages (PDF)
+  std::optional<std::string> tempo;       // --tempo BPM, checked: 20 to 400
+  std::optional<std::string> instrument;  // --instrument N, checked: 1 to 128
+  std::optional<std::string> soundfont;   // --soundfont FILE
   std::optional<std::string> score;       // SCORE; "-" is standard input
   bool help = false;
   bool version = false;
@@ -58,6 +61,9 @@ struct Exporter {
   std::string_view help;       // what it writes, for --help
   bool needs_qt;               // draws with Qt: a Qt application must exist before it runs
   void (*write)(const ExportJob& job, ByteSink& out);
+  // Run for every output before anything is written, so a run that cannot finish writes
+  // nothing: throws what write would throw for lack of a resource (a soundfont). May be null.
+  void (*prepare)(const ExportJob& job) = nullptr;
 };
 
 struct ParseResult {

@@ -2,6 +2,7 @@
 
 #include "app/exchange_exporters.h"
 #include "app/qt_exporters.h"
+#include "app/sound_exporters.h"
 
 namespace ruvy::app {
 
@@ -16,6 +17,10 @@ constexpr cli::Exporter kExporters[] = {
     {".ly", "ly", "zdrojový text pro LilyPond 2.24", false, write_lilypond_export},
     {".pdf", "pdf", "stránky k tisku, vektorově (viz --paper, --staff-size)", true,
      write_pdf_export},
+    {".mid", "mid", "Standard MIDI File (jedna stopa, tempo, takt, nástroj)", false,
+     write_midi_export, prepare_midi_export},
+    {".wav", "wav", "zvuk WAV 44,1 kHz, 16 bitů, stereo (syntezátor FluidSynth)", false,
+     write_wav_export, prepare_wav_export},
 };
 
 }  // namespace

@@ -44,7 +44,8 @@ int main(int argc, char** argv) {
     return cli::run_outputs(options, planned.plan, env, std::cerr);
   }
 
-  if (options.transpose || options.semitones || options.bar_length || options.format) {
+  if (options.transpose || options.semitones || options.bar_length || options.format ||
+      options.tempo || options.instrument || options.soundfont) {
     std::cerr << cli::usage_text(program);
     return cli::exit_status::kUsage;
   }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "sound/notes.h"
+#include "sound/soundfont.h"
 
 typedef struct _fluid_hashtable_t fluid_settings_t;
 typedef struct _fluid_synth_t fluid_synth_t;
@@ -16,14 +17,6 @@ typedef struct _fluid_synth_t fluid_synth_t;
 namespace ruvy {
 
 inline constexpr int kSampleRate = 44100;
-
-// The places General MIDI soundfonts of Debian's packages (and the usual other Linux places)
-// are installed, in the order they are tried after --soundfont.
-std::span<const char* const> soundfont_places();
-
-// The soundfont to use: `chosen` when given (it must exist), else the first existing standard
-// place. Throws SoundError with the places tried.
-std::filesystem::path find_soundfont(const std::optional<std::string>& chosen);
 
 // One FluidSynth synthesiser with one soundfont loaded, rendering 16-bit stereo at kSampleRate.
 // Not thread-safe: one thread at a time.
