@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <initializer_list>
 #include <iostream>
 #include <iterator>
 #include <new>
@@ -319,6 +320,19 @@ PlanResult plan_outputs(const Options& options, std::span<const Exporter> export
     if (*given && !pages)
       return plan_error("volba " + std::string(name) + " platí jen pro --export do PDF");
   }
+  const auto any_format = [&](std::initializer_list<std::string_view> formats) {
+    return std::any_of(plan.outputs.begin(), plan.outputs.end(), [&](const Output& o) {
+      return o.exporter &&
+             std::find(formats.begin(), formats.end(), o.exporter->format) != formats.end();
+    });
+  };
+  for (const auto& [given, name] :
+       {std::pair{&options.tempo, "--tempo"}, std::pair{&options.instrument, "--instrument"}}) {
+    if (*given && !any_format({"mid", "wav"}))
+      return plan_error("volba " + std::string(name) + " platí jen pro --export do .mid a .wav");
+  }
+  if (options.soundfont && !any_format({"wav"}))
+    return plan_error("volba --soundfont platí jen pro --export do .wav");
   if (options.paper && !paper_named(*options.paper))
     return plan_error("neznámý papír: " + *options.paper + " (známé jsou a4, letter)");
   if (options.staff_size) {

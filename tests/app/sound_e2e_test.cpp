@@ -132,6 +132,13 @@ INSTANTIATE_TEST_SUITE_P(
                                 "ruvy-bin: nástroj musí být celé číslo od 1 do 128: 129"},
                       UsageCase{{"--instrument", "", "--export", "x.mid"},
                                 "ruvy-bin: nástroj musí být celé číslo od 1 do 128: "},
+                      UsageCase{{"--tempo", "90", "--export", "x.png"},
+                                "ruvy-bin: volba --tempo platí jen pro --export do .mid a .wav"},
+                      UsageCase{
+                          {"--instrument", "5", "--save", "x.xml"},
+                          "ruvy-bin: volba --instrument platí jen pro --export do .mid a .wav"},
+                      UsageCase{{"--soundfont", "a.sf2", "--export", "x.mid"},
+                                "ruvy-bin: volba --soundfont platí jen pro --export do .wav"},
                       // Without an output there is nothing to play.
                       UsageCase{{"--tempo", "100"}, "Použití: ruvy-bin [PARTITURA]"}));
 
