@@ -12,3 +12,5 @@ install(CODE [[
 ]])
 install(FILES ${PROJECT_SOURCE_DIR}/desktop/ruvy.desktop
         DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+# The icon in the hicolor theme, every size and the scalable one.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/desktop/icons/ DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)

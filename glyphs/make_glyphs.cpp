@@ -1,7 +1,10 @@
 // Draws the glyph images the score is assembled from and writes each as a 24-bit BMP file and
 // as its vector twin, an SVG file of the same name and pixel size made from the same shapes.
 //
-//   ruvy-glyphs OUTDIR [--preview PREVIEW.png]
+//   ruvy-glyphs OUTDIR [--preview PREVIEW.png] [--icon ICONDIR]
+//
+// --icon also draws the program's icon, a treble clef on a staff, into ICONDIR as a hicolor
+// theme (ICONDIR/hicolor/NxN/apps/ruvy.png and ICONDIR/hicolor/scalable/apps/ruvy.svg).
 //
 // Geometry is in pixels of the canvas (15 twips each); a pixel row r covers y in [r, r + 1].
 // The program paints every image with its top-left corner at the twip position rounded to the
@@ -55,6 +58,12 @@ class Fonts {
     if (!digits_.isValid()) throw std::runtime_error(std::string("cannot load font ") + kDigitFont);
   }
   QPainterPath music(char32_t c) const { return path(music_, c); }
+  // The same glyph with `space` pixels to the staff space.
+  QPainterPath music(char32_t c, double space) const {
+    QRawFont sized = music_;
+    sized.setPixelSize(4 * space);
+    return path(sized, c);
+  }
   QPainterPath digit(char c) const { return path(digits_, static_cast<char32_t>(c)); }
 
  private:
@@ -545,25 +554,81 @@ void write(const Sheet& sheet, const QString& dir, const QString& rel) {
   write_file(file + ".svg", sheet.svg());
 }
 
+// The program's icon, in a 256-unit square: a treble clef on five staff lines, on a light
+// rounded tile. Each shape is a path with its colour, so the PNG sizes and the SVG agree.
+struct IconShape {
+  QPainterPath path;
+  const char* colour;
+};
+
+std::vector<IconShape> icon_shapes(const Fonts& fonts) {
+  constexpr double kUnit = 256.0, kIconSpace = 26.0, kTop = 76.0;
+  std::vector<IconShape> shapes;
+  QPainterPath tile;
+  tile.addRoundedRect(QRectF(12, 12, kUnit - 24, kUnit - 24), 40, 40);
+  shapes.push_back({tile, "#fbf6e9"});
+  QPainterPath frame;
+  frame.addRoundedRect(QRectF(12, 12, kUnit - 24, kUnit - 24), 40, 40);
+  frame.addRoundedRect(QRectF(20, 20, kUnit - 40, kUnit - 40), 33, 33);
+  frame.setFillRule(Qt::OddEvenFill);
+  shapes.push_back({frame, "#7a5a2f"});
+  QPainterPath lines;
+  for (int i = 0; i < 5; ++i) lines.addRect(QRectF(34, kTop + i * kIconSpace - 3, kUnit - 68, 6));
+  shapes.push_back({lines, "#2b2b2b"});
+  // The curl on the G line, the glyph's baseline on the bottom line.
+  const QPainterPath clef = fonts.music(kGClef, kIconSpace);
+  const QRectF r = clef.boundingRect();
+  shapes.push_back({clef.translated(kUnit / 2 - r.center().x(), kTop + 4 * kIconSpace), "#111"});
+  return shapes;
+}
+
+void write_icon(const Fonts& fonts, const QString& dir) {
+  const std::vector<IconShape> shapes = icon_shapes(fonts);
+  for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+    QImage img(size, size, QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    QPainter p(&img);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.scale(size / 256.0, size / 256.0);
+    for (const IconShape& s : shapes) p.fillPath(s.path, QColor(QString::fromLatin1(s.colour)));
+    p.end();
+    const QString folder = dir + QString("/hicolor/%1x%1/apps").arg(size);
+    if (!QDir().mkpath(folder)) throw std::runtime_error("cannot create " + folder.toStdString());
+    if (!img.save(folder + "/ruvy.png")) throw std::runtime_error("cannot write the icon");
+  }
+  std::string svg =
+      "<svg xmlns=\"http://www.w3.org/2000/svg\" version=\"1.1\" width=\"256\" height=\"256\" "
+      "viewBox=\"0 0 256 256\">\n";
+  for (const IconShape& s : shapes)
+    svg += "<path d=\"" + path_data(s.path) + "\" fill=\"" + s.colour + "\" fill-rule=\"" +
+           (s.path.fillRule() == Qt::WindingFill ? "nonzero" : "evenodd") + "\"/>\n";
+  svg += "</svg>\n";
+  const QString folder = dir + "/hicolor/scalable/apps";
+  if (!QDir().mkpath(folder)) throw std::runtime_error("cannot create " + folder.toStdString());
+  write_file(folder + "/ruvy.svg", svg);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   QGuiApplication app(argc, argv);
   const QStringList args = app.arguments();
-  QString out, preview;
+  QString out, preview, icon;
   for (int i = 1; i < args.size(); ++i) {
     if (args[i] == "--preview" && i + 1 < args.size())
       preview = args[++i];
+    else if (args[i] == "--icon" && i + 1 < args.size())
+      icon = args[++i];
     else if (out.isEmpty() && !args[i].startsWith("-"))
       out = args[i];
     else {
-      std::fprintf(stderr, "usage: ruvy-glyphs OUTDIR [--preview FILE.png]\n");
+      std::fprintf(stderr, "usage: ruvy-glyphs OUTDIR [--preview FILE.png] [--icon ICONDIR]\n");
       return 2;
     }
   }
   if (out.isEmpty()) {
-    std::fprintf(stderr, "usage: ruvy-glyphs OUTDIR [--preview FILE.png]\n");
+    std::fprintf(stderr, "usage: ruvy-glyphs OUTDIR [--preview FILE.png] [--icon ICONDIR]\n");
     return 2;
   }
   try {
@@ -581,6 +646,7 @@ int main(int argc, char** argv) {
       }
     }
     if (!preview.isEmpty()) write_preview(out, preview);
+    if (!icon.isEmpty()) write_icon(fonts, icon);
   } catch (const std::exception& e) {
     std::fprintf(stderr, "ruvy-glyphs: %s\n", e.what());
     return 1;

@@ -4,10 +4,9 @@
 
 ruvy_packages=(
   build-essential cmake pkg-config
-  libexpat1-dev
+  libexpat1-dev  # the score reader's XML parser
   qt6-base-dev qt6-svg-dev qt6-qpa-plugins qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
-  libexpat1-dev  # the benchmarks' parse floor
   libspng-dev    # fast PNG encoding (export and the benchmarks' floor)
   time           # peak memory in the benchmarks
   libzip-dev     # compressed MusicXML (.mxl) archives
@@ -18,6 +17,7 @@ ruvy_packages=(
   python3-mido         # sound: an independent MIDI reader for the tests
   poppler-utils  # the PDF tests read pages back with pdfinfo, pdftoppm and pdfimages
   fonts-noto-core  # Noto Serif: the title and page numbers of the PDF pages
+  desktop-file-utils   # checks the menu entry in the tests
 )
 
 ruvy_install_missing() {

@@ -21,6 +21,13 @@ bool set(const char* name) {
 
 }  // namespace
 
+QIcon application_icon() {
+  QIcon icon;
+  for (const int size : {16, 24, 32, 48, 64, 128, 256})
+    icon.addFile(QStringLiteral(":/icon/%1x%1/apps/ruvy.png").arg(size), QSize(size, size));
+  return icon;
+}
+
 bool has_display() { return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM"); }
 
 int run_window(int& argc, char** argv, const std::string& app_dir,
@@ -31,9 +38,11 @@ int run_window(int& argc, char** argv, const std::string& app_dir,
     return 1;
   }
   silence_qt_messages();
+  keep_no_settings();
   QApplication app(argc, argv);
   QApplication::setApplicationName(QString::fromUtf8(kAppTitle));
   QApplication::setDesktopFileName(QStringLiteral("ruvy"));
+  QApplication::setWindowIcon(application_icon());
   // The program speaks Czech whatever the locale, Qt's file dialogs included.
   QTranslator qt_czech;
   if (qt_czech.load(QStringLiteral("qtbase_cs"),

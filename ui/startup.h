@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIcon>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,9 @@ inline constexpr char kNoDisplay[] =
 // True when Qt has somewhere to show a window: an X or Wayland display, or a platform chosen
 // explicitly through QT_QPA_PLATFORM.
 bool has_display();
+
+// The program's own icon (a treble clef on a staff), every size built in.
+QIcon application_icon();
 
 // The window program: start-up (reading `score_path`, or asking with the open dialog when there
 // is none), then the event loop until the window is closed. Returns the exit status: 0 after a

@@ -155,6 +155,21 @@ class EnvVar {
   std::optional<std::string> old_;
 };
 
+// The icon the window shows is the one the desktop installs, at every size it comes in.
+TEST(ApplicationIcon, IsTheInstalledIconAtEverySize) {
+  testing::ensure_app();
+  const QIcon icon = application_icon();
+  for (const int size : {16, 24, 32, 48, 64, 128, 256}) {
+    const QString file =
+        QStringLiteral(RUVY_SOURCE_DIR "/desktop/icons/hicolor/%1x%1/apps/ruvy.png").arg(size);
+    const QImage installed(file);
+    ASSERT_FALSE(installed.isNull()) << file.toStdString();
+    const QImage shown =
+        icon.pixmap(QSize(size, size)).toImage().convertToFormat(installed.format());
+    EXPECT_EQ(shown, installed) << size;
+  }
+}
+
 TEST(NoDisplay, SaysSoInOneLinePointingToExportAndFails) {
   EnvVar display("DISPLAY"), wayland("WAYLAND_DISPLAY"), platform("QT_QPA_PLATFORM");
   EXPECT_FALSE(has_display());
