@@ -1,6 +1,7 @@
 #include "app/cli.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -180,7 +181,8 @@ class RunOutputs : public ::testing::Test {
  protected:
   std::filesystem::path dir =
       std::filesystem::path(::testing::TempDir()) /
-      ("ruvy-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+      ("ruvy-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+       "-" + std::to_string(::getpid()));
   void SetUp() override {
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);

@@ -45,7 +45,8 @@ class CommandLine : public ::testing::Test {
   void SetUp() override {
     dir = fs::path(::testing::TempDir()) /
           ("ruvy-e2e-" +
-           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+           std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     score = dir / "skladba.xml";

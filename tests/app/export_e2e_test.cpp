@@ -54,7 +54,8 @@ class Export : public ::testing::Test {
     QImageReader::setAllocationLimit(0);  // a long score's picture passes Qt's default 128 MB
     dir = fs::path(::testing::TempDir()) /
           ("ruvy-export-" +
-           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+           std::to_string(::getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
   }

@@ -1,6 +1,7 @@
 #include "score/reader.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -344,7 +345,8 @@ class ReaderFile : public ::testing::Test {
   std::filesystem::path dir =
       std::filesystem::path(::testing::TempDir()) /
       ("ruvy-reader-" +
-       std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+       std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
+       std::to_string(::getpid()));
   void SetUp() override { std::filesystem::create_directories(dir); }
   void TearDown() override { std::filesystem::remove_all(dir); }
 };

@@ -37,7 +37,8 @@ class SaveFile : public ::testing::Test {
   // One folder per test: ctest runs the cases side by side.
   fs::path dir =
       fs::path(::testing::TempDir()) /
-      ("ruvy-save-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+      ("ruvy-save-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+       "-" + std::to_string(::getpid()));
   void SetUp() override {
     fs::remove_all(dir);
     fs::create_directories(dir);

@@ -2,6 +2,7 @@
 // folder. Each test runs in a process of its own (ctest), with a scratch home set before Qt
 // reads it.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QFileDialog>
 #include <cstdlib>
@@ -20,7 +21,8 @@ class NoSettings : public ::testing::Test {
  protected:
   fs::path home =
       fs::path(::testing::TempDir()) /
-      ("ruvy-home-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+      ("ruvy-home-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+       "-" + std::to_string(::getpid()));
   void SetUp() override {
     fs::remove_all(home);
     fs::create_directories(home / "config");
