@@ -17,6 +17,7 @@
 
 #include <spng.h>
 
+#include "ui/glyph_twin.h"
 #include "ui/qt_canvas_items.h"
 
 namespace ruvy {
@@ -169,6 +170,26 @@ QByteArray png_base64(const QImage& image) {
   return bytes.toBase64();
 }
 
+// A twin as a group of black paths in the bitmap's pixel coordinates; a twin of another size
+// is stretched over the bitmap's, as the window draws it.
+void write_twin(SvgWriter& svg, int id, const GlyphTwin& twin, QSize bitmap) {
+  svg << "<g id=\"g" << id << '"';
+  const QSizeF size = twin.size();
+  if (size != QSizeF(bitmap))
+    svg << " transform=\"scale(" << bitmap.width() / size.width() << ' '
+        << bitmap.height() / size.height() << ")\"";
+  svg << ">\n";
+  for (const GlyphTwin::Path& p : twin.paths()) {
+    svg << "<path d=\"" << p.d << "\" fill=\"#000\"";
+    if (p.even_odd) svg << " fill-rule=\"evenodd\"";
+    if (p.stroke_width > 0)
+      svg << " stroke=\"#000\" stroke-width=\"" << p.stroke_width << "\" stroke-linecap=\""
+          << p.stroke_cap << "\" stroke-linejoin=\"" << p.stroke_join << '"';
+    svg << "/>\n";
+  }
+  svg << "</g>\n";
+}
+
 void write_svg_item(SvgWriter& svg, const CanvasItem& item,
                     std::unordered_map<int, int>& image_ids) {
   switch (item.kind) {
@@ -248,7 +269,8 @@ void write_svg(const QtCanvas& canvas, ByteSink& out) {
       << w << "\" height=\"" << h << "\" viewBox=\"0 0 " << w << ' ' << h << "\">\n"
       << "<rect x=\"0\" y=\"0\" width=\"" << w << "\" height=\"" << h << "\" fill=\"#fff\"/>\n";
 
-  // Each distinct image is embedded once and placed by reference.
+  // Each distinct glyph is defined once, as the paths of its vector twin, and placed by
+  // reference; a glyph without a twin is embedded as its bitmap.
   std::unordered_map<int, int> image_ids;
   svg << "<defs>\n";
   canvas.for_each_item([&](const CanvasItem& item) {
@@ -256,9 +278,13 @@ void write_svg(const QtCanvas& canvas, ByteSink& out) {
     const int id = static_cast<int>(image_ids.size());
     image_ids.emplace(item.image, id);
     const QImage& image = canvas.item_image(item);
-    svg << "<image id=\"g" << id << "\" width=\"" << image.width() << "\" height=\""
-        << image.height() << "\" xlink:href=\"data:image/png;base64,"
-        << png_base64(image).toStdString() << "\"/>\n";
+    if (const GlyphTwin* twin = canvas.item_twin(item)) {
+      write_twin(svg, id, *twin, image.size());
+    } else {
+      svg << "<image id=\"g" << id << "\" width=\"" << image.width() << "\" height=\""
+          << image.height() << "\" xlink:href=\"data:image/png;base64,"
+          << png_base64(image).toStdString() << "\"/>\n";
+    }
     svg.flush();
   });
   svg << "</defs>\n";

@@ -16,6 +16,7 @@
 #include "render/layout.h"
 #include "score/reader.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/qt_canvas_items.h"
 
 namespace ruvy {
 namespace {
@@ -263,6 +264,88 @@ TEST_F(ExportTest, ExampleScorePngInPixels) {
     EXPECT_GT(inked, 10) << g.file;
     EXPECT_EQ(differing, 0) << g.file;
   }
+}
+
+namespace fs = std::filesystem;
+
+class SvgTwinTest : public testing::UiTest {
+ protected:
+  std::string export_example(const std::string& name) {
+    const ReadResult read = nacti(RUVY_SOURCE_DIR "/examples/pec-nam-spadla.xml");
+    EXPECT_TRUE(read.ok());
+    draw_score(canvas_, read.score, app_dir_.string());
+    const std::string out = (root_ / name).string();
+    export_svg(canvas_, out);
+    QFile file(QString::fromStdString(out));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+    return file.readAll().toStdString();
+  }
+
+  static int count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+    return n;
+  }
+
+  QtCanvas canvas_;
+};
+
+// Each glyph is defined once from its twin, as paths, and placed where the bitmap would be:
+// the file holds no picture, and magnified it is the window at that ratio.
+TEST_F(SvgTwinTest, GlyphsAreVectorPathsFromTheirTwins) {
+  const std::string svg = export_example("pec.svg");
+  int images = 0;
+  std::set<int> distinct;
+  canvas_.for_each_item([&](const CanvasItem& item) {
+    if (item.kind != CanvasItem::Kind::Image) return;
+    ++images;
+    distinct.insert(item.image);
+  });
+  EXPECT_EQ(count(svg, "<image"), 0);
+  EXPECT_EQ(count(svg, "base64"), 0);
+  EXPECT_EQ(count(svg, "<g id=\"g"), static_cast<int>(distinct.size()));
+  EXPECT_EQ(count(svg, "<use "), images);
+  EXPECT_GE(count(svg, "<path d=\"M"), static_cast<int>(distinct.size()));
+  EXPECT_GE(distinct.size(), 6u);
+
+  const QSize size = canvas_.size_px();
+  QSvgRenderer renderer(QByteArray::fromStdString(svg));
+  ASSERT_TRUE(renderer.isValid());
+  for (int scale : {1, 3}) {
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    QImage drawn(size * scale, QImage::Format_RGB32);
+    drawn.fill(Qt::red);
+    {
+      QPainter painter(&drawn);
+      renderer.render(&painter, QRectF(QPointF(0, 0), QSizeF(size * scale)));
+    }
+    QImage window(size * scale, QImage::Format_RGB32);
+    window.setDevicePixelRatio(scale);
+    {
+      QPainter painter(&window);
+      canvas_.paint(painter, QRect(QPoint(0, 0), size));
+    }
+    // Glyphs and lines come out the same; only curves (dots, ties) may be antialiased a little
+    // differently by the two renderers.
+    int ink = 0, differing = 0;
+    for (int y = 0; y < drawn.height(); ++y)
+      for (int x = 0; x < drawn.width(); ++x) {
+        const int a = qGray(drawn.pixel(x, y)), b = qGray(window.pixel(x, y));
+        ink += b < 128;
+        differing += std::abs(a - b) > 96;
+      }
+    EXPECT_GT(ink, 3000 * scale * scale);
+    EXPECT_LT(differing, ink / 200) << "of " << ink;
+  }
+}
+
+// A glyph without its twin is embedded as its bitmap; the others stay paths.
+TEST_F(SvgTwinTest, GlyphWithoutTwinIsItsBitmap) {
+  fs::remove(app_dir_ / "klic.svg");
+  const std::string svg = export_example("pec.svg");
+  EXPECT_EQ(count(svg, "<image id=\"g0\""), 1) << "the clef is drawn first";
+  EXPECT_EQ(count(svg, "<image"), 1);
+  EXPECT_GE(count(svg, "<g id=\"g"), 5);
 }
 
 }  // namespace
