@@ -168,6 +168,36 @@ void BM_TooWidePng(benchmark::State& state) {
                {RUVY_FLOOR_PARSE_SAVE, in, (scratch() / "wide-floor.xml").string()}, 1);
 }
 
+// The synthesis floor: FluidSynth's own command-line player rendering our MIDI file of the same
+// 200-note melody to WAV with the same soundfont, next to our whole --export .wav run.
+void BM_WavVsFluidsynth(benchmark::State& state) {
+  const std::string soundfont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  if (!fs::exists("/usr/bin/fluidsynth") || !fs::exists(soundfont)) {
+    state.SkipWithError("fluidsynth or timgm6mb-soundfont is not installed");
+    return;
+  }
+  const fs::path in = scratch() / "melody-200.xml";
+  {
+    std::ofstream xml(in);
+    xml << "<skladba takt=\"4/4\">";
+    const char* names[] = {"C", "E", "G", "c", "e", "g", "a", "f", "d", "H"};
+    for (int i = 0; i < state.range(0); ++i)
+      xml << "<nota delka=\"" << (i % 3 == 0 ? "1" : "0.5") << "\" vyska=\"" << names[i % 10]
+          << "\"/>";
+    xml << "</skladba>";
+  }
+  const std::string mid = (scratch() / "melody-200.mid").string();
+  if (run({kRuvy, "--export", mid, in.string()}).status != 0) {
+    state.SkipWithError("MIDI export failed");
+    return;
+  }
+  side_by_side(
+      state,
+      {kRuvy, "--soundfont", soundfont, "--export", (scratch() / "ours.wav").string(), in.string()},
+      {"/usr/bin/fluidsynth", "-ni", "-q", "-F", (scratch() / "peer.wav").string(), "-r", "44100",
+       soundfont, mid});
+}
+
 }  // namespace
 
 BENCHMARK(BM_Version)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
@@ -188,4 +218,15 @@ BENCHMARK(BM_TooWidePng)
     ->Arg(1000000)
     ->UseManualTime()
     ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WavVsFluidsynth)
+    ->Arg(200)
+    ->UseManualTime()
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
+// Ten times the melody: the time grows, the memory does not.
+BENCHMARK(BM_WavVsFluidsynth)
+    ->Arg(2000)
+    ->UseManualTime()
+    ->Iterations(2)
     ->Unit(benchmark::kMillisecond);
