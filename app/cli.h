@@ -59,7 +59,7 @@ struct Exporter {
   std::string_view extension;  // with the dot, lower case: ".png"
   std::string_view format;     // its name for --format: "png"
   std::string_view help;       // what it writes, for --help
-  bool needs_qt;               // draws with Qt: a Qt application must exist before it runs
+  bool needs_qt;               // draws with Qt: written by the Qt module, loaded before it runs
   void (*write)(const ExportJob& job, ByteSink& out);
   // Run for every output before anything is written, so a run that cannot finish writes
   // nothing: throws what write would throw for lack of a resource (a soundfont). May be null.

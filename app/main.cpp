@@ -1,11 +1,12 @@
 #include <csignal>
 #include <iostream>
 #include <memory>
+#include <stdexcept>
 
 #include "app/app_dir.h"
 #include "app/cli.h"
 #include "app/exporters.h"
-#include "ui/startup.h"
+#include "app/qt_loader.h"
 
 int main(int argc, char** argv) {
   namespace cli = ruvy::cli;
@@ -40,7 +41,7 @@ int main(int argc, char** argv) {
       env.app_dir = *app_dir;
     }
     std::shared_ptr<void> qt;
-    env.start_qt = [&] { qt = ruvy::app::start_qt(argc, argv); };
+    env.start_qt = [&] { qt = ruvy::app::qt_module(env.app_dir).start_qt(argc, argv); };
     return cli::run_outputs(options, planned.plan, env, std::cerr);
   }
 
@@ -53,5 +54,10 @@ int main(int argc, char** argv) {
   // No output option: the window, on SCORE or on the file chosen in the open dialog.
   const auto app_dir = ruvy::app::find_application_folder(argc > 0 ? argv[0] : "", std::cerr);
   if (!app_dir) return cli::exit_status::kFailed;
-  return ruvy::run_window(argc, argv, app_dir->string(), options.score);
+  try {
+    return ruvy::app::qt_module(*app_dir).run_window(argc, argv, app_dir->string(), options.score);
+  } catch (const std::runtime_error& e) {
+    std::cerr << e.what() << '\n';
+    return cli::exit_status::kFailed;
+  }
 }

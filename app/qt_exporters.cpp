@@ -1,14 +1,11 @@
 #include "app/qt_exporters.h"
 
 #include <QGuiApplication>
-#include <cstdlib>
 
-#include "app/exporters.h"
 #include "render/layout.h"
 #include "ui/export.h"
 #include "ui/pdf_export.h"
 #include "ui/qt_canvas.h"
-#include "ui/quiet_qt.h"
 
 namespace ruvy::app {
 
@@ -27,15 +24,14 @@ void write_svg_export(const cli::ExportJob& job, ByteSink& out) {
 }
 
 void write_pdf_export(const cli::ExportJob& job, ByteSink& out) {
+  // Pages carry text, and Qt's fonts need an application object; it lives until the end.
+  if (!QGuiApplication::instance()) {
+    static int argc = 1;
+    static char name[] = "ruvy-bin";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication app(argc, argv);
+  }
   write_pdf(job.score, cli::page_setup(job.options), job.app_dir.string(), out);
-}
-
-std::shared_ptr<void> start_qt(int& argc, char** argv) {
-  silence_qt_messages();
-  // Painting needs a Qt application but no screen.
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  if (QGuiApplication::instance()) return {};
-  return std::make_shared<QGuiApplication>(argc, argv);
 }
 
 }  // namespace ruvy::app

@@ -2,7 +2,8 @@
 
 #include "app/cli.h"
 
-// The exporters that draw with Qt: a Qt application must exist before they run.
+// The exporters that draw with Qt, in the Qt module: a Qt application must exist before they
+// run.
 namespace ruvy::app {
 
 void write_png_export(const cli::ExportJob& job, ByteSink& out);

@@ -319,3 +319,33 @@ TEST_F(CommandLine, ExamplesSaveUnchanged) {
 }
 
 }  // namespace
+
+namespace {
+
+// The dynamic loader's own account of the libraries a run opens (LD_DEBUG), on standard error.
+std::string libraries_opened(const std::vector<std::string>& args, const fs::path& dir) {
+  const Outcome r = ruvy::test::run_program(RUVY_BIN, args, dir, ruvy::test::Screen::none, {},
+                                            [] { setenv("LD_DEBUG", "files", 1); });
+  EXPECT_EQ(r.status, 0) << r.err;
+  return r.err;
+}
+
+// Batch work never loads the window toolkit; a run that paints with Qt does.
+TEST_F(CommandLine, OnlyRunsThatPaintLoadQt) {
+  const std::vector<std::vector<std::string>> batch = {
+      {"--version"},
+      {"--help"},
+      {"--save", out.string(), score.string()},
+      {"--transpose", "2", "--export", (dir / "a.ly").string(), score.string()},
+  };
+  for (const auto& args : batch) {
+    const std::string opened = libraries_opened(args, dir);
+    EXPECT_NE(opened.find("libc.so"), std::string::npos) << args[0] << ": no loader report";
+    EXPECT_EQ(opened.find("libQt6"), std::string::npos) << args[0];
+  }
+  const std::string painted =
+      libraries_opened({"--export", (dir / "a.png").string(), score.string()}, dir);
+  EXPECT_NE(painted.find("libQt6Gui"), std::string::npos);
+}
+
+}  // namespace
