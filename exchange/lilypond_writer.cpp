@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "exchange/pitch.h"
+#include "exchange/title.h"
 #include "render/pieces.h"
 
 namespace ruvy::exchange {
@@ -50,9 +51,10 @@ void write_lilypond(const Score& score, std::string_view title, const TextSink& 
   std::string& out = chunked.text();
   out += "\\version \"2.24.0\"\n\n";
   out += "\\header {\n";
-  if (!title.empty()) {
+  const std::string name = printable_title(title);
+  if (!name.empty()) {
     out += "  title = ";
-    append_string(out, title);
+    append_string(out, name);
     out += '\n';
   }
   out += "  tagline = ##f\n}\n\n";

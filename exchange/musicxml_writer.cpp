@@ -1,6 +1,7 @@
 #include "exchange/musicxml_writer.h"
 
 #include "exchange/pitch.h"
+#include "exchange/title.h"
 #include "render/pieces.h"
 
 namespace ruvy::exchange {
@@ -84,9 +85,10 @@ void write_musicxml(const Score& score, std::string_view title, const TextSink& 
       "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 4.0 Partwise//EN\" "
       "\"http://www.musicxml.org/dtds/partwise.dtd\">\n"
       "<score-partwise version=\"4.0\">\n";
-  if (!title.empty()) {
+  const std::string name = printable_title(title);
+  if (!name.empty()) {
     out += "  <work><work-title>";
-    append_escaped(out, title);
+    append_escaped(out, name);
     out += "</work-title></work>\n";
   }
   out +=

@@ -7,6 +7,7 @@
 #include "exchange/lilypond_writer.h"
 #include "exchange/musicxml_reader.h"
 #include "exchange/musicxml_writer.h"
+#include "exchange/title.h"
 #include "score/reader.h"
 
 namespace ruvy::exchange {
@@ -139,6 +140,32 @@ TEST(MusicXmlWriter, EmptyScoreIsOneEmptyMeasure) {
   EXPECT_NE(xml.find("<measure number=\"1\">"), std::string::npos);
   EXPECT_EQ(xml.find("<measure number=\"2\">"), std::string::npos);
   EXPECT_TRUE(notes(xml).empty());
+}
+
+TEST(Title, KeepsOnlyWhatBothFormatsCanCarry) {
+  struct Case {
+    std::string name, title;
+  };
+  for (const Case& c : {Case{"tanec v pěti", "tanec v pěti"},
+                        Case{"a\x01"
+                             "b\tc\x7f",
+                             "abc"},
+                        Case{"bad\xff\xfe byte", "bad byte"},
+                        Case{"over\xc0\xaf"
+                             "long",
+                             "overlong"},
+                        Case{"cut \xc4", "cut "}, Case{"sur\xed\xa0\x80rogate", "surrogate"},
+                        Case{"emoji \xf0\x9f\x8e\xb5", "emoji \xf0\x9f\x8e\xb5"}}) {
+    EXPECT_EQ(printable_title(c.name), c.title) << c.name;
+  }
+  // Both writers use it: a name of nothing printable gives no title at all.
+  EXPECT_EQ(to_musicxml(score(4, {n(0, 2)}), "\x01\xff").find("<work>"), std::string::npos);
+  EXPECT_EQ(to_lilypond(score(4, {n(0, 2)}), "\x01\xff").find("title"), std::string::npos);
+  EXPECT_NE(to_lilypond(score(4, {n(0, 2)}),
+                        "x\x01"
+                        "y")
+                .find("title = \"xy\""),
+            std::string::npos);
 }
 
 TEST(MusicXmlWriter, TitleIsEscaped) {
