@@ -5,6 +5,7 @@
 
 #include "exchange/lilypond_writer.h"
 #include "exchange/musicxml_writer.h"
+#include "exchange/mxl.h"
 
 namespace ruvy::app {
 
@@ -24,6 +25,10 @@ void write_musicxml_export(const cli::ExportJob& job, ByteSink& out) {
 
 void write_lilypond_export(const cli::ExportJob& job, ByteSink& out) {
   exchange::write_lilypond(job.score, title(job), [&](std::string_view text) { out.write(text); });
+}
+
+void write_mxl_export(const cli::ExportJob& job, ByteSink& out) {
+  out.write(exchange::to_mxl(job.score, title(job)));
 }
 
 }  // namespace ruvy::app

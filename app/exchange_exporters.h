@@ -6,6 +6,7 @@
 namespace ruvy::app {
 
 void write_musicxml_export(const cli::ExportJob& job, ByteSink& out);
+void write_mxl_export(const cli::ExportJob& job, ByteSink& out);
 void write_lilypond_export(const cli::ExportJob& job, ByteSink& out);
 
 }  // namespace ruvy::app

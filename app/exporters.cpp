@@ -18,6 +18,7 @@ constexpr cli::Exporter kExporters[] = {
     {".svg", "svg", "vektorový obrázek SVG ve stejných souřadnicích", true, through_qt<kSvg>},
     {".musicxml", "musicxml", "MusicXML 4.0 pro jiné notační programy", false,
      write_musicxml_export},
+    {".mxl", "mxl", "komprimovaný MusicXML", false, write_mxl_export},
     {".ly", "ly", "zdrojový text pro LilyPond 2.24", false, write_lilypond_export},
     {".pdf", "pdf", "stránky k tisku, vektorově (viz --paper, --staff-size)", true,
      through_qt<kPdf>},

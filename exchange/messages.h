@@ -26,4 +26,6 @@ inline constexpr char kBadMxl[] = "archiv MXL nelze rozbalit";
 inline constexpr char kNoRootFile[] = "v archivu MXL chybí partitura";
 inline constexpr char kTooBig[] = "partitura v archivu MXL je větší než 64 MiB";
 
+inline constexpr char kCannotPack[] = "Archiv MXL nelze vytvořit";
+
 }  // namespace ruvy::exchange::msg

@@ -4,10 +4,13 @@
 
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "exchange/messages.h"
 #include "exchange/musicxml_reader.h"
+#include "exchange/musicxml_writer.h"
+#include "exchange/mxl.h"
 
 namespace ruvy::exchange {
 
@@ -86,6 +89,80 @@ ReadResult failure(std::string_view reason) {
 }
 
 }  // namespace
+
+namespace {
+
+struct SourceFreer {
+  void operator()(zip_source_t* s) const { zip_source_free(s); }
+};
+
+[[noreturn]] void cannot_pack() { throw std::runtime_error(msg::kCannotPack); }
+
+void add(zip_t* z, const char* name, const std::string& text, bool stored) {
+  zip_source_t* src = zip_source_buffer(z, text.data(), text.size(), 0);
+  if (!src) cannot_pack();
+  const zip_int64_t index = zip_file_add(z, name, src, ZIP_FL_ENC_UTF_8);
+  if (index < 0) {
+    zip_source_free(src);
+    cannot_pack();
+  }
+  if (stored && zip_set_file_compression(z, static_cast<zip_uint64_t>(index), ZIP_CM_STORE, 0) != 0)
+    cannot_pack();
+}
+
+}  // namespace
+
+std::string to_mxl(const Score& score, std::string_view title) {
+  const std::string musicxml = to_musicxml(score, title);
+  static const std::string kMimetype = "application/vnd.recordare.musicxml";
+  static const std::string kContainer =
+      "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+      "<container>\n"
+      "  <rootfiles>\n"
+      "    <rootfile full-path=\"score.musicxml\" "
+      "media-type=\"application/vnd.recordare.musicxml+xml\"/>\n"
+      "  </rootfiles>\n"
+      "</container>\n";
+
+  zip_error_t error;
+  zip_error_init(&error);
+  std::unique_ptr<zip_source_t, SourceFreer> buffer(
+      zip_source_buffer_create(nullptr, 0, 0, &error));
+  zip_error_fini(&error);
+  if (!buffer) cannot_pack();
+  zip_source_keep(buffer.get());  // the archive's close must leave the bytes to read
+  zip_error_init(&error);
+  zip_t* z = zip_open_from_source(buffer.get(), ZIP_TRUNCATE, &error);
+  zip_error_fini(&error);
+  if (!z) {
+    zip_source_free(buffer.get());  // the reference kept for the archive it never became
+    cannot_pack();
+  }
+  try {
+    // The mimetype comes first and uncompressed, so a reader can tell the file by its bytes.
+    add(z, "mimetype", kMimetype, true);
+    add(z, "META-INF/container.xml", kContainer, false);
+    add(z, "score.musicxml", musicxml, false);
+  } catch (...) {
+    zip_discard(z);
+    throw;
+  }
+  if (zip_close(z) != 0) {
+    zip_discard(z);
+    cannot_pack();
+  }
+
+  zip_stat_t st;
+  if (zip_source_stat(buffer.get(), &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
+      zip_source_open(buffer.get()) != 0) {
+    cannot_pack();
+  }
+  std::string bytes(st.size, '\0');
+  const zip_int64_t n = zip_source_read(buffer.get(), bytes.data(), st.size);
+  zip_source_close(buffer.get());
+  if (n < 0 || static_cast<zip_uint64_t>(n) != st.size) cannot_pack();
+  return bytes;
+}
 
 ReadResult read_mxl(const std::string& path) {
   int err = 0;

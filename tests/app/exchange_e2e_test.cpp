@@ -55,8 +55,9 @@ class Exchange : public ::testing::Test {
 
 TEST_F(Exchange, ExportsMusicXmlAndLilyPondTitledByTheFileName) {
   spit(dir / "valčík.xml", kScore);
-  const Outcome r = run({"--export", (dir / "a.musicxml").string(), "--export",
-                         (dir / "a.LY").string(), (dir / "valčík.xml").string()});
+  const Outcome r =
+      run({"--export", (dir / "a.musicxml").string(), "--export", (dir / "a.LY").string(),
+           "--export", (dir / "a.mxl").string(), (dir / "valčík.xml").string()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const std::string xml = slurp(dir / "a.musicxml");
@@ -65,6 +66,17 @@ TEST_F(Exchange, ExportsMusicXmlAndLilyPondTitledByTheFileName) {
   const std::string ly = slurp(dir / "a.LY");
   EXPECT_NE(ly.find("title = \"valčík\""), std::string::npos);
   EXPECT_NE(ly.find("e'2.~ |\n    e'4 r8 fis''4."), std::string::npos) << ly;
+  // The compressed form opens as the score it was made from.
+  const std::string mxl = slurp(dir / "a.mxl");
+  EXPECT_EQ(mxl.substr(0, 4), "PK\x03\x04");
+  const Outcome back = run({"--save", (dir / "back.xml").string(), (dir / "a.mxl").string()});
+  ASSERT_EQ(back.status, 0) << back.err;
+  EXPECT_EQ(slurp(dir / "back.xml"),
+            "<skladba takt=\"3/4\">\r\n"
+            "  <nota delka=\"4\" vyska=\"E\"/>\r\n"
+            "  <pomlka delka=\"0.5\"/>\r\n"
+            "  <nota delka=\"1.5\" vyska=\"fis\"/>\r\n"
+            "</skladba>");
 }
 
 TEST_F(Exchange, ExportToStandardOutputByFormatName) {

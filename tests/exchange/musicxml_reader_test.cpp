@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "exchange/messages.h"
+#include "exchange/musicxml_writer.h"
+#include "exchange/mxl.h"
 #include "exchange/read_any.h"
 #include "test_files.h"
 
@@ -371,6 +373,21 @@ TEST_F(Files, MxlWithoutContainerTakesTheFirstScore) {
   const Opened opened = read_any(path);
   ASSERT_TRUE(opened.read.ok()) << *opened.read.error;
   EXPECT_EQ(opened.read.score.elements, (std::vector<Element>{n(7, 6)}));
+}
+
+TEST_F(Files, OurOwnMxlReadsBackAsItsMusicXml) {
+  Score score;
+  score.takt = 3;
+  score.elements = {n(4, 8), r(3), n(25, 1)};
+  const std::string bytes = to_mxl(score, "x");
+  // The mimetype first and stored, as readers that look at the first bytes expect.
+  EXPECT_EQ(bytes.substr(0, 4), "PK\x03\x04");
+  EXPECT_EQ(bytes.substr(30, 8), "mimetype");
+  EXPECT_EQ(bytes.substr(38, 34), "application/vnd.recordare.musicxml");
+  const Opened opened = read_any(write("own.mxl", bytes));
+  ASSERT_TRUE(opened.read.ok()) << *opened.read.error;
+  EXPECT_EQ(opened.read.score, read_musicxml_text(to_musicxml(score, "x")).score);
+  EXPECT_EQ(opened.read.score.elements, (std::vector<Element>{n(4, 8), r(3), n(25, 1)}));
 }
 
 TEST_F(Files, BrokenArchivesAreRefused) {

@@ -12,6 +12,7 @@
 
 #include "exchange/lilypond_writer.h"
 #include "exchange/musicxml_writer.h"
+#include "exchange/mxl.h"
 #include "render/pieces.h"
 #include "score/reader.h"
 #include "test_files.h"
@@ -176,6 +177,13 @@ TEST_F(OutsideReader, Musicxml2lyReadsOurMusicXmlIntoTheSameNotes) {
     EXPECT_FALSE(mentions_problem(test::slurp(log))) << test::slurp(log);
     files.push_back(s.name + "-mx.ly");
   }
+  // The compressed form of one of them, through the same reader.
+  const Named& packed = all.back();
+  test::spit(dir_.path() / "packed.mxl", to_mxl(packed.score, packed.name));
+  const std::string log = (dir_.path() / "mxl.musicxml2ly.log").string();
+  ASSERT_EQ(run_in(dir_.path(), "musicxml2ly -o packed-mx.ly packed.mxl", log), 0)
+      << test::slurp(log);
+  files.push_back("packed-mx.ly");
   engrave(files);
   for (const auto& s : all) {
     // musicxml2ly names the staff after the part.
@@ -183,6 +191,8 @@ TEST_F(OutsideReader, Musicxml2lyReadsOurMusicXmlIntoTheSameNotes) {
               expected_events(s.score, BarRests::silent))
         << s.name;
   }
+  EXPECT_EQ(heard_events(dir_.path() / "packed-mx-Melodie.notes"),
+            expected_events(packed.score, BarRests::silent));
 }
 
 }  // namespace
