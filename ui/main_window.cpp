@@ -40,6 +40,8 @@ namespace {
 // The open dialogs show every file the program reads.
 FileRequest for_opening(FileRequest request) {
   request.filters.front() = kOpenFilter;
+  request.name.clear();  // the name is proposed for saving only
+  request.suffix.clear();
   return request;
 }
 
@@ -291,12 +293,9 @@ void frmMain::add_note_commands() {
     int eighths;
   };
   const DurationRow durations[] = {
-      {"Osmina", "1; Num+1", 1},
-      {"Čtvrťová", "2; Num+2", 2},
-      {"Čtvrťová s tečkou", "3; Num+3", 3},
-      {"Půlová", "4; Num+4", 4},
-      {"Půlová s tečkou", "6; Num+6", 6},
-      {"Celá", "8; Num+8", 8},
+      {"Osminová", "1; Num+1", 1},          {"Čtvrťová", "2; Num+2", 2},
+      {"Čtvrťová s tečkou", "3; Num+3", 3}, {"Půlová", "4; Num+4", 4},
+      {"Půlová s tečkou", "6; Num+6", 6},   {"Celá", "8; Num+8", 8},
   };
   for (const DurationRow& row : durations) {
     selection_commands_.push_back(add_command(
@@ -491,24 +490,40 @@ std::unique_ptr<QMenu> frmMain::make_context_menu() {
 }
 
 QString frmMain::help_text() const {
+  // The editing keys read better as sentences; every other command is listed with its keys,
+  // so commands added later show up here by themselves.
+  const QStringList described = {utf8("Posun"), utf8("Výběr"), utf8("Úpravy noty"),
+                                 utf8("Vložit notu")};
   QString text = utf8(
       "Ruvy zobrazí a upraví jednu melodii v houslovém klíči.\n"
-      "Všechny příkazy najdete v nabídce, která se otevře pravým tlačítkem myši nad notami.\n"
+      "Všechny příkazy jsou v nabídce pod pravým tlačítkem myši nad notami.\n"
+      "\n"
+      "Klepnutím vyberete notu nebo pomlku (zbarví se modře). Ctrl+šipka vlevo\n"
+      "a vpravo vybere předchozí a následující, Esc výběr zruší.\n"
+      "Šipka nahoru a dolů posune vybranou notu o stupeň, se Shiftem o půltón.\n"
+      "Číslice nastaví délku v osminách: 1 osminová, 2 čtvrťová, 3 čtvrťová\n"
+      "s tečkou, 4 půlová, 6 půlová s tečkou, 8 celá; klávesa . přidá nebo\n"
+      "ubere tečku. Písmeno C D E F G A H vloží za výběr notu (se Shiftem\n"
+      "o oktávu výš), R pomlku, Insert kopii vybrané, Delete ji smaže.\n"
+      "Šipky vlevo a vpravo, PgUp, PgDown, Home, End a kolečko myši posouvají\n"
+      "pohled. Každou změnu vezme zpět Ctrl+Z.\n"
       "\n");
   QString group;
   for (const auto& [submenu, action] : commands_) {
-    if (action->isSeparator()) continue;
+    if (action->isSeparator() || described.contains(submenu)) continue;
     if (submenu != group) {
       group = submenu;
       if (!group.isEmpty()) text += QStringLiteral("\n") + group + QStringLiteral(":\n");
     }
     QString entry = action->text();
-    entry.remove(QChar(0x2026));  // the "…" of an entry that asks first
+    entry.remove(QChar(0x2026));                    // the "…" of an entry that asks first
+    entry = entry.section(QLatin1Char(':'), 0, 0);  // "Zpět", without the step it would undo
     QStringList keys;
     for (const QKeySequence& key : action->shortcuts())
       keys << key.toString(QKeySequence::NativeText);
-    text += QStringLiteral("  ") + keys.join(QStringLiteral(", ")).leftJustified(18) + entry +
-            QStringLiteral("\n");
+    const QString shown = keys.join(QStringLiteral(", "));
+    text += QStringLiteral("  ") + shown + QString(std::max<qsizetype>(2, 22 - shown.size()), ' ') +
+            entry + QStringLiteral("\n");
   }
   return text;
 }

@@ -388,10 +388,12 @@ TEST_F(CommandsTest, TheFileDialogsStartAtTheScoreWithItsNameAndFilter) {
   window_->open_command();
   window_->cmdSaveAs_Click();
   ASSERT_EQ(dialogs_.requests.size(), 2u);
-  for (const FileRequest& request : dialogs_.requests) {
+  for (const FileRequest& request : dialogs_.requests)
     EXPECT_EQ(request.folder, (root_ / "noty").string());
-    EXPECT_EQ(request.suffix, "xml");
-  }
+  // The name and the suffix are for saving.
+  EXPECT_EQ(dialogs_.requests[0].name, "");
+  EXPECT_EQ(dialogs_.requests[0].suffix, "");
+  EXPECT_EQ(dialogs_.requests[1].suffix, "xml");
   // Opening also shows MusicXML files; saving writes only score files.
   EXPECT_EQ(dialogs_.requests[0].filters,
             (Texts{"Skladby a MusicXML (*.xml *.musicxml *.mxl)", "Všechny soubory (*)"}));
