@@ -1,7 +1,7 @@
 #include "app/exporters.h"
 
 #include "app/exchange_exporters.h"
-#include "app/qt_loader.h"
+#include "app/modules.h"
 #include "app/sound_exporters.h"
 
 namespace ruvy::app {
@@ -11,6 +11,7 @@ namespace {
 constexpr char kPng[] = "png";
 constexpr char kSvg[] = "svg";
 constexpr char kPdf[] = "pdf";
+constexpr char kWav[] = "wav";
 
 // Rows that need Qt say so: the command line loads and starts Qt only for them.
 constexpr cli::Exporter kExporters[] = {
@@ -25,7 +26,7 @@ constexpr cli::Exporter kExporters[] = {
     {".mid", "mid", "Standard MIDI File (jedna stopa, tempo, takt, nástroj)", false,
      write_midi_export, prepare_midi_export},
     {".wav", "wav", "zvuk WAV 44,1 kHz, 16 bitů, stereo (syntezátor FluidSynth)", false,
-     write_wav_export, prepare_wav_export},
+     through_sound<kWav>, prepare_through_sound<kWav>},
 };
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include "app/app_dir.h"
 #include "app/cli.h"
 #include "app/exporters.h"
-#include "app/qt_loader.h"
+#include "app/modules.h"
 
 int main(int argc, char** argv) {
   namespace cli = ruvy::cli;

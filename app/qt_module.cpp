@@ -29,6 +29,8 @@ ExportWrite find_exporter(std::string_view format) {
   return nullptr;
 }
 
+ExportPrepare no_prepare(std::string_view) { return nullptr; }
+
 // Painting into images needs no application object, and making one (the platform plugin, its
 // fonts) costs more than a whole PNG of a melody; an exporter that needs one (fonts, a
 // platform) makes it itself.
@@ -38,7 +40,7 @@ std::shared_ptr<void> start_qt(int&, char**) {
   return {};
 }
 
-constexpr QtModule kModule{run_window, start_qt, find_exporter};
+constexpr QtModule kModule{run_window, start_qt, {find_exporter, no_prepare}};
 
 }  // namespace
 

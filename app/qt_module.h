@@ -9,25 +9,37 @@
 
 namespace ruvy::app {
 
-// The writer of one --export format.
+// The writer of one --export format, and its check before anything is written.
 using ExportWrite = void (*)(const cli::ExportJob& job, ByteSink& out);
+using ExportPrepare = void (*)(const cli::ExportJob& job);
+
+// Exporters a module writes, by their --format names; null for a name it does not have.
+struct ExporterModule {
+  ExportWrite (*write)(std::string_view format);
+  ExportPrepare (*prepare)(std::string_view format);
+};
 
 // Everything that needs Qt (the window and the exporters that draw with Qt) lives in a module
 // beside the program, loaded only by a run that needs it: batch runs never load Qt's libraries.
+// Loading: app/modules.h.
 struct QtModule {
   // The window program (see ui/startup.h).
   int (*run_window)(int& argc, char** argv, const std::string& app_dir,
                     const std::optional<std::string>& score_path);
   // The Qt application the drawing exporters need; lives as long as the returned handle.
   std::shared_ptr<void> (*start_qt)(int& argc, char** argv);
-  // A Qt exporter by its --format name; null when the module has none of that name.
-  ExportWrite (*exporter)(std::string_view format);
+  ExporterModule exporters;
 };
 
-// The module's file name in the application folder, and the function it exports.
+// The modules' file names in the application folder, and the functions they export. The sound
+// module holds the exporters that need FluidSynth, whose libraries (audio servers, SDL, X11)
+// weigh as much as Qt's.
 inline constexpr char kQtModuleFile[] = "ruvy-qt.so";
 inline constexpr char kQtModuleEntry[] = "ruvy_qt_module";
+inline constexpr char kSoundModuleFile[] = "ruvy-sound.so";
+inline constexpr char kSoundModuleEntry[] = "ruvy_sound_module";
 
 }  // namespace ruvy::app
 
 extern "C" const ruvy::app::QtModule* ruvy_qt_module();
+extern "C" const ruvy::app::ExporterModule* ruvy_sound_module();

@@ -1,8 +1,12 @@
 #pragma once
 
-#include "app/cli.h"
+#include <string>
 
-// The exporters of sound: a MIDI file, and a WAV file rendered on FluidSynth. No Qt.
+#include "app/cli.h"
+#include "sound/notes.h"
+
+// The exporters of sound: a MIDI file, and a WAV file rendered on FluidSynth. No Qt. The WAV
+// exporter is in the sound module (app/sound_module.cpp), loaded only by a run that writes one.
 namespace ruvy::app {
 
 void prepare_midi_export(const cli::ExportJob& job);
@@ -10,5 +14,13 @@ void write_midi_export(const cli::ExportJob& job, ByteSink& out);
 // Finds and loads the soundfont once per run.
 void prepare_wav_export(const cli::ExportJob& job);
 void write_wav_export(const cli::ExportJob& job, ByteSink& out);
+
+// The values were checked when the command line was read.
+inline Tempo tempo_option(const cli::Options& options) {
+  return Tempo{options.tempo ? std::stoi(*options.tempo) : kDefaultTempo};
+}
+inline int program_option(const cli::Options& options) {
+  return options.instrument ? std::stoi(*options.instrument) : kDefaultProgram;
+}
 
 }  // namespace ruvy::app

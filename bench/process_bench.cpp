@@ -114,6 +114,15 @@ void BM_Save(benchmark::State& state) {
   side_by_side(state, {kRuvy, "--save", out, in}, {RUVY_FLOOR_PARSE_SAVE, in, out + ".floor"});
 }
 
+// The same with a floor that makes its save as durable as the program's (synced file and
+// folder).
+void BM_SaveDurable(benchmark::State& state) {
+  const std::string in = small_score_file(state.range(0));
+  const std::string out = (scratch() / "proc-save.xml").string();
+  side_by_side(state, {kRuvy, "--save", out, in},
+               {RUVY_FLOOR_PARSE_SAVE, "--sync", in, out + ".floor"});
+}
+
 // The finished grey image of our own export, raw, so the floor encodes the same pixels.
 std::string raw_of(const std::string& png, int& width, int& height) {
   QImage image(QString::fromStdString(png));
@@ -202,6 +211,11 @@ void BM_WavVsFluidsynth(benchmark::State& state) {
 
 BENCHMARK(BM_Version)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Save)->Arg(1000)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveDurable)
+    ->Arg(1000)
+    ->UseManualTime()
+    ->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Png)->Arg(200)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngVsLilyPond)
     ->Arg(200)

@@ -1,6 +1,7 @@
 // The floor of a command-line run: a program that links only the XML parser. With --version
 // it prints a line and ends; with IN OUT it parses IN and writes the same elements back to OUT
-// through a temporary file and a rename, as a save must.
+// through a temporary file and a rename, as a save must. With --sync before IN it also makes
+// the save durable as the program does: the file synced before the rename, the folder after.
 #include <expat.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -60,6 +61,11 @@ int main(int argc, char** argv) {
     std::puts("floor 1");
     return 0;
   }
+  const bool sync = argc == 4 && std::strcmp(argv[1], "--sync") == 0;
+  if (sync) {
+    --argc;
+    ++argv;
+  }
   if (argc != 3) return 2;
   std::string text;
   if (!read_all(argv[1], text)) return 1;
@@ -83,7 +89,17 @@ int main(int argc, char** argv) {
   const std::string tmp = std::string(argv[2]) + ".tmp";
   const int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (fd < 0) return 1;
-  const bool written = write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size());
+  bool written = write(fd, out.data(), out.size()) == static_cast<ssize_t>(out.size());
+  if (sync) written = written && fsync(fd) == 0;
   close(fd);
-  return written && rename(tmp.c_str(), argv[2]) == 0 ? 0 : 1;
+  if (!written || rename(tmp.c_str(), argv[2]) != 0) return 1;
+  if (sync) {
+    std::string folder = argv[2];
+    const auto slash = folder.find_last_of('/');
+    folder = slash == std::string::npos ? "." : folder.substr(0, slash + 1);
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY);
+    if (dir < 0 || fsync(dir) != 0) return 1;
+    close(dir);
+  }
+  return 0;
 }

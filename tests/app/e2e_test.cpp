@@ -330,18 +330,20 @@ std::string libraries_opened(const std::vector<std::string>& args, const fs::pat
   return r.err;
 }
 
-// Batch work never loads the window toolkit; a run that paints with Qt does.
+// Batch work never loads the window toolkit or the synthesiser; a run that paints with Qt does.
 TEST_F(CommandLine, OnlyRunsThatPaintLoadQt) {
   const std::vector<std::vector<std::string>> batch = {
       {"--version"},
       {"--help"},
       {"--save", out.string(), score.string()},
       {"--transpose", "2", "--export", (dir / "a.ly").string(), score.string()},
+      {"--export", (dir / "a.mid").string(), score.string()},
   };
   for (const auto& args : batch) {
     const std::string opened = libraries_opened(args, dir);
     EXPECT_NE(opened.find("libc.so"), std::string::npos) << args[0] << ": no loader report";
-    EXPECT_EQ(opened.find("libQt6"), std::string::npos) << args[0];
+    EXPECT_EQ(opened.find("libQt6"), std::string::npos) << args.back();
+    EXPECT_EQ(opened.find("libfluidsynth"), std::string::npos) << args.back();
   }
   const std::string painted =
       libraries_opened({"--export", (dir / "a.png").string(), score.string()}, dir);

@@ -1,0 +1,43 @@
+#include "app/modules.h"
+
+#include <dlfcn.h>
+
+#include <stdexcept>
+#include <string>
+
+namespace ruvy::app {
+
+namespace {
+
+// Never closed: the libraries behind a module (Qt, FluidSynth) keep state and threads of their
+// own until the program ends.
+template <class Module>
+const Module& load(const std::filesystem::path& app_dir, const char* file_name,
+                   const char* entry_name) {
+  const std::string file = (app_dir / file_name).string();
+  const auto fail = [&](const char* why) {
+    throw std::runtime_error("Nelze načíst část programu " + file + ": " +
+                             (why ? why : "neznámá chyba"));
+  };
+  void* handle = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) fail(dlerror());
+  using Entry = const Module* (*)();
+  const auto entry = reinterpret_cast<Entry>(dlsym(handle, entry_name));
+  if (!entry) fail(dlerror());
+  return *entry();
+}
+
+}  // namespace
+
+const QtModule& qt_module(const std::filesystem::path& app_dir) {
+  static const QtModule& module = load<QtModule>(app_dir, kQtModuleFile, kQtModuleEntry);
+  return module;
+}
+
+const ExporterModule& sound_module(const std::filesystem::path& app_dir) {
+  static const ExporterModule& module =
+      load<ExporterModule>(app_dir, kSoundModuleFile, kSoundModuleEntry);
+  return module;
+}
+
+}  // namespace ruvy::app
