@@ -75,7 +75,13 @@ constexpr std::array kValueOptions = {
                 "zvuková banka SoundFont (.sf2, .sf3) pro .wav; bez volby\nse hledá na místech "
                 "uvedených níže",
                 &Options::soundfont},
+    ValueOption{"--scale", "S",
+                "zvětší obrázek PNG S-krát (1 až 8, výchozí 1); noty se kreslí\n"
+                "vektorově, takže zůstanou ostré i v dokumentu",
+                &Options::scale},
 };
+
+constexpr int kMaxPngScale = 8;  // as ui/export.h has it; the command line stays without Qt
 
 // A whole number in [low, high], as typed: digits only.
 bool whole_in_range(const std::string& text, int low, int high) {
@@ -191,6 +197,8 @@ ParseResult parse_args(std::span<const std::string_view> args) {
     return usage_error("tempo musí být celé číslo od 20 do 400: " + *o.tempo);
   if (o.instrument && !whole_in_range(*o.instrument, 1, 128))
     return usage_error("nástroj musí být celé číslo od 1 do 128: " + *o.instrument);
+  if (o.scale && !whole_in_range(*o.scale, 1, kMaxPngScale))
+    return usage_error("zvětšení musí být celé číslo od 1 do 8: " + *o.scale);
   return result;
 }
 
@@ -333,6 +341,8 @@ PlanResult plan_outputs(const Options& options, std::span<const Exporter> export
   }
   if (options.soundfont && !any_format({"wav"}))
     return plan_error("volba --soundfont platí jen pro --export do .wav");
+  if (options.scale && !any_format({"png"}))
+    return plan_error("volba --scale platí jen pro --export do .png");
   if (options.paper && !paper_named(*options.paper))
     return plan_error("neznámý papír: " + *options.paper + " (známé jsou a4, letter)");
   if (options.staff_size) {
@@ -366,6 +376,12 @@ PageSetup page_setup(const Options& options) {
   }
   if (options.score) setup.title = title_for_path(*options.score);
   return setup;
+}
+
+int png_scale(const Options& options) {
+  return options.scale && whole_in_range(*options.scale, 1, kMaxPngScale)
+             ? std::stoi(*options.scale)
+             : 1;
 }
 
 std::optional<Score> load_and_edit(const Options& options, std::ostream& err) {

@@ -38,6 +38,7 @@ struct Options {
   std::optional<std::string> tempo;       // --tempo BPM, checked: 20 to 400
   std::optional<std::string> instrument;  // --instrument N, checked: 1 to 128
   std::optional<std::string> soundfont;   // --soundfont FILE
+  std::optional<std::string> scale;       // --scale S, PNG magnification, checked: 1 to 8
   std::optional<std::string> score;       // SCORE; "-" is standard input
   bool help = false;
   bool version = false;
@@ -108,6 +109,9 @@ PlanResult plan_outputs(const Options& options, std::span<const Exporter> export
 // The pages the PDF exporter lays out: --paper, --staff-size (checked by plan_outputs) and the
 // score's file name as the title.
 PageSetup page_setup(const Options& options);
+
+// The magnification of PNG exports: --scale (checked by parse_args), 1 without it.
+int png_scale(const Options& options);
 
 // Reads the score ("-": standard input) and applies --transpose, then --transpose-semitones,
 // then --bar-length, each as its command in the window would. Every message goes to `err`, one

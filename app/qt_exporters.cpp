@@ -11,10 +11,11 @@ namespace ruvy::app {
 
 void write_png_export(const cli::ExportJob& job, ByteSink& out) {
   // A picture too wide to write is refused from a pass that keeps nothing, before the drawing.
-  check_png_width(drawn_width(job.score), out.path());
+  const int scale = cli::png_scale(job.options);
+  check_png_width(drawn_width(job.score), out.path(), scale);
   QtCanvas canvas;
   draw_score(canvas, job.score, job.app_dir.string());
-  write_png(canvas, out);
+  write_png(canvas, out, scale);
 }
 
 void write_svg_export(const cli::ExportJob& job, ByteSink& out) {

@@ -44,30 +44,45 @@ std::string lower_extension(const std::string& path) {
   return ext;
 }
 
-void check_width_px(int width, const std::string& path) {
+// `width` in canvas pixels. A magnified picture grows both ways, so its width is held to the
+// same number of pixels in all: the widest at scale S is kMaxPngWidthPx / S device pixels.
+void check_width_px(int width, const std::string& path, int scale = 1) {
   if (width <= 0) throw ExportError(cannot_save(path) + ": plátno je prázdné.");
-  if (width > kMaxPngWidthPx)
-    throw ExportError(cannot_save(path) + ": obrázek by byl široký " + std::to_string(width) +
-                      " pixelů, PNG nejvýše " + std::to_string(kMaxPngWidthPx) +
-                      ". Uložte jej jako SVG.");
+  const std::int64_t scaled = std::int64_t{width} * scale;
+  const int widest = kMaxPngWidthPx / scale;
+  if (scaled > widest)
+    throw ExportError(cannot_save(path) + ": obrázek by byl široký " + std::to_string(scaled) +
+                      " pixelů, PNG " +
+                      (scale > 1 ? "se zvětšením " + std::to_string(scale) + " " : "") +
+                      "nejvýše " + std::to_string(widest) + ". Uložte jej jako SVG.");
 }
 
-void check_size(const QtCanvas& canvas, const std::string& path) {
-  check_width_px(canvas.size_px().width(), path);
+void check_size(const QtCanvas& canvas, const std::string& path, int scale = 1) {
+  check_width_px(canvas.size_px().width(), path, scale);
 }
 
-QImage render_checked(const QtCanvas& canvas, const std::string& path) {
+void check_scale(int scale) {
+  if (scale < 1 || scale > kMaxPngScale) throw std::invalid_argument("PNG scale out of range");
+}
+
+// At scale 1 the bitmaps pixel for pixel; magnified, the painter's device-pixel ratio makes the
+// canvas draw its glyphs from their twins.
+QImage render_checked(const QtCanvas& canvas, const std::string& path, int scale) {
   const QSize size = canvas.size_px();
-  QImage grey(size, QImage::Format_Grayscale8);
+  QImage grey(size * scale, QImage::Format_Grayscale8);
   if (grey.isNull()) throw ExportError(cannot_save(path) + ": na obrázek není dost paměti.");
-  grey.setDotsPerMeterX(kDotsPerMeter);
-  grey.setDotsPerMeterY(kDotsPerMeter);
+  grey.setDotsPerMeterX(kDotsPerMeter * scale);
+  grey.setDotsPerMeterY(kDotsPerMeter * scale);
   // Each strip is painted straight into its columns of the grey image, with the same view and
   // offset as before, so antialiased edges at strip boundaries come out as they always have.
+  // A strip is a whole number of canvas pixels.
   uchar* const bits = grey.bits();
-  for (int x0 = 0; x0 < size.width(); x0 += kStripPx) {
-    const int w = std::min(kStripPx, size.width() - x0);
-    QImage strip(bits + x0, w, size.height(), grey.bytesPerLine(), QImage::Format_Grayscale8);
+  const int strip_px = kStripPx / scale;
+  for (int x0 = 0; x0 < size.width(); x0 += strip_px) {
+    const int w = std::min(strip_px, size.width() - x0);
+    QImage strip(bits + std::ptrdiff_t{x0} * scale, w * scale, size.height() * scale,
+                 grey.bytesPerLine(), QImage::Format_Grayscale8);
+    strip.setDevicePixelRatio(scale);
     QPainter painter(&strip);
     painter.translate(-x0, 0);
     canvas.paint(painter, QRect(x0, 0, w, size.height()));
@@ -240,21 +255,24 @@ std::optional<ImageFormat> image_format_for(const std::string& path) {
   return std::nullopt;
 }
 
-void check_png_width(double width_twips, const std::string& path) {
+void check_png_width(double width_twips, const std::string& path, int scale) {
+  check_scale(scale);
   // As QtCanvas::size_px() counts it.
   const double px = std::ceil(width_twips / 15);
-  check_width_px(px > 0 ? static_cast<int>(std::min(px, 2147483647.0)) : 0, path);
+  check_width_px(px > 0 ? static_cast<int>(std::min(px, 2147483647.0)) : 0, path, scale);
 }
 
-QImage render_image(const QtCanvas& canvas) {
-  check_size(canvas, "");
-  return render_checked(canvas, "");
+QImage render_image(const QtCanvas& canvas, int scale) {
+  check_scale(scale);
+  check_size(canvas, "", scale);
+  return render_checked(canvas, "", scale);
 }
 
-void write_png(const QtCanvas& canvas, ByteSink& out) {
+void write_png(const QtCanvas& canvas, ByteSink& out, int scale) {
+  check_scale(scale);
   const std::string& path = out.path();
-  check_size(canvas, path);
-  encode_png(render_checked(canvas, path), out);
+  check_size(canvas, path, scale);
+  encode_png(render_checked(canvas, path, scale), out);
 }
 
 void write_svg(const QtCanvas& canvas, ByteSink& out) {
@@ -310,7 +328,8 @@ void export_through(const std::string& path, void (*write)(const QtCanvas&, Byte
 }  // namespace
 
 void export_png(const QtCanvas& canvas, const std::string& path) {
-  export_through(path, write_png, canvas);
+  export_through(
+      path, [](const QtCanvas& c, ByteSink& out) { write_png(c, out); }, canvas);
 }
 
 void export_svg(const QtCanvas& canvas, const std::string& path) {

@@ -160,6 +160,56 @@ TEST(PlanOutputs, PaperAndStaffSizeOnlyForPagesAndInRange) {
   }
 }
 
+// --scale is a whole magnification from 1 to 8, for PNG outputs only.
+TEST(PngScale, WholeFromOneToEightForPngOnly) {
+  constexpr Exporter kWithPng[] = {
+      {".aaa", "aaa", "", false, write_name},
+      {".png", "png", "", true, write_name},
+  };
+  const struct {
+    std::vector<std::string_view> args;
+    std::optional<std::string> error;
+    int scale;
+  } cases[] = {
+      {{"--export", "x.png", "s.xml"}, {}, 1},
+      {{"--scale", "1", "--export", "x.png", "s.xml"}, {}, 1},
+      {{"--scale=8", "--export", "x.PNG", "s.xml"}, {}, 8},
+      {{"--scale", "3", "--export", "x.png", "--export", "y.aaa", "s.xml"}, {}, 3},
+      {{"--scale", "0", "--export", "x.png", "s.xml"},
+       "zvětšení musí být celé číslo od 1 do 8: 0",
+       0},
+      {{"--scale", "9", "--export", "x.png", "s.xml"},
+       "zvětšení musí být celé číslo od 1 do 8: 9",
+       0},
+      {{"--scale", "2.5", "--export", "x.png", "s.xml"},
+       "zvětšení musí být celé číslo od 1 do 8: 2.5",
+       0},
+      {{"--scale", "-2", "--export", "x.png", "s.xml"},
+       "zvětšení musí být celé číslo od 1 do 8: -2",
+       0},
+      {{"--scale=", "--export", "x.png", "s.xml"}, "zvětšení musí být celé číslo od 1 do 8: ", 0},
+      {{"--scale", "2", "--scale", "2", "--export", "x.png", "s.xml"},
+       "volba --scale je zadána dvakrát",
+       0},
+      {{"--scale", "2", "--export", "x.aaa", "s.xml"},
+       "volba --scale platí jen pro --export do .png",
+       0},
+      {{"--scale", "2", "--save", "y.xml", "s.xml"},
+       "volba --scale platí jen pro --export do .png",
+       0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.args[1]));
+    const ParseResult parsed = parse(c.args);
+    std::optional<std::string> error = parsed.error;
+    if (!error) error = plan_outputs(parsed.options, kWithPng).error;
+    EXPECT_EQ(error, c.error);
+    if (!c.error) {
+      EXPECT_EQ(png_scale(parsed.options), c.scale);
+    }
+  }
+}
+
 TEST(PageSetupFromOptions, PaperStaffAndTitle) {
   const ParseResult r =
       parse({"--paper", "letter", "--staff-size=2,5", "--export", "o.pdf", "/noty/Ach synku.xml"});

@@ -285,9 +285,68 @@ TEST_F(Export, TooWideForPngEndsWithAMessageAndNoFile) {
             std::string::npos)
       << r.err;
   EXPECT_EQ(slurp(out), "old");
+  // Magnified, a picture is refused sooner: it may hold no more pixels than the widest at 1:1.
+  spit(score, long_score(4'000));
+  r = ruvy({"--scale", "4", "--export", out.string(), score.string()});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("PNG se zvětšením 4 nejvýše 250000"), std::string::npos) << r.err;
+  EXPECT_EQ(slurp(out), "old");
+  r = ruvy({"--export", out.string(), score.string()});
+  EXPECT_EQ(r.status, 0) << r.err;
+  spit(score, long_score(40'000));
   // SVG holds it.
   r = ruvy({"--export", (dir / "obri.svg").string(), score.string()});
   EXPECT_EQ(r.status, 0) << r.err;
+}
+
+// --scale S: the same picture S times as many pixels each way and S times the resolution, its
+// glyphs drawn from their twins, so edges stay as sharp as at 1:1 instead of growing grey blocks.
+TEST_F(Export, ScaledPngIsSharpAndTheSameDrawing) {
+  const fs::path one = dir / "pec1.png", three = dir / "pec3.png";
+  Outcome r = ruvy({"--export", one.string(), example});
+  ASSERT_EQ(r.status, 0) << r.err;
+  r = ruvy({"--scale", "3", "--export", three.string(), example});
+  ASSERT_EQ(r.status, 0) << r.err;
+  const QImage small(QString::fromStdString(one.string()), "png");
+  const QImage big(QString::fromStdString(three.string()), "png");
+  ASSERT_FALSE(small.isNull());
+  ASSERT_FALSE(big.isNull());
+  EXPECT_EQ(big.size(), small.size() * 3);
+  EXPECT_EQ(big.dotsPerMeterX(), 3 * small.dotsPerMeterX());  // the same size on paper
+  EXPECT_EQ(small.dotsPerMeterX(), 3780);
+
+  // The staff rows are three pixels thick, nothing around them.
+  const int x = big.width() - 2;
+  for (int row : {39, 45, 51, 57, 63}) {
+    for (int k = 0; k < 3; ++k) EXPECT_LT(qGray(big.pixel(x, 3 * row + k)), 32) << row;
+    EXPECT_GT(qGray(big.pixel(x, 3 * row - 1)), 223) << row;
+    EXPECT_GT(qGray(big.pixel(x, 3 * row + 3)), 223) << row;
+  }
+  // The same drawing: every ink pixel of the small picture is ink in its block of the big one.
+  int ink = 0, missing = 0;
+  for (int y = 0; y < small.height(); ++y)
+    for (int x = 0; x < small.width(); ++x) {
+      if (qGray(small.pixel(x, y)) >= 64) continue;
+      ++ink;
+      int dark = 0;
+      for (int k = 0; k < 9; ++k) dark += qGray(big.pixel(3 * x + k % 3, 3 * y + k / 3)) < 128;
+      missing += dark < 3;
+    }
+  EXPECT_GT(ink, 3000);
+  EXPECT_EQ(missing, 0);
+  // Sharp: of all the pixels with any ink, few are grey edges, far fewer than at 1:1.
+  auto grey_share = [](const QImage& image) {
+    int inked = 0, grey = 0;
+    for (int y = 0; y < image.height(); ++y)
+      for (int x = 0; x < image.width(); ++x) {
+        const int g = qGray(image.pixel(x, y));
+        inked += g < 224;
+        grey += g >= 32 && g < 224;
+      }
+    return static_cast<double>(grey) / inked;
+  };
+  EXPECT_GT(grey_share(small), 0.09);
+  EXPECT_LT(grey_share(big), 0.06);
 }
 
 // The width is known from a pass that keeps nothing: a program folder without its glyph images
