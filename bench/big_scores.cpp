@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "exchange/lilypond_writer.h"
 #include "score/reader.h"
 #include "score/save_file.h"
 #include "score/writer.h"
@@ -51,34 +52,7 @@ std::string big_score_file(std::size_t n) {
   return made[n] = path;
 }
 
-std::string lilypond_text(const Score& score) {
-  // Durations in eighths as LilyPond values; longer ones are tied from these, longest first.
-  static const std::pair<int, const char*> kValues[] = {{8, "1"},  {6, "2."}, {4, "2"},
-                                                        {3, "4."}, {2, "4"},  {1, "8"}};
-  static const char* kSteps[] = {"c", "d", "e", "f", "g", "a", "b"};
-  std::string out =
-      "\\version \"2.24.0\"\n{ \\clef treble \\time " + std::to_string(score.takt) + "/4\n";
-  for (const Element& e : score.elements) {
-    int left = static_cast<int>(e.delka);
-    std::string pitch = "r";
-    if (e.is_note != 0) {
-      const int step = e.vyska / 2;
-      pitch = std::string(kSteps[step % 7]) + (e.vyska % 2 != 0 ? "is" : "") +
-              std::string(static_cast<std::size_t>(1 + step / 7), '\'');
-    }
-    bool first = true;
-    for (const auto& [eighths, name] : kValues) {
-      while (left >= eighths) {
-        if (!first) out += e.is_note != 0 ? "~ " : " ";
-        out += pitch + name;
-        left -= eighths;
-        first = false;
-      }
-    }
-    out += ' ';
-  }
-  return out + "\\bar \"|.\" }\n";
-}
+std::string lilypond_text(const Score& score) { return exchange::to_lilypond(score); }
 
 std::string app_dir() { return RUVY_APP_DIR; }
 

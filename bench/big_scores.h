@@ -14,7 +14,7 @@ Score big_score(std::size_t n);
 // The same score written to a file in a scratch folder; returns its path. Made once per n.
 std::string big_score_file(std::size_t n);
 
-// The same melody as LilyPond input, for timing a peer on it.
+// The same melody as LilyPond input (the program's own --export .ly), for timing a peer on it.
 std::string lilypond_text(const Score& score);
 
 // The application folder of the build (the glyph images).
