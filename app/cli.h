@@ -65,6 +65,7 @@ struct Exporter {
   // Run for every output before anything is written, so a run that cannot finish writes
   // nothing: throws what write would throw for lack of a resource (a soundfont). May be null.
   void (*prepare)(const ExportJob& job) = nullptr;
+  std::string_view label = {};  // in the window's export dialog; empty: the format in capitals
 };
 
 struct ParseResult {

@@ -15,18 +15,22 @@ constexpr char kWav[] = "wav";
 
 // Rows that need Qt say so: the command line loads and starts Qt only for them.
 constexpr cli::Exporter kExporters[] = {
-    {".png", "png", "obrázek PNG jako v okně (15 twipů na pixel)", true, through_qt<kPng>},
-    {".svg", "svg", "vektorový obrázek SVG ve stejných souřadnicích", true, through_qt<kSvg>},
+    {".png", "png", "obrázek PNG jako v okně (15 twipů na pixel)", true, through_qt<kPng>, nullptr,
+     "Obrázek PNG"},
+    {".svg", "svg", "vektorový obrázek SVG ve stejných souřadnicích", true, through_qt<kSvg>,
+     nullptr, "Obrázek SVG"},
     {".musicxml", "musicxml", "MusicXML 4.0 pro jiné notační programy", false,
-     write_musicxml_export},
-    {".mxl", "mxl", "komprimovaný MusicXML", false, write_mxl_export},
-    {".ly", "ly", "zdrojový text pro LilyPond 2.24", false, write_lilypond_export},
+     write_musicxml_export, nullptr, "MusicXML"},
+    {".mxl", "mxl", "komprimovaný MusicXML", false, write_mxl_export, nullptr,
+     "MusicXML komprimovaný"},
+    {".ly", "ly", "zdrojový text pro LilyPond 2.24", false, write_lilypond_export, nullptr,
+     "LilyPond"},
     {".pdf", "pdf", "stránky k tisku, vektorově (viz --paper, --staff-size)", true,
-     through_qt<kPdf>},
+     through_qt<kPdf>, nullptr, "Stránky PDF"},
     {".mid", "mid", "Standard MIDI File (jedna stopa, tempo, takt, nástroj)", false,
-     write_midi_export, prepare_midi_export},
+     write_midi_export, prepare_midi_export, "MIDI"},
     {".wav", "wav", "zvuk WAV 44,1 kHz, 16 bitů, stereo (syntezátor FluidSynth)", false,
-     through_sound<kWav>, prepare_through_sound<kWav>},
+     through_sound<kWav>, prepare_through_sound<kWav>, "Zvuk WAV"},
 };
 
 }  // namespace

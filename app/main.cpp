@@ -55,7 +55,8 @@ int main(int argc, char** argv) {
   const auto app_dir = ruvy::app::find_application_folder(argc > 0 ? argv[0] : "", std::cerr);
   if (!app_dir) return cli::exit_status::kFailed;
   try {
-    return ruvy::app::qt_module(*app_dir).run_window(argc, argv, app_dir->string(), options.score);
+    return ruvy::app::qt_module(*app_dir).run_window(argc, argv, app_dir->string(), options.score,
+                                                     ruvy::app::exporters());
   } catch (const std::runtime_error& e) {
     std::cerr << e.what() << '\n';
     return cli::exit_status::kFailed;

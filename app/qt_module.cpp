@@ -1,7 +1,10 @@
 // The Qt module: the window and the exporters that draw with Qt, behind one C entry point.
 #include "app/qt_module.h"
 
+#include <cctype>
 #include <cstdlib>
+#include <filesystem>
+#include <vector>
 
 #include "app/qt_exporters.h"
 #include "ui/quiet_qt.h"
@@ -40,7 +43,41 @@ std::shared_ptr<void> start_qt(int&, char**) {
   return {};
 }
 
-constexpr QtModule kModule{run_window, start_qt, {find_exporter, no_prepare}};
+// The window's "Exportovat…" offers the command line's formats, in the same order, each written
+// as the command line writes it with no options beyond the score's name.
+std::vector<ExportFormat> window_formats(std::span<const cli::Exporter> exporters,
+                                         const std::filesystem::path& app_dir) {
+  std::vector<ExportFormat> formats;
+  for (const cli::Exporter& e : exporters) {
+    std::string label(e.label);
+    if (label.empty()) {
+      for (char c : e.format)
+        label += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    // The drawing formats are this module's own.
+    const ExportWrite write = e.needs_qt ? find_exporter(e.format) : e.write;
+    if (!write) continue;
+    ExportFormat format;
+    format.filter = label + " (*" + std::string(e.extension) + ")";
+    format.extension = std::string(e.extension);
+    format.write = [write, app_dir](const Score& score, const std::string& score_path,
+                                    ByteSink& out) {
+      cli::Options options;
+      if (!score_path.empty()) options.score = score_path;
+      write(cli::ExportJob{score, options, app_dir}, out);
+    };
+    formats.push_back(std::move(format));
+  }
+  return formats;
+}
+
+int run_window_with(int& argc, char** argv, const std::string& app_dir,
+                    const std::optional<std::string>& score_path,
+                    std::span<const cli::Exporter> exporters) {
+  return run_window(argc, argv, app_dir, score_path, window_formats(exporters, app_dir));
+}
+
+constexpr QtModule kModule{run_window_with, start_qt, {find_exporter, no_prepare}};
 
 }  // namespace
 

@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -23,9 +24,10 @@ struct ExporterModule {
 // beside the program, loaded only by a run that needs it: batch runs never load Qt's libraries.
 // Loading: app/modules.h.
 struct QtModule {
-  // The window program (see ui/startup.h).
+  // The window program (see ui/startup.h); its "Exportovat…" offers the formats of `exporters`.
   int (*run_window)(int& argc, char** argv, const std::string& app_dir,
-                    const std::optional<std::string>& score_path);
+                    const std::optional<std::string>& score_path,
+                    std::span<const cli::Exporter> exporters);
   // The Qt application the drawing exporters need; lives as long as the returned handle.
   std::shared_ptr<void> (*start_qt)(int& argc, char** argv);
   ExporterModule exporters;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
+
+class QPrinter;
 
 namespace ruvy {
 
@@ -14,6 +17,12 @@ struct FileRequest {
   std::string suffix;                // save dialogs: added to a name typed without one ("xml")
 
   friend bool operator==(const FileRequest&, const FileRequest&) = default;
+};
+
+// A save dialog's answer together with the filter it was left on.
+struct SaveAnswer {
+  std::string path;        // empty on Cancel
+  std::size_t filter = 0;  // index into the request's filters
 };
 
 // The answer to a question about changes not yet saved.
@@ -33,6 +42,12 @@ class Dialogs {
   virtual std::string save_file(const FileRequest& request) = 0;
   // The question with the buttons Uložit, Neukládat and Zrušit; closing the box is Zrušit.
   virtual SaveChoice ask_save(const std::string& question) = 0;
+  // The save dialog of an export, whose format is the filter chosen; a name typed without an
+  // extension gets the chosen filter's.
+  virtual SaveAnswer export_file(const FileRequest& request) = 0;
+  // The standard print dialog for `printer`, which it sets up (printer, paper, copies); true
+  // when the user chose to print.
+  virtual bool print(QPrinter& printer) = 0;
 };
 
 }  // namespace ruvy

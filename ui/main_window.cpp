@@ -194,6 +194,8 @@ void frmMain::add_commands() {
       {"Otevřít…", "Ctrl+O", &frmMain::open_command},
       {"Uložit", "Ctrl+S", &frmMain::cmdSave_Click},
       {"Uložit jako…", "Ctrl+Shift+S", &frmMain::cmdSaveAs_Click},
+      {"Exportovat…", "Ctrl+Shift+E", &frmMain::export_command},
+      {"Tisk…", "Ctrl+P", &frmMain::print_command},
       {nullptr, nullptr, nullptr},
       {"Transpozice…", "Ctrl+T", &frmMain::transpozice_Click},
       {"Transponovat o půltóny…", "Ctrl+Shift+T", &frmMain::semitones_command},

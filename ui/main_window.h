@@ -14,6 +14,7 @@
 #include "render/pieces.h"
 #include "score/edit.h"
 #include "score/model.h"
+#include "ui/export_format.h"
 #include "ui/qt_canvas.h"
 
 class QAction;
@@ -122,6 +123,15 @@ class frmMain : public QWidget {
   void change_score(const QString& name, Score after);
   void change_score(const QString& name, Score after, std::optional<std::size_t> selection);
 
+  // The formats "Exportovat…" offers; the one used last is preselected, at first the first.
+  void set_export_formats(std::vector<ExportFormat> formats) {
+    export_formats_ = std::move(formats);
+  }
+  // Ctrl+Shift+E: the score in the format of the filter chosen in the save dialog.
+  void export_command();
+  // Ctrl+P: the print dialog, then the pages of the PDF export on the chosen printer and paper.
+  void print_command();
+
   // Ctrl+Shift+T: musical transposition by the number of semitones asked for.
   void semitones_command();
 
@@ -186,6 +196,8 @@ class frmMain : public QWidget {
   std::vector<std::pair<QString, QAction*>> commands_;
   std::vector<QAction*> selection_commands_;  // enabled only with a selection
   std::vector<std::function<bool()>> escape_handlers_;
+  std::vector<ExportFormat> export_formats_;
+  std::size_t last_export_ = 0;
   Cut cut_;
   std::optional<std::size_t> selected_;
   std::optional<std::size_t> sounding_;

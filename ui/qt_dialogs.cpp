@@ -8,6 +8,8 @@
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPlainTextEdit>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
@@ -134,6 +136,37 @@ std::string QtDialogs::save_file(const FileRequest& request) {
   auto dialog = make_file_dialog(request, true, owner());
   if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
   return QFile::encodeName(dialog->selectedFiles().front()).toStdString();
+}
+
+SaveAnswer QtDialogs::export_file(const FileRequest& request) {
+  auto dialog = make_file_dialog(request, true, owner());
+  dialog->setWindowTitle(QString::fromUtf8("Exportovat"));
+  // The extension follows the filter: "PDF (*.pdf)" gives "pdf".
+  const auto suffix_of = [](const QString& filter) {
+    const auto at = filter.lastIndexOf(QStringLiteral("(*."));
+    return at < 0 ? QString()
+                  : filter.mid(at + 3).section(QLatin1Char(')'), 0, 0).section(' ', 0, 0);
+  };
+  if (!request.filters.empty())
+    dialog->setDefaultSuffix(suffix_of(QString::fromStdString(request.filters.front())));
+  QObject::connect(dialog.get(), &QFileDialog::filterSelected, dialog.get(),
+                   [d = dialog.get(), suffix_of](const QString& filter) {
+                     d->setDefaultSuffix(suffix_of(filter));
+                   });
+  if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
+  SaveAnswer answer;
+  answer.path = QFile::encodeName(dialog->selectedFiles().front()).toStdString();
+  const std::string chosen = dialog->selectedNameFilter().toStdString();
+  for (std::size_t i = 0; i < request.filters.size(); ++i) {
+    if (request.filters[i] == chosen) answer.filter = i;
+  }
+  return answer;
+}
+
+bool QtDialogs::print(QPrinter& printer) {
+  QPrintDialog dialog(&printer, owner());
+  dialog.setWindowTitle(QString::fromUtf8("Tisk"));
+  return dialog.exec() == QDialog::Accepted;
 }
 
 SaveChoice QtDialogs::ask_save(const std::string& question) {

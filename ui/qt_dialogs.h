@@ -43,6 +43,8 @@ class QtDialogs : public Dialogs {
   std::string open_file(const FileRequest& request) override;
   std::string save_file(const FileRequest& request) override;
   SaveChoice ask_save(const std::string& question) override;
+  SaveAnswer export_file(const FileRequest& request) override;
+  bool print(QPrinter& printer) override;
 
  private:
   QWidget* owner() const;

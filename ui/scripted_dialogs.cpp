@@ -1,5 +1,8 @@
 #include "ui/scripted_dialogs.h"
 
+#include <QPrinter>
+#include <QString>
+
 namespace ruvy {
 
 namespace {
@@ -43,6 +46,21 @@ SaveChoice ScriptedDialogs::ask_save(const std::string& question) {
   calls.push_back("ask");
   questions.push_back(question);
   return take(save_choices, "save question");
+}
+
+SaveAnswer ScriptedDialogs::export_file(const FileRequest& request) {
+  calls.push_back("export");
+  requests.push_back(request);
+  return take(export_answers, "export dialog");
+}
+
+bool ScriptedDialogs::print(QPrinter& printer) {
+  calls.push_back("print");
+  const std::optional<std::string> file = take(print_files, "print dialog");
+  if (!file) return false;
+  printer.setOutputFormat(QPrinter::PdfFormat);
+  printer.setOutputFileName(QString::fromStdString(*file));
+  return true;
 }
 
 }  // namespace ruvy

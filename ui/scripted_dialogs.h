@@ -24,12 +24,18 @@ class ScriptedDialogs : public Dialogs {
   std::string open_file(const FileRequest& request) override;
   std::string save_file(const FileRequest& request) override;
   SaveChoice ask_save(const std::string& question) override;
+  SaveAnswer export_file(const FileRequest& request) override;
+  // Prints into the PDF file of its answer (Qt's own PDF output of the printer), or cancels
+  // on nullopt.
+  bool print(QPrinter& printer) override;
 
   // The answers, taken front first. nullopt stands for Cancel of an input box.
   std::deque<std::optional<std::string>> inputs;
   std::deque<std::string> open_paths;
   std::deque<std::string> save_paths;
   std::deque<SaveChoice> save_choices;
+  std::deque<SaveAnswer> export_answers;
+  std::deque<std::optional<std::string>> print_files;
 
   // Runs while a message box would be on screen, before it is dismissed.
   std::function<void(const std::string&)> on_message;
@@ -38,7 +44,8 @@ class ScriptedDialogs : public Dialogs {
   std::vector<std::string> prompts;    // the prompts of the input boxes shown
   std::vector<std::string> questions;  // the unsaved-changes questions asked
   std::vector<FileRequest> requests;   // what each file dialog was asked to offer
-  std::vector<std::string> calls;      // "message", "input", "open", "save", "ask", in order
+  std::vector<std::string> calls;      // "message", "input", "open", "save", "ask", "export",
+                                       // "print", in order
 };
 
 }  // namespace ruvy

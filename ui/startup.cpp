@@ -31,7 +31,8 @@ QIcon application_icon() {
 bool has_display() { return set("DISPLAY") || set("WAYLAND_DISPLAY") || set("QT_QPA_PLATFORM"); }
 
 int run_window(int& argc, char** argv, const std::string& app_dir,
-               const std::optional<std::string>& score_path) {
+               const std::optional<std::string>& score_path,
+               std::vector<ExportFormat> export_formats) {
   if (!has_display()) {
     // Qt would abort with a message of its own about platform plugins.
     std::cerr << kNoDisplay << '\n';
@@ -51,6 +52,7 @@ int run_window(int& argc, char** argv, const std::string& app_dir,
 
   QtDialogs dialogs;
   frmMain window(dialogs, app_dir);
+  window.set_export_formats(std::move(export_formats));
   if (!window.start_up(score_path)) return 1;
   dialogs.set_parent(&window);
   window.show();

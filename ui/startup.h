@@ -3,6 +3,9 @@
 #include <QIcon>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "ui/export_format.h"
 
 namespace ruvy {
 
@@ -21,7 +24,9 @@ QIcon application_icon();
 // The window program: start-up (reading `score_path`, or asking with the open dialog when there
 // is none), then the event loop until the window is closed. Returns the exit status: 0 after a
 // normal close, 1 when the score cannot be used or there is no display.
+// `export_formats` are what "Exportovat…" offers.
 int run_window(int& argc, char** argv, const std::string& app_dir,
-               const std::optional<std::string>& score_path);
+               const std::optional<std::string>& score_path,
+               std::vector<ExportFormat> export_formats = {});
 
 }  // namespace ruvy

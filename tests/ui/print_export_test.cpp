@@ -1,0 +1,175 @@
+// The window's Tisk… and Exportovat…, with scripted dialogs.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QImage>
+#include <QPageLayout>
+#include <QPrinter>
+#include <QProcess>
+#include <QTest>
+#include <algorithm>
+#include <memory>
+#include <string>
+
+#include "render/layout.h"
+#include "render/pages.h"
+#include "render/pieces.h"
+#include "tests/ui/ui_fixture.h"
+#include "ui/export.h"
+#include "ui/main_window.h"
+#include "ui/pdf_export.h"
+#include "ui/qt_canvas.h"
+#include "ui/scripted_dialogs.h"
+
+namespace ruvy {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string bars(int n) {
+  std::string children;
+  for (int i = 0; i < n; ++i) {
+    children += R"(<nota delka="1" vyska="G"/><nota delka="2" vyska="c"/><pomlka delka="1"/>)";
+  }
+  return children;
+}
+
+// pdfinfo's answer (poppler-utils, installed by ./test.sh).
+std::string pdfinfo(const fs::path& pdf) {
+  QProcess process;
+  process.start("pdfinfo", {QString::fromStdString(pdf.string())});
+  EXPECT_TRUE(process.waitForFinished(30'000));
+  EXPECT_EQ(process.exitCode(), 0);
+  return process.readAllStandardOutput().toStdString();
+}
+
+int pages_of(const fs::path& pdf) {
+  const std::string info = pdfinfo(pdf);
+  const auto at = info.find("Pages:");
+  return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
+}
+
+class PrintExportTest : public testing::UiTest {
+ protected:
+  void open(int bar_count) {
+    file_ = write_score("Píseň.xml", testing::score_xml(bars(bar_count)));
+    window_ = std::make_unique<frmMain>(dialogs_, app_dir_.string());
+    ASSERT_TRUE(window_->start_up(file_.string()));
+    const std::string app = app_dir_.string();
+    window_->set_export_formats({
+        {"Obrázek PNG (*.png)", ".png",
+         [app](const Score& score, const std::string&, ByteSink& out) {
+           QtCanvas canvas;
+           draw_score(canvas, score, app);
+           write_png(canvas, out);
+         }},
+        {"Stránky PDF (*.pdf)", ".pdf",
+         [app](const Score& score, const std::string& path, ByteSink& out) {
+           PageSetup setup;
+           setup.title = title_for_path(path);
+           write_pdf(score, setup, app, out);
+         }},
+    });
+    window_->show();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  }
+
+  QAction* command(const std::string& text) const {
+    for (const auto& [submenu, action] : window_->commands())
+      if (action->text().toStdString() == text) return action;
+    return nullptr;
+  }
+
+  ScriptedDialogs dialogs_;
+  fs::path file_;
+  std::unique_ptr<frmMain> window_;
+};
+
+TEST_F(PrintExportTest, BothCommandsAreInTheMenuWithTheirShortcuts) {
+  open(2);
+  for (const auto& [text, key] : {std::pair{"Tisk…", "Ctrl+P"}, {"Exportovat…", "Ctrl+Shift+E"}}) {
+    QAction* action = command(text);
+    ASSERT_NE(action, nullptr) << text;
+    EXPECT_EQ(action->shortcut().toString().toStdString(), key) << text;
+  }
+  // The keys reach the dialogs; cancelled, they write nothing.
+  dialogs_.print_files.push_back(std::nullopt);
+  dialogs_.export_answers.push_back({});
+  QTest::keyClick(window_.get(), Qt::Key_P, Qt::ControlModifier);
+  QTest::keyClick(window_.get(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_EQ(dialogs_.calls, (std::vector<std::string>{"print", "export"}));
+  EXPECT_TRUE(dialogs_.messages.empty());
+  std::vector<std::string> files;
+  for (const auto& entry : fs::directory_iterator(root_)) files.push_back(entry.path().filename());
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files, (std::vector<std::string>{"Píseň.xml", "app"}));
+}
+
+TEST_F(PrintExportTest, ExportWritesTheFormatOfTheChosenFilter) {
+  open(3);
+  // A name without an extension gets the chosen filter's.
+  dialogs_.export_answers.push_back({(root_ / "stranky").string(), 1});
+  window_->export_command();
+  ASSERT_EQ(dialogs_.requests.size(), 1u);
+  const FileRequest& first = dialogs_.requests[0];
+  EXPECT_EQ(first.filters,
+            (std::vector<std::string>{"Obrázek PNG (*.png)", "Stránky PDF (*.pdf)"}));
+  EXPECT_EQ(first.name, "Píseň.png");
+  EXPECT_EQ(first.folder, root_.string());
+  EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.messages.front();
+  ASSERT_TRUE(fs::exists(root_ / "stranky.pdf"));
+  EXPECT_NE(pdfinfo(root_ / "stranky.pdf").find("Title:           Píseň\n"), std::string::npos);
+
+  // The format used last is offered first; the filter decides, whatever the name says.
+  dialogs_.export_answers.push_back({(root_ / "obraz.png").string(), 1});
+  window_->export_command();
+  ASSERT_EQ(dialogs_.requests.size(), 2u);
+  EXPECT_EQ(dialogs_.requests[1].filters,
+            (std::vector<std::string>{"Stránky PDF (*.pdf)", "Obrázek PNG (*.png)"}));
+  EXPECT_EQ(dialogs_.requests[1].name, "Píseň.pdf");
+  const QImage png(QString::fromStdString((root_ / "obraz.png").string()), "png");
+  ASSERT_FALSE(png.isNull());
+  EXPECT_EQ(png.height(), 137);
+}
+
+TEST_F(PrintExportTest, AnExportThatCannotBeWrittenSaysSo) {
+  open(1);
+  const fs::path nowhere = root_ / "neni" / "x.pdf";
+  dialogs_.export_answers.push_back({nowhere.string(), 0});
+  window_->export_command();
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_EQ(dialogs_.messages[0], "Nelze uložit soubor " + nowhere.string());
+  EXPECT_FALSE(fs::exists(nowhere));
+}
+
+TEST_F(PrintExportTest, PrintingPrintsThePagesOfTheEditedScore) {
+  open(50);
+  // Unsaved edits are printed too: the melody three times as long.
+  Score longer = window_->score();
+  for (int i = 0; i < 2; ++i) {
+    longer.elements.insert(longer.elements.end(), window_->score().elements.begin(),
+                           window_->score().elements.end());
+  }
+  window_->change_score(QStringLiteral("Delší"), longer);
+  const fs::path printed = root_ / "tisk.pdf";
+  dialogs_.print_files.push_back(printed.string());
+  window_->print_command();
+  EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.messages.front();
+  // The same pages as the PDF export on the printer's paper, the file name as the title.
+  PageSetup setup;
+  setup.title = "Píseň";
+  QPrinter printer(QPrinter::HighResolution);
+  const QRectF paper = printer.pageLayout().fullRect(QPageLayout::Millimeter);
+  setup.paper_width_mm = paper.width();
+  setup.paper_height_mm = paper.height();
+  const int expected = static_cast<int>(
+      lay_out_pages(cut_into_bars(window_->score()), window_->score().takt, setup).pages.size());
+  ASSERT_GE(expected, 2);
+  ASSERT_EQ(window_->score().elements.size(), 450u);
+  EXPECT_EQ(pages_of(printed), expected);
+  EXPECT_NE(pdfinfo(printed).find("Title:           Píseň\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace ruvy

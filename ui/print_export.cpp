@@ -1,0 +1,63 @@
+// The window's page and export commands: Tisk… and Exportovat….
+#include <QFileInfo>
+#include <QPrinter>
+#include <exception>
+#include <vector>
+
+#include "render/pages.h"
+#include "score/save_file.h"
+#include "ui/dialogs.h"
+#include "ui/main_window.h"
+#include "ui/pdf_export.h"
+
+namespace ruvy {
+
+void frmMain::export_command() {
+  if (export_formats_.empty()) {
+    dialogs_.message("Žádný formát pro export není k dispozici");
+    return;
+  }
+  // The format used last comes first, preselected; the others keep their order.
+  std::vector<std::size_t> order{last_export_ < export_formats_.size() ? last_export_ : 0};
+  for (std::size_t i = 0; i < export_formats_.size(); ++i) {
+    if (i != order.front()) order.push_back(i);
+  }
+  FileRequest request;
+  for (std::size_t i : order) request.filters.push_back(export_formats_[i].filter);
+  const ExportFormat& first = export_formats_[order.front()];
+  request.suffix = first.extension.substr(first.extension.starts_with('.') ? 1 : 0);
+  if (!path_.empty()) {
+    const QFileInfo current(QFile::decodeName(QByteArray::fromStdString(path_)));
+    request.folder = QFile::encodeName(current.absolutePath()).toStdString();
+    request.name = QFile::encodeName(current.completeBaseName()).toStdString() + first.extension;
+  }
+  const SaveAnswer answer = dialogs_.export_file(request);
+  if (answer.path.empty() || answer.filter >= order.size()) return;  // cancelled
+
+  const std::size_t chosen = order[answer.filter];
+  const ExportFormat& format = export_formats_[chosen];
+  std::string path = answer.path;
+  if (QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).suffix().isEmpty())
+    path += format.extension;
+  last_export_ = chosen;
+  try {
+    save_file(path, [&](ByteSink& out) { format.write(score_, path_, out); });
+  } catch (const std::exception& error) {
+    dialogs_.message(error.what());
+  }
+}
+
+void frmMain::print_command() {
+  PageSetup setup;
+  setup.title = title_for_path(path_);
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setDocName(QString::fromStdString(setup.title));
+  if (!dialogs_.print(printer)) return;
+  try {
+    print_pages(printer, score_, setup, app_dir_);
+  } catch (const std::exception& error) {
+    dialogs_.message(error.what());
+  }
+}
+
+}  // namespace ruvy
