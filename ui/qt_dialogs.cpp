@@ -6,6 +6,7 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QInputDialog>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
@@ -13,6 +14,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <memory>
 
 namespace ruvy {
 
@@ -147,11 +149,25 @@ SaveAnswer QtDialogs::export_file(const FileRequest& request) {
     return at < 0 ? QString()
                   : filter.mid(at + 3).section(QLatin1Char(')'), 0, 0).section(' ', 0, 0);
   };
-  if (!request.filters.empty())
-    dialog->setDefaultSuffix(suffix_of(QString::fromStdString(request.filters.front())));
+  auto suffix = std::make_shared<QString>(
+      request.filters.empty() ? QString()
+                              : suffix_of(QString::fromStdString(request.filters.front())));
+  dialog->setDefaultSuffix(*suffix);
+  // Another filter changes the extension of the name in the field too, as long as it is the
+  // previous filter's.
   QObject::connect(dialog.get(), &QFileDialog::filterSelected, dialog.get(),
-                   [d = dialog.get(), suffix_of](const QString& filter) {
-                     d->setDefaultSuffix(suffix_of(filter));
+                   [d = dialog.get(), suffix_of, suffix](const QString& filter) {
+                     const QString next = suffix_of(filter);
+                     d->setDefaultSuffix(next);
+                     auto* edit = d->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+                     const QString old_end = QLatin1Char('.') + *suffix;
+                     if (edit && !suffix->isEmpty() && !next.isEmpty() &&
+                         edit->text().endsWith(old_end, Qt::CaseInsensitive)) {
+                       QString name = edit->text();
+                       name.chop(old_end.size());
+                       edit->setText(name + QLatin1Char('.') + next);
+                     }
+                     *suffix = next;
                    });
   if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty()) return {};
   SaveAnswer answer;

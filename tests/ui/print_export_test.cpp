@@ -2,12 +2,20 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QFileDialog>
 #include <QImage>
+#include <QLineEdit>
 #include <QPageLayout>
+#include <QPrintDialog>
 #include <QPrinter>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <algorithm>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -19,6 +27,7 @@
 #include "ui/main_window.h"
 #include "ui/pdf_export.h"
 #include "ui/qt_canvas.h"
+#include "ui/qt_dialogs.h"
 #include "ui/scripted_dialogs.h"
 
 namespace ruvy {
@@ -169,6 +178,59 @@ TEST_F(PrintExportTest, PrintingPrintsThePagesOfTheEditedScore) {
   ASSERT_EQ(window_->score().elements.size(), 450u);
   EXPECT_EQ(pages_of(printed), expected);
   EXPECT_NE(pdfinfo(printed).find("Title:           Píseň\n"), std::string::npos);
+}
+
+// Runs `answer` on the modal dialog as soon as it is up.
+void when_shown(std::function<void(QWidget*)> answer) {
+  QTimer::singleShot(0, [answer] {
+    QWidget* modal = QApplication::activeModalWidget();
+    ASSERT_NE(modal, nullptr);
+    answer(modal);
+  });
+}
+
+TEST(QtExportDialog, TheNameFollowsTheChosenFilterAndTheFilterIsTheAnswer) {
+  testing::ensure_app();
+  QTemporaryDir dir;
+  FileRequest request;
+  request.folder = dir.path().toStdString();
+  request.name = "Píseň.png";
+  request.filters = {"Obrázek PNG (*.png)", "Stránky PDF (*.pdf)"};
+  request.suffix = "png";
+  QtDialogs dialogs;
+  when_shown([](QWidget* modal) {
+    auto* dialog = qobject_cast<QFileDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(types, nullptr);
+    EXPECT_EQ(name->text(), QString::fromUtf8("Píseň.png"));
+    // As a click on the second type does.
+    types->setCurrentIndex(1);
+    emit types->activated(1);
+    EXPECT_EQ(name->text(), QString::fromUtf8("Píseň.pdf"));
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  const SaveAnswer answer = dialogs.export_file(request);
+  EXPECT_EQ(answer.path, (fs::path(request.folder) / "Píseň.pdf").string());
+  EXPECT_EQ(answer.filter, 1u);
+
+  when_shown([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+  EXPECT_EQ(dialogs.export_file(request).path, "");
+}
+
+TEST(QtPrintDialog, CancelPrintsNothing) {
+  testing::ensure_app();
+  QtDialogs dialogs;
+  QPrinter printer;
+  when_shown([](QWidget* modal) {
+    EXPECT_NE(qobject_cast<QPrintDialog*>(modal), nullptr);
+    qobject_cast<QDialog*>(modal)->reject();
+  });
+  EXPECT_FALSE(dialogs.print(printer));
+  when_shown([](QWidget* modal) { qobject_cast<QDialog*>(modal)->accept(); });
+  EXPECT_TRUE(dialogs.print(printer));
 }
 
 }  // namespace
