@@ -35,6 +35,14 @@ ruvy_install_missing() {
   DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq "${missing[@]}"
 }
 
+# ruvy_score_path FOLDER PATH: PATH as seen from FOLDER ("-", standard input, stays as it is).
+ruvy_score_path() {
+  case $2 in
+    /* | -) printf '%s\n' "$2" ;;
+    *) printf '%s\n' "$1/$2" ;;
+  esac
+}
+
 ruvy_build() {
   cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
   cmake --build build -j "$(nproc)"
