@@ -10,6 +10,14 @@ need() { [ -e "$prefix/$1" ] || { echo "missing: $1"; fail=1; }; }
 need bin/ruvy
 need lib/ruvy/ruvy-bin
 need lib/ruvy/klic.bmp
+# Every glyph image with its vector twin, as the source tree has them.
+images=$(cd "$(dirname "$0")/../../glyphs/images" && pwd)
+glyphs=0
+while IFS= read -r -d '' f; do
+  need "lib/ruvy/${f#"$images"/}"
+  glyphs=$((glyphs + 1))
+done < <(find "$images" -type f \( -name '*.bmp' -o -name '*.svg' \) -print0)
+[ "$glyphs" -eq 44 ] || { echo "$glyphs glyph files in the source tree, not 22 and their twins"; fail=1; }
 need share/applications/ruvy.desktop
 for size in 16 24 32 48 64 128 256; do need "share/icons/hicolor/${size}x${size}/apps/ruvy.png"; done
 need share/icons/hicolor/scalable/apps/ruvy.svg
