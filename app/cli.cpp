@@ -294,7 +294,16 @@ std::string version_text() { return std::string("ruvy ") + RUVY_VERSION + "\n"; 
 PlanResult plan_outputs(const Options& options, std::span<const Exporter> exporters) {
   PlanResult result;
   Plan& plan = result.plan;
-  if (options.save) plan.outputs.push_back({*options.save, nullptr});
+  if (options.save) {
+    // A score file under another format's name would not open as that format anywhere.
+    const std::string ext = lower_extension(*options.save);
+    for (const Exporter& e : exporters) {
+      if (e.extension == ext)
+        return plan_error("--save ukládá skladbu (.xml); soubor " + *options.save + " ve formátu " +
+                          std::string(e.format) + " zapíše --export");
+    }
+    plan.outputs.push_back({*options.save, nullptr});
+  }
   bool format_used = false;
   for (const std::string& path : options.exports) {
     const Exporter* exporter = nullptr;

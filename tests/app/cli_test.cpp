@@ -117,6 +117,10 @@ TEST(PlanOutputs, UsageErrors) {
       {{}, {"x.aaa"}, "aaa", "volba --format platí jen pro --export -"},
       {"-", {"-"}, "aaa", "na standardní výstup lze zapsat jen jeden výstup"},
       {{}, {"x.aaa", "x.aaa"}, {}, "soubor x.aaa je zadán dvakrát"},
+      {"s.AAA",
+       {},
+       {},
+       "--save ukládá skladbu (.xml); soubor s.AAA ve formátu aaa zapíše --export"},
   };
   for (const auto& c : cases) {
     Options o;
