@@ -80,23 +80,59 @@ QString signed_number(int k) { return k > 0 ? QStringLiteral("+%1").arg(k) : QSt
 // One step of the undo history: the score and the selection before and after.
 class frmMain::ScoreChange : public QUndoCommand {
  public:
-  ScoreChange(frmMain& window, const QString& name, Score before, Score after,
+  // Keeps only the elements that differ (a single-note edit keeps one or two), so a long
+  // history of small edits of a long score stays small.
+  ScoreChange(frmMain& window, const QString& name, const Score& before, const Score& after,
               std::optional<std::size_t> selected_before, std::optional<std::size_t> selected_after)
-      : QUndoCommand(name),
-        window_(window),
-        before_(std::move(before)),
-        after_(std::move(after)),
-        selected_before_(selected_before),
-        selected_after_(selected_after) {}
-  void undo() override { window_.set_score(before_, selected_before_); }
-  void redo() override { window_.set_score(after_, selected_after_); }
+      : QUndoCommand(name), window_(window) {
+    const auto& b = before.elements;
+    const auto& a = after.elements;
+    const std::size_t shorter = std::min(b.size(), a.size());
+    while (prefix_ < shorter && b[prefix_] == a[prefix_]) ++prefix_;
+    std::size_t suffix = 0;
+    while (suffix < shorter - prefix_ && b[b.size() - 1 - suffix] == a[a.size() - 1 - suffix])
+      ++suffix;
+    before_ = side(before, b.size() - suffix, selected_before);
+    after_ = side(after, a.size() - suffix, selected_after);
+  }
+  void undo() override { put(before_, after_.rest.elements.size()); }
+  void redo() override { put(after_, before_.rest.elements.size()); }
 
  private:
+  struct Side {
+    Score rest;  // the score with only the elements that differ
+    std::optional<std::size_t> selection;
+  };
+
+  Side side(const Score& score, std::size_t end, std::optional<std::size_t> selection) const {
+    Side out;
+    out.rest.takt = score.takt;
+    out.rest.min_vyska = score.min_vyska;
+    out.rest.max_vyska = score.max_vyska;
+    out.rest.elements.assign(score.elements.begin() + static_cast<std::ptrdiff_t>(prefix_),
+                             score.elements.begin() + static_cast<std::ptrdiff_t>(end));
+    out.selection = selection;
+    return out;
+  }
+
+  // Replaces the `replaced` elements of the other side by this side's.
+  void put(const Side& side, std::size_t replaced) {
+    Score& score = window_.score_;
+    const auto from = score.elements.begin() + static_cast<std::ptrdiff_t>(prefix_);
+    score.elements.erase(from, from + static_cast<std::ptrdiff_t>(replaced));
+    score.elements.insert(score.elements.begin() + static_cast<std::ptrdiff_t>(prefix_),
+                          side.rest.elements.begin(), side.rest.elements.end());
+    score.takt = side.rest.takt;
+    score.min_vyska = side.rest.min_vyska;
+    score.max_vyska = side.rest.max_vyska;
+    window_.redraw();
+    window_.select(side.selection);
+  }
+
   frmMain& window_;
-  Score before_;
-  Score after_;
-  std::optional<std::size_t> selected_before_;
-  std::optional<std::size_t> selected_after_;
+  std::size_t prefix_ = 0;
+  Side before_;
+  Side after_;
 };
 
 ScoreView::ScoreView(const QtCanvas& canvas, QWidget* parent) : QWidget(parent), canvas_(canvas) {
@@ -318,7 +354,8 @@ void frmMain::add_note_commands() {
   selection_commands_.push_back(add_command(
       utf8("Smazat"), keys("Del"),
       [this] {
-        edit_selection(utf8("Smazání"),
+        const bool note = score_.elements[*selected_].is_note != 0;
+        edit_selection(utf8(note ? "Smazání noty" : "Smazání pomlky"),
                        [](Score& score, std::size_t i) { return remove_element(score, i); });
       },
       edit));
@@ -655,7 +692,7 @@ void frmMain::change_score(const QString& name, Score after, std::optional<std::
     select(selection);
     return;
   }
-  undo_->push(new ScoreChange(*this, name, score_, std::move(after), selected_, selection));
+  undo_->push(new ScoreChange(*this, name, score_, after, selected_, selection));
 }
 
 void frmMain::semitones_command() {

@@ -10,6 +10,7 @@
 #include <QTimer>
 #include <QUndoStack>
 #include <QUrl>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -107,6 +108,21 @@ TEST_F(CommandsTest, TheContextMenuListsEveryCommandWithItsShortcut) {
     EXPECT_EQ(action->shortcut().toString().toStdString(), e.key) << e.text;
     EXPECT_NE(std::find(entries.begin(), entries.end(), action), entries.end()) << e.text;
   }
+}
+
+TEST_F(CommandsTest, NoTwoCommandsShareAKey) {
+  // Qt runs neither command of an ambiguous shortcut.
+  open(kMelody);
+  std::map<QString, QString> owner;
+  for (const auto& [submenu, action] : window_->commands()) {
+    for (const QKeySequence& key : action->shortcuts()) {
+      const QString name = key.toString(QKeySequence::PortableText);
+      const auto [at, fresh] = owner.emplace(name, action->text());
+      EXPECT_TRUE(fresh) << name.toStdString() << ": " << at->second.toStdString() << " and "
+                         << action->text().toStdString();
+    }
+  }
+  EXPECT_GT(owner.size(), 40u);
 }
 
 TEST_F(CommandsTest, ARightClickOnTheScoreOpensTheMenu) {
@@ -370,6 +386,19 @@ TEST_F(CommandsTest, AFileDroppedOnTheWindowIsOpened) {
   EXPECT_EQ(window_->windowTitle().toStdString(), other.string());
   EXPECT_EQ(window_->score().takt, 5);
   EXPECT_TRUE(dialogs_.calls.empty());
+
+  // With changes not saved it asks first; Zrušit keeps the score.
+  dialogs_.inputs = {"+2"};
+  window_->transpozice_Click();
+  const Score changed = window_->score();
+  QDragEnterEvent enter_again(QPoint(100, 50), Qt::CopyAction, &data, Qt::LeftButton,
+                              Qt::NoModifier);
+  QApplication::sendEvent(window_.get(), &enter_again);  // a drop goes where the drag entered
+  QDropEvent again(QPointF(100, 50), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+  dialogs_.save_choices = {SaveChoice::Cancel};
+  QApplication::sendEvent(window_.get(), &again);
+  EXPECT_EQ(dialogs_.questions, Texts{"Uložit změny?"});
+  EXPECT_EQ(window_->score(), changed);
 
   // Text without a file is not taken.
   QMimeData text;

@@ -6,6 +6,7 @@
 #include <QScrollBar>
 #include <QTest>
 #include <QUndoStack>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -222,8 +223,48 @@ INSTANTIATE_TEST_SUITE_P(
                 {2, 2, 2, 2, 2},
                 2,
                 "Vložení kopie"},
-        KeyEdit{"delete", {QKeyCombination(Qt::Key_Delete)}, {0, 8, 0}, {2, 2, 2}, 1, "Smazání"}),
+        KeyEdit{
+            "delete", {QKeyCombination(Qt::Key_Delete)}, {0, 8, 0}, {2, 2, 2}, 1, "Smazání noty"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(EditingTest, UndoAndRedoWalkExactlyThroughMixedEdits) {
+  open(kTriad + R"(<nota delka="2" vyska="c"/>)");
+  std::vector<Score> seen{window_->score()};
+  const auto step = [&](const std::function<void()>& edit) {
+    edit();
+    seen.push_back(window_->score());
+  };
+  step([&] {
+    click_on(0);
+    key(QKeyCombination(Qt::Key_Delete));  // at the start
+  });
+  step([&] {
+    click_on(3);
+    key(QKeyCombination(Qt::Key_G));  // after the last
+  });
+  step([&] { key(QKeyCombination(Qt::Key_Insert)); });  // the same note again, at the end
+  step([&] {
+    dialogs_.inputs = {"-2"};
+    window_->transpozice_Click();  // every element
+  });
+  step([&] {
+    dialogs_.inputs = {"3"};
+    window_->transp_Click();  // no element
+  });
+  step([&] {
+    click_on(1);
+    key(QKeyCombination(Qt::Key_Period));  // in the middle
+  });
+  ASSERT_EQ(window_->undo_stack().count(), 6);
+  for (std::size_t i = seen.size() - 1; i > 0; --i) {
+    key(Qt::CTRL | Qt::Key_Z);
+    EXPECT_EQ(window_->score(), seen[i - 1]) << "undo to step " << i - 1;
+  }
+  for (std::size_t i = 1; i < seen.size(); ++i) {
+    key(Qt::CTRL | Qt::Key_Y);
+    EXPECT_EQ(window_->score(), seen[i]) << "redo of step " << i;
+  }
+}
 
 TEST_F(EditingTest, EditsThatTheScoreCannotHoldChangeNothing) {
   open(R"(<nota delka="0.5" vyska="h"/><nota delka="1" vyska="C"/><pomlka delka="1"/>)");
