@@ -48,18 +48,35 @@ std::int32_t vykresli(Canvas& canvas, const Score& score, const std::string& app
   return paint_cut(painter, cut_partial(score), score.takt);
 }
 
-void draw_score(Canvas& canvas, const Score& score, const std::string& app_dir) {
+namespace {
+
+// What draw_score and draw_cut share: `cut` gives the cut (and may throw before anything is
+// drawn).
+template <class GetCut>
+void draw_pass(Canvas& canvas, const GetCut& cut, int takt, const std::string& app_dir) {
   canvas.clear();
   Painter painter(canvas, app_dir);
   std::int32_t pen = 0;
   try {
-    pen = paint_cut(painter, cut_partial(score), score.takt);
+    pen = paint_cut(painter, cut(), takt);
   } catch (...) {
     // What was drawn before the error stays, so the canvas must still reach it.
     canvas.set_width(canvas_width_for(painter.reach()));
     throw;
   }
   canvas.set_width(canvas_width_for(std::max(pen, painter.reach())));
+}
+
+}  // namespace
+
+void draw_score(Canvas& canvas, const Score& score, const std::string& app_dir) {
+  draw_pass(
+      canvas, [&] { return cut_partial(score); }, score.takt, app_dir);
+}
+
+void draw_cut(Canvas& canvas, const Cut& cut, int takt, const std::string& app_dir) {
+  draw_pass(
+      canvas, [&]() -> const Cut& { return cut; }, takt, app_dir);
 }
 
 double drawn_width(const Score& score) { return canvas_width_for(cut_end(score)); }

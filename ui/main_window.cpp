@@ -707,13 +707,19 @@ void frmMain::semitones_command() {
 }
 
 void frmMain::redraw() {
+  bool cut = true;
   try {
     cut_ = cut_partial(score_);  // where each element is drawn, for clicks and highlights
   } catch (const RenderError&) {
     cut_ = Cut{};  // nothing is drawn either; the pass below says why
+    cut = false;
   }
   try {
-    draw_score(canvas_, score_, app_dir_);
+    // The kept cut is drawn, not cut again.
+    if (cut)
+      draw_cut(canvas_, cut_, score_.takt, app_dir_);
+    else
+      draw_score(canvas_, score_, app_dir_);
   } catch (const RenderError& error) {
     // What was drawn before the error stays in view.
     dialogs_.message(error.what());

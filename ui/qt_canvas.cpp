@@ -93,33 +93,46 @@ namespace {
 // and arcs) keep them in a side list. The exporters see each item as a whole CanvasItem.
 struct Item {
   CanvasItem::Kind kind = CanvasItem::Kind::Line;
-  // Line: which ends the box corners are, so the line is drawn from the end it was given.
   std::uint8_t flags = 0;
-  std::int32_t left = 0, top = 0, right = 0, bottom = 0;  // box in pixels, right/bottom exclusive
-  std::uint32_t ref = 0;  // Image: index into the images; Disc, Arc: index into the shapes
+  std::int16_t top = 0, bottom = 0;  // box in pixels, bottom exclusive
+  std::uint16_t image = 0;           // Image: index into the images
+  std::int32_t left = 0, right = 0;  // right exclusive
 };
-static_assert(sizeof(Item) <= 24);
+static_assert(sizeof(Item) == 16);
 
-constexpr std::uint8_t kFromRight = 1;   // the line starts at the right end of its box
+constexpr std::uint8_t kFromRight = 1;   // Line: it starts at the right end of its box
 constexpr std::uint8_t kFromBottom = 2;  // ... at the bottom
 constexpr std::uint8_t kWide = 4;        // kept out of the blocks' x bounds
+constexpr std::uint8_t kShape = 8;       // Disc, Arc: the geometry is in the shapes
+// Does not fit the compact form (a box beyond 16 bits of height, an image number past 16 bits):
+// the whole item is in the exact list, and the box above is only clamped for the view test.
+constexpr std::uint8_t kExact = 16;
 
 struct Shape {
   double a = 0, b = 0, c = 0, d = 0, e = 0;  // as in CanvasItem
 };
 
 // Items are summarised in blocks of this many, in drawing order: a view skips every block whose
-// x bounds miss it. Items arrive almost in x order, so few blocks reach any one view.
+// x bounds miss it. Items arrive almost in x order, so few blocks reach any one view. A block
+// also knows where its items' shapes and exact items start, so items need no index of their own.
 constexpr std::size_t kBlockItems = 64;
 struct Block {
   std::int32_t left = std::numeric_limits<std::int32_t>::max();
   std::int32_t right = std::numeric_limits<std::int32_t>::min();
+  std::uint32_t first_shape = 0, first_exact = 0;
+};
+
+// An item with the places of its shape or exact form, when it has one.
+struct ItemRef {
+  std::uint32_t id = 0, shape = 0, exact = 0;
 };
 
 bool intersects(const Item& item, const QRect& view) {
   return item.left < view.x() + view.width() && item.right > view.x() &&
          item.top < view.y() + view.height() && item.bottom > view.y();
 }
+
+std::int16_t clamp16(int v) { return static_cast<std::int16_t>(std::clamp(v, -32768, 32767)); }
 
 int clamp_px(double v) { return static_cast<int>(std::clamp(v, -2147483648.0, 2147483647.0)); }
 
@@ -128,9 +141,10 @@ int clamp_px(double v) { return static_cast<int>(std::clamp(v, -2147483648.0, 21
 struct QtCanvas::Impl {
   std::vector<Item> items;
   std::vector<Shape> shapes;
+  std::vector<CanvasItem> exact;
   std::vector<Block> blocks;
-  // Items wider than kWideItemPx (the staff lines), by id.
-  std::vector<std::uint32_t> wide;
+  // Items wider than kWideItemPx (the staff lines).
+  std::vector<ItemRef> wide;
   std::vector<QImage> images;
   // Per image: the file it came from, and its twin, read when first drawn as vectors. Like the
   // images they belong to one pass.
@@ -185,12 +199,39 @@ struct QtCanvas::Impl {
     if (on_change) on_change();
   }
 
-  void add(Item item) {
+  void add(const CanvasItem& full) {
     const auto id = static_cast<std::uint32_t>(items.size());
-    if (id % kBlockItems == 0) blocks.emplace_back();
+    if (id % kBlockItems == 0) {
+      Block block;
+      block.first_shape = static_cast<std::uint32_t>(shapes.size());
+      block.first_exact = static_cast<std::uint32_t>(exact.size());
+      blocks.push_back(block);
+    }
+    const ItemRef ref{id, static_cast<std::uint32_t>(shapes.size()),
+                      static_cast<std::uint32_t>(exact.size())};
+    Item item;
+    item.kind = full.kind;
+    item.left = full.left;
+    item.right = full.right;
+    item.top = clamp16(full.top);
+    item.bottom = clamp16(full.bottom);
+    const bool compact = item.top == full.top && item.bottom == full.bottom &&
+                         (full.kind != CanvasItem::Kind::Image || full.image <= 0xffff);
+    if (!compact) {
+      item.flags |= kExact;
+      exact.push_back(full);
+    } else if (full.kind == CanvasItem::Kind::Image) {
+      item.image = static_cast<std::uint16_t>(full.image);
+    } else if (full.kind == CanvasItem::Kind::Line) {
+      if (full.a > full.c) item.flags |= kFromRight;
+      if (full.b > full.d) item.flags |= kFromBottom;
+    } else {
+      item.flags |= kShape;
+      shapes.push_back(Shape{full.a, full.b, full.c, full.d, full.e});
+    }
     if (static_cast<std::int64_t>(item.right) - item.left > kWideItemPx) {
       item.flags |= kWide;
-      wide.push_back(id);
+      wide.push_back(ref);
     } else {
       Block& block = blocks.back();
       block.left = std::min(block.left, item.left);
@@ -199,33 +240,41 @@ struct QtCanvas::Impl {
     items.push_back(item);
   }
 
-  std::uint32_t add_shape(const Shape& shape) {
-    shapes.push_back(shape);
-    return static_cast<std::uint32_t>(shapes.size() - 1);
+  // The items of block `b` in drawing order, each with its places.
+  template <class Visit>
+  void walk_block(std::size_t b, const Visit& visit) const {
+    std::uint32_t shape = blocks[b].first_shape, ex = blocks[b].first_exact;
+    const std::size_t end = std::min(items.size(), (b + 1) * kBlockItems);
+    for (std::size_t i = b * kBlockItems; i < end; ++i) {
+      const Item& item = items[i];
+      visit(item, ItemRef{static_cast<std::uint32_t>(i), shape, ex});
+      if (item.flags & kShape) ++shape;
+      if (item.flags & kExact) ++ex;
+    }
   }
 
-  // The ids of the items that reach into `view`, in drawing order.
-  std::vector<std::uint32_t> visible(const QRect& view) const {
-    std::vector<std::uint32_t> ids;
+  // The items that reach into `view`, in drawing order.
+  std::vector<ItemRef> visible(const QRect& view) const {
+    std::vector<ItemRef> refs;
     const int view_right = view.x() + view.width();
     for (std::size_t b = 0; b < blocks.size(); ++b) {
       if (blocks[b].left >= view_right || blocks[b].right <= view.x()) continue;
-      const std::size_t end = std::min(items.size(), (b + 1) * kBlockItems);
-      for (std::size_t i = b * kBlockItems; i < end; ++i) {
-        const Item& item = items[i];
-        if ((item.flags & kWide) == 0 && intersects(item, view))
-          ids.push_back(static_cast<std::uint32_t>(i));
-      }
+      walk_block(b, [&](const Item& item, const ItemRef& ref) {
+        if ((item.flags & kWide) == 0 && intersects(item, view)) refs.push_back(ref);
+      });
     }
-    const auto narrow = static_cast<std::ptrdiff_t>(ids.size());
-    for (auto id : wide)
-      if (intersects(items[id], view)) ids.push_back(id);
+    const auto narrow = static_cast<std::ptrdiff_t>(refs.size());
+    for (const ItemRef& ref : wide)
+      if (intersects(items[ref.id], view)) refs.push_back(ref);
     // Later drawing covers earlier drawing, as on the original surface.
-    std::inplace_merge(ids.begin(), ids.begin() + narrow, ids.end());
-    return ids;
+    std::inplace_merge(refs.begin(), refs.begin() + narrow, refs.end(),
+                       [](const ItemRef& a, const ItemRef& b) { return a.id < b.id; });
+    return refs;
   }
 
-  CanvasItem whole(const Item& item) const {
+  CanvasItem whole(const ItemRef& ref) const {
+    const Item& item = items[ref.id];
+    if (item.flags & kExact) return exact[ref.exact];
     CanvasItem out;
     out.kind = item.kind;
     out.left = item.left;
@@ -234,7 +283,7 @@ struct QtCanvas::Impl {
     out.bottom = item.bottom;
     switch (item.kind) {
       case CanvasItem::Kind::Image:
-        out.image = static_cast<int>(item.ref);
+        out.image = item.image;
         break;
       case CanvasItem::Kind::Line:
         out.a = (item.flags & kFromRight) ? item.right - 1 : item.left;
@@ -244,7 +293,7 @@ struct QtCanvas::Impl {
         break;
       case CanvasItem::Kind::Disc:
       case CanvasItem::Kind::Arc: {
-        const Shape& s = shapes[item.ref];
+        const Shape& s = shapes[ref.shape];
         out.a = s.a;
         out.b = s.b;
         out.c = s.c;
@@ -281,13 +330,13 @@ int QtCanvas::picture_id(const std::string& path) {
 
 void QtCanvas::paint_picture_by_id(int id, double x, double y) {
   const QImage& image = impl_->images.at(static_cast<std::size_t>(id));
-  Item item;
+  CanvasItem item;
   item.kind = CanvasItem::Kind::Image;
   item.left = twips_to_px(x);
   item.top = twips_to_px(y);
   item.right = item.left + image.width();
   item.bottom = item.top + image.height();
-  item.ref = static_cast<std::uint32_t>(id);
+  item.image = id;
   impl_->add(item);
 }
 
@@ -296,36 +345,36 @@ void QtCanvas::paint_picture(const std::string& path, double x, double y) {
 }
 
 void QtCanvas::line(double x1, double y1, double x2, double y2) {
-  const int a = twips_to_px(x1), b = twips_to_px(y1), c = twips_to_px(x2), d = twips_to_px(y2);
-  Item item;
+  CanvasItem item;
   item.kind = CanvasItem::Kind::Line;
-  item.left = std::min(a, c);
-  item.right = std::max(a, c) + 1;
-  item.top = std::min(b, d);
-  item.bottom = std::max(b, d) + 1;
-  if (a > c) item.flags |= kFromRight;
-  if (b > d) item.flags |= kFromBottom;
+  item.a = twips_to_px(x1);
+  item.b = twips_to_px(y1);
+  item.c = twips_to_px(x2);
+  item.d = twips_to_px(y2);
+  item.left = static_cast<int>(std::min(item.a, item.c));
+  item.right = static_cast<int>(std::max(item.a, item.c)) + 1;
+  item.top = static_cast<int>(std::min(item.b, item.d));
+  item.bottom = static_cast<int>(std::max(item.b, item.d)) + 1;
   impl_->add(item);
 }
 
 void QtCanvas::disc(double x, double y, double radius) {
-  Shape s;
-  s.a = twips_to_paint(x);
-  s.b = twips_to_paint(y);
-  s.c = std::abs(radius) / kTwipsPerPx;
-  Item item;
+  CanvasItem item;
   item.kind = CanvasItem::Kind::Disc;
+  item.a = twips_to_paint(x);
+  item.b = twips_to_paint(y);
+  item.c = std::abs(radius) / kTwipsPerPx;
   // One pixel of margin for antialiasing.
-  item.left = clamp_px(std::floor(s.a - s.c)) - 1;
-  item.right = clamp_px(std::ceil(s.a + s.c)) + 1;
-  item.top = clamp_px(std::floor(s.b - s.c)) - 1;
-  item.bottom = clamp_px(std::ceil(s.b + s.c)) + 1;
-  item.ref = impl_->add_shape(s);
+  item.left = clamp_px(std::floor(item.a - item.c)) - 1;
+  item.right = clamp_px(std::ceil(item.a + item.c)) + 1;
+  item.top = clamp_px(std::floor(item.b - item.c)) - 1;
+  item.bottom = clamp_px(std::ceil(item.b + item.c)) + 1;
   impl_->add(item);
 }
 
 void QtCanvas::arc(double x, double y, double radius, double start, double end) {
-  Shape s;
+  CanvasItem s;
+  s.kind = CanvasItem::Kind::Arc;
   s.a = twips_to_paint(x);
   s.b = twips_to_paint(y);
   s.c = std::abs(radius) / kTwipsPerPx;
@@ -349,19 +398,17 @@ void QtCanvas::arc(double x, double y, double radius, double start, double end) 
   }
   // Beyond the circle: the pen, antialiasing, and the curves that approximate the circle.
   const int margin = 3 + clamp_px(std::ceil(s.c / 1000));
-  Item item;
-  item.kind = CanvasItem::Kind::Arc;
-  item.left = clamp_px(std::floor(x0)) - margin;
-  item.right = clamp_px(std::ceil(x1)) + margin;
-  item.top = clamp_px(std::floor(y0)) - margin;
-  item.bottom = clamp_px(std::ceil(y1)) + margin;
-  item.ref = impl_->add_shape(s);
-  impl_->add(item);
+  s.left = clamp_px(std::floor(x0)) - margin;
+  s.right = clamp_px(std::ceil(x1)) + margin;
+  s.top = clamp_px(std::floor(y0)) - margin;
+  s.bottom = clamp_px(std::ceil(y1)) + margin;
+  impl_->add(s);
 }
 
 void QtCanvas::clear() {
   impl_->items.clear();
   impl_->shapes.clear();
+  impl_->exact.clear();
   impl_->blocks.clear();
   impl_->wide.clear();
   impl_->images.clear();
@@ -401,8 +448,8 @@ void QtCanvas::paint(QPainter& painter, const QRect& view) const {
   painter.fillRect(view, Qt::white);
   const QColor black(Qt::black);
   const bool vectors = draws_vectors(painter);
-  for (auto id : impl_->visible(view)) {
-    const CanvasItem item = impl_->whole(impl_->items[id]);
+  for (const ItemRef& ref : impl_->visible(view)) {
+    const CanvasItem item = impl_->whole(ref);
     const QColor* highlight = impl_->highlight_of(item);
     const QColor& ink = highlight != nullptr ? *highlight : black;
     switch (item.kind) {
@@ -458,12 +505,14 @@ void QtCanvas::paint(QPainter& painter, const QRect& view) const {
 }
 
 void QtCanvas::for_each_item(const std::function<void(const CanvasItem&)>& visit) const {
-  for (const auto& item : impl_->items) visit(impl_->whole(item));
+  for (std::size_t b = 0; b < impl_->blocks.size(); ++b)
+    impl_->walk_block(b, [&](const Item&, const ItemRef& ref) { visit(impl_->whole(ref)); });
 }
 
 std::size_t QtCanvas::memory_bytes() const {
   return impl_->items.capacity() * sizeof(Item) + impl_->shapes.capacity() * sizeof(Shape) +
-         impl_->blocks.capacity() * sizeof(Block) + impl_->wide.capacity() * sizeof(std::uint32_t);
+         impl_->exact.capacity() * sizeof(CanvasItem) + impl_->blocks.capacity() * sizeof(Block) +
+         impl_->wide.capacity() * sizeof(ItemRef);
 }
 
 const QImage& QtCanvas::item_image(const CanvasItem& item) const {
