@@ -43,6 +43,30 @@ void BM_PaintView(benchmark::State& state) {
   state.SetLabel(state.range(1) == 0 ? "start" : state.range(1) == 1 ? "middle" : "end");
 }
 
+// The same view on a screen of device-pixel ratio 1 (the bitmaps) and 2 (the glyphs' vector
+// twins), side by side; with `first`, the paint right after a pass, which reads the twins.
+void BM_PaintViewAtRatio(benchmark::State& state) {
+  const ruvy::Score score = ruvy::bench::big_score(10000);
+  const int ratio = static_cast<int>(state.range(0));
+  const bool first = state.range(1) != 0;
+  ruvy::QtCanvas canvas;
+  const std::string dir = ruvy::bench::app_dir();
+  ruvy::draw_score(canvas, score, dir);
+  const QSize size = canvas.size_px();
+  QImage target(617 * ratio, size.height() * ratio, QImage::Format_RGB32);
+  target.setDevicePixelRatio(ratio);
+  for (auto _ : state) {
+    if (first) {
+      state.PauseTiming();
+      ruvy::draw_score(canvas, score, dir);
+      state.ResumeTiming();
+    }
+    QPainter p(&target);
+    canvas.paint(p, QRect(0, 0, 617, size.height()));
+  }
+  state.SetLabel(std::string("ratio ") + std::to_string(ratio) + (first ? ", first paint" : ""));
+}
+
 void BM_TransposeRedraw(benchmark::State& state) {
   ruvy::Score score = ruvy::bench::big_score(state.range(0));
   ruvy::QtCanvas canvas;
@@ -76,5 +100,6 @@ BENCHMARK(BM_LayoutPass)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kM
 BENCHMARK(BM_PaintView)
     ->ArgsProduct({{1000, 10000, 100000}, {0, 1, 2}})
     ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PaintViewAtRatio)->ArgsProduct({{1, 2}, {0, 1}})->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TransposeRedraw)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BarLengthRedraw)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
