@@ -51,6 +51,11 @@ int main(int argc, char** argv) {
     return cli::exit_status::kUsage;
   }
 
+  // The window saves back to the file it opened: standard input is for the command line.
+  if (options.score == "-")
+    return usage_error(
+        "partituru ze standardního vstupu („-“) lze jen uložit nebo exportovat (--save, --export)");
+
   // No output option: the window, on SCORE or on the file chosen in the open dialog.
   const auto app_dir = ruvy::app::find_application_folder(argc > 0 ? argv[0] : "", std::cerr);
   if (!app_dir) return cli::exit_status::kFailed;

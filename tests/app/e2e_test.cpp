@@ -272,6 +272,7 @@ TEST_F(CommandLine, UsageErrors) {
       {"--bogus", score.string()},
       {"--save"},
       {"--save", out.string(), score.string(), "extra.xml"},
+      {"-"},  // standard input, but no output: the window cannot save back to it
   };
   for (const auto& args : cases) {
     const Outcome r = run(args, dir, true);
