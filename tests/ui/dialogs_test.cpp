@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
@@ -9,6 +11,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <functional>
 
@@ -116,6 +119,62 @@ TEST_F(QtDialogsTest, TheInputBoxAsksWithAnEmptyFieldAndTellsCancelApart) {
 
   when_shown([](QWidget* modal) { qobject_cast<QInputDialog*>(modal)->accept(); });
   EXPECT_EQ(dialogs.input("Zadej o kolik"), std::optional<std::string>(""));
+}
+
+TEST_F(QtDialogsTest, TheSaveQuestionHasItsThreeCzechAnswers) {
+  auto box = make_save_question(QString::fromUtf8("Uložit změny?"), nullptr);
+  EXPECT_EQ(box->windowTitle(), "Ruvy");
+  EXPECT_EQ(box->text(), QString::fromUtf8("Uložit změny?"));
+  EXPECT_EQ(box->button(QMessageBox::Save)->text(), QString::fromUtf8("Uložit"));
+  EXPECT_EQ(box->button(QMessageBox::Discard)->text(), QString::fromUtf8("Neukládat"));
+  EXPECT_EQ(box->button(QMessageBox::Cancel)->text(), QString::fromUtf8("Zrušit"));
+
+  QtDialogs dialogs;
+  struct Answer {
+    QMessageBox::StandardButton button;
+    SaveChoice choice;
+  };
+  for (const Answer& a : {Answer{QMessageBox::Save, SaveChoice::Save},
+                          Answer{QMessageBox::Discard, SaveChoice::Discard},
+                          Answer{QMessageBox::Cancel, SaveChoice::Cancel}}) {
+    when_shown([a](QWidget* modal) {
+      auto* question = qobject_cast<QMessageBox*>(modal);
+      ASSERT_NE(question, nullptr);
+      question->button(a.button)->click();
+    });
+    EXPECT_EQ(dialogs.ask_save("Uložit změny?"), a.choice);
+  }
+  // Closing the box is Zrušit.
+  when_shown([](QWidget* modal) { modal->close(); });
+  EXPECT_EQ(dialogs.ask_save("Uložit změny?"), SaveChoice::Cancel);
+}
+
+TEST_F(QtDialogsTest, TheFileDialogsOfferWhatTheRequestAsksFor) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  FileRequest request;
+  request.folder = dir.path().toStdString();
+  request.name = "písnička.xml";
+  request.filters = {"Skladby (*.xml)", "Všechny soubory (*)"};
+  request.suffix = "xml";
+  auto save = make_file_dialog(request, true, nullptr);
+  EXPECT_EQ(save->acceptMode(), QFileDialog::AcceptSave);
+  EXPECT_EQ(save->directory().absolutePath(), QDir(dir.path()).absolutePath());
+  EXPECT_EQ(save->nameFilters(),
+            (QStringList{"Skladby (*.xml)", QString::fromUtf8("Všechny soubory (*)")}));
+  EXPECT_EQ(save->selectedNameFilter(), "Skladby (*.xml)");
+  EXPECT_EQ(save->defaultSuffix(), "xml");
+  ASSERT_FALSE(save->selectedFiles().isEmpty());
+  EXPECT_EQ(QFileInfo(save->selectedFiles().front()).fileName(), QString::fromUtf8("písnička.xml"));
+
+  auto open = make_file_dialog(FileRequest{}, false, nullptr);
+  EXPECT_EQ(open->acceptMode(), QFileDialog::AcceptOpen);
+  EXPECT_EQ(open->fileMode(), QFileDialog::ExistingFile);
+
+  // A cancelled dialog is an empty path.
+  QtDialogs dialogs;
+  when_shown([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+  EXPECT_EQ(dialogs.save_file(request), "");
 }
 
 }  // namespace

@@ -136,6 +136,41 @@ TEST_F(QtCanvasTest, ImageTopLeftAtTheRoundedPointAtItsOwnSize) {
   EXPECT_EQ(*rows.rbegin(), 46);
 }
 
+TEST_F(QtCanvasTest, AHighlightColoursWhatLiesInItsSpansAndNotTheStaff) {
+  // Black on white, like the glyph bitmaps.
+  QImage glyph(6, 6, QImage::Format_RGB32);
+  glyph.fill(Qt::white);
+  for (int i = 0; i < 6; ++i) glyph.setPixel(i, i, qRgb(0, 0, 0));
+  const QString path = dir_.filePath("diagonal.png");
+  ASSERT_TRUE(glyph.save(path));
+
+  QtCanvas canvas;
+  canvas.paint_picture(path.toStdString(), 750, 300);   // px 50..55: in the span
+  canvas.paint_picture(path.toStdString(), 1500, 300);  // px 100..105: outside
+  canvas.line(900, 600, 900, 950);                      // px 60: in the span
+  canvas.line(1200, 600, 1200, 950);                    // px 80: the span's end, outside
+  canvas.disc(825, 1200, 30);                           // px 55: in the span
+  canvas.line(0, 590, 1'000'000, 590);                  // the staff crosses everything
+  const QColor blue(0, 90, 210);
+  canvas.set_highlights({{750, 1200, blue}});
+  EXPECT_EQ(canvas.highlights().size(), 1u);
+  const QImage image = paint_all(canvas);
+
+  EXPECT_EQ(image.pixel(52, 22), blue.rgb());           // the glyph's black
+  EXPECT_EQ(image.pixel(53, 22), qRgb(255, 255, 255));  // its white stays white
+  EXPECT_EQ(image.pixel(102, 22), qRgb(0, 0, 0));       // the other glyph
+  EXPECT_EQ(image.pixel(60, 50), blue.rgb());           // the line in the span
+  EXPECT_EQ(image.pixel(80, 50), qRgb(0, 0, 0));        // the line at its end
+  EXPECT_EQ(image.pixel(55, 80), blue.rgb());           // the dot
+  EXPECT_EQ(image.pixel(55, 39), qRgb(0, 0, 0));        // the staff line
+  EXPECT_EQ(image.pixel(300, 39), qRgb(0, 0, 0));
+
+  canvas.set_highlights({});
+  const QImage plain = paint_all(canvas);
+  EXPECT_EQ(plain.pixel(52, 22), qRgb(0, 0, 0));
+  EXPECT_EQ(plain.pixel(60, 50), qRgb(0, 0, 0));
+}
+
 TEST_F(QtCanvasTest, MissingOrUnreadableImageNamesTheFullPathAndKeepsTheDrawing) {
   QFile junk(dir_.filePath("junk.bmp"));
   ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
