@@ -1,0 +1,92 @@
+// MusicXML in and out, next to expat alone parsing the same MusicXML file (the floor).
+#include <benchmark/benchmark.h>
+#include <expat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "bench/big_scores.h"
+#include "exchange/lilypond_writer.h"
+#include "exchange/musicxml_reader.h"
+#include "exchange/musicxml_writer.h"
+
+namespace {
+
+// Our MusicXML of the big score, written once per size.
+const std::string& musicxml_text(std::size_t n) {
+  static std::map<std::size_t, std::string> made;
+  auto it = made.find(n);
+  if (it == made.end())
+    it = made.emplace(n, ruvy::exchange::to_musicxml(ruvy::bench::big_score(n))).first;
+  return it->second;
+}
+
+std::string musicxml_file(std::size_t n) {
+  const auto dir = std::filesystem::temp_directory_path() / "ruvy-bench";
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / ("score-" + std::to_string(n) + ".musicxml")).string();
+  if (!std::filesystem::exists(path)) std::ofstream(path, std::ios::binary) << musicxml_text(n);
+  return path;
+}
+
+void BM_ReadMusicXml(benchmark::State& state) {
+  const std::string path = musicxml_file(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    ruvy::ReadResult r = ruvy::exchange::read_musicxml_file(path);
+    if (!r.ok()) state.SkipWithError("our MusicXML does not read back");
+    benchmark::DoNotOptimize(r.score.elements.data());
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+// The floor: the file read whole, then expat with empty handlers over it, as the reader does.
+void XMLCALL on_start(void*, const XML_Char*, const XML_Char**) {}
+void XMLCALL on_end(void*, const XML_Char*) {}
+void XMLCALL on_text(void*, const XML_Char*, int) {}
+
+void BM_MusicXmlExpatFloor(benchmark::State& state) {
+  const std::string path = musicxml_file(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    const std::string_view s = text.view();
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    XML_SetElementHandler(parser, on_start, on_end);
+    XML_SetCharacterDataHandler(parser, on_text);
+    const bool ok = XML_Parse(parser, s.data(), static_cast<int>(s.size()), 1) == XML_STATUS_OK;
+    XML_ParserFree(parser);
+    if (!ok) state.SkipWithError("the floor could not parse the file");
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_WriteMusicXml(benchmark::State& state) {
+  const ruvy::Score score = ruvy::bench::big_score(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    std::size_t bytes = 0;
+    ruvy::exchange::write_musicxml(score, "", [&](std::string_view t) { bytes += t.size(); });
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+void BM_WriteLilyPond(benchmark::State& state) {
+  const ruvy::Score score = ruvy::bench::big_score(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    std::size_t bytes = 0;
+    ruvy::exchange::write_lilypond(score, "", [&](std::string_view t) { bytes += t.size(); });
+    benchmark::DoNotOptimize(bytes);
+  }
+  state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
+}  // namespace
+
+BENCHMARK(BM_ReadMusicXml)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MusicXmlExpatFloor)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteMusicXml)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteLilyPond)->Arg(1000)->Arg(100000)->Unit(benchmark::kMillisecond);
