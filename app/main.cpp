@@ -41,7 +41,7 @@ int main(int argc, char** argv) {
       env.app_dir = *app_dir;
     }
     std::shared_ptr<void> qt;
-    env.start_qt = [&] { qt = ruvy::app::qt_module(env.app_dir).start_qt(argc, argv); };
+    env.start_qt = [&] { qt = ruvy::app::paint_module(env.app_dir).start_qt(argc, argv); };
     return cli::run_outputs(options, planned.plan, env, std::cerr);
   }
 

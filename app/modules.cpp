@@ -34,6 +34,11 @@ const QtModule& qt_module(const std::filesystem::path& app_dir) {
   return module;
 }
 
+const QtModule& paint_module(const std::filesystem::path& app_dir) {
+  static const QtModule& module = load<QtModule>(app_dir, kPaintModuleFile, kQtModuleEntry);
+  return module;
+}
+
 const ExporterModule& sound_module(const std::filesystem::path& app_dir) {
   static const ExporterModule& module =
       load<ExporterModule>(app_dir, kSoundModuleFile, kSoundModuleEntry);

@@ -1,11 +1,14 @@
 #include "app/qt_exporters.h"
 
+#include <cstdlib>
+
 #include <QGuiApplication>
 
 #include "render/layout.h"
 #include "ui/export.h"
 #include "ui/pdf_export.h"
 #include "ui/qt_canvas.h"
+#include "ui/quiet_qt.h"
 
 namespace ruvy::app {
 
@@ -33,6 +36,39 @@ void write_pdf_export(const cli::ExportJob& job, ByteSink& out) {
     static QGuiApplication app(argc, argv);
   }
   write_pdf(job.score, cli::page_setup(job.options), job.app_dir.string(), out);
+}
+
+namespace {
+
+struct NamedExporter {
+  std::string_view format;
+  ExportWrite write;
+};
+
+// A Qt exporter is a row here and a row in exporters.cpp whose writer is through_qt.
+constexpr NamedExporter kQtExporters[] = {
+    {"png", write_png_export},
+    {"svg", write_svg_export},
+    {"pdf", write_pdf_export},
+};
+
+}  // namespace
+
+ExportWrite find_qt_exporter(std::string_view format) {
+  for (const auto& row : kQtExporters)
+    if (row.format == format) return row.write;
+  return nullptr;
+}
+
+ExportPrepare no_qt_prepare(std::string_view) { return nullptr; }
+
+// Painting into images needs no application object, and making one (the platform plugin, its
+// fonts) costs more than a whole PNG of a melody; an exporter that needs one (fonts, a
+// platform) makes it itself.
+std::shared_ptr<void> start_qt(int&, char**) {
+  silence_qt_messages();
+  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  return {};
 }
 
 }  // namespace ruvy::app

@@ -1,10 +1,20 @@
 #pragma once
 
-#include "app/cli.h"
+#include <memory>
+#include <string_view>
 
-// The exporters that draw with Qt, in the Qt module: a Qt application must exist before they
-// run.
+#include "app/cli.h"
+#include "app/qt_module.h"
+
+// The exporters that draw with Qt, in both Qt modules (the paint module for the command line,
+// the window module for the window's export).
 namespace ruvy::app {
+
+// By --format name; null for a name that is not one of them.
+ExportWrite find_qt_exporter(std::string_view format);
+ExportPrepare no_qt_prepare(std::string_view format);
+// What a run does before its first Qt exporter (offscreen, Qt's messages off standard error).
+std::shared_ptr<void> start_qt(int& argc, char** argv);
 
 void write_png_export(const cli::ExportJob& job, ByteSink& out);
 void write_svg_export(const cli::ExportJob& job, ByteSink& out);

@@ -1,4 +1,5 @@
-// The Qt module: the window and the exporters that draw with Qt, behind one C entry point.
+// The window module: the window (and its own copy of the exporters that draw with Qt), behind
+// one C entry point.
 #include "app/qt_module.h"
 
 #include <cctype>
@@ -7,41 +8,11 @@
 #include <vector>
 
 #include "app/qt_exporters.h"
-#include "ui/quiet_qt.h"
 #include "ui/startup.h"
 
 namespace ruvy::app {
 
 namespace {
-
-struct NamedExporter {
-  std::string_view format;
-  ExportWrite write;
-};
-
-// A Qt exporter is a row here and a row in exporters.cpp whose writer is through_qt.
-constexpr NamedExporter kQtExporters[] = {
-    {"png", write_png_export},
-    {"svg", write_svg_export},
-    {"pdf", write_pdf_export},
-};
-
-ExportWrite find_exporter(std::string_view format) {
-  for (const auto& row : kQtExporters)
-    if (row.format == format) return row.write;
-  return nullptr;
-}
-
-ExportPrepare no_prepare(std::string_view) { return nullptr; }
-
-// Painting into images needs no application object, and making one (the platform plugin, its
-// fonts) costs more than a whole PNG of a melody; an exporter that needs one (fonts, a
-// platform) makes it itself.
-std::shared_ptr<void> start_qt(int&, char**) {
-  silence_qt_messages();
-  if (!std::getenv("QT_QPA_PLATFORM")) setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  return {};
-}
 
 // The window's "Exportovat…" offers the command line's formats, in the same order, each written
 // as the command line writes it with no options beyond the score's name.
@@ -55,7 +26,7 @@ std::vector<ExportFormat> window_formats(std::span<const cli::Exporter> exporter
         label += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
     // The drawing formats are this module's own.
-    const ExportWrite write = e.needs_qt ? find_exporter(e.format) : e.write;
+    const ExportWrite write = e.needs_qt ? find_qt_exporter(e.format) : e.write;
     if (!write) continue;
     ExportFormat format;
     format.filter = label + " (*" + std::string(e.extension) + ")";
@@ -77,7 +48,7 @@ int run_window_with(int& argc, char** argv, const std::string& app_dir,
   return run_window(argc, argv, app_dir, score_path, window_formats(exporters, app_dir));
 }
 
-constexpr QtModule kModule{run_window_with, start_qt, {find_exporter, no_prepare}};
+constexpr QtModule kModule{run_window_with, start_qt, {find_qt_exporter, no_qt_prepare}};
 
 }  // namespace
 

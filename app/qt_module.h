@@ -38,6 +38,8 @@ struct QtModule {
 // weigh as much as Qt's.
 inline constexpr char kQtModuleFile[] = "ruvy-qt.so";
 inline constexpr char kQtModuleEntry[] = "ruvy_qt_module";
+// The exporters that draw with Qt without the window's libraries: a QtModule without run_window.
+inline constexpr char kPaintModuleFile[] = "ruvy-paint.so";
 inline constexpr char kSoundModuleFile[] = "ruvy-sound.so";
 inline constexpr char kSoundModuleEntry[] = "ruvy_sound_module";
 

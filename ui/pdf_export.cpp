@@ -4,7 +4,6 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPdfWriter>
-#include <QPrinter>
 
 #include "ui/export.h"
 #include "ui/page_canvas.h"
@@ -43,19 +42,6 @@ void write_pdf(const Score& score, const PageSetup& setup, const std::string& ap
                ByteSink& out) {
   const QByteArray pdf = render_pdf(score, setup, app_dir);
   out.write(std::string_view(pdf.constData(), static_cast<std::size_t>(pdf.size())));
-}
-
-int print_pages(QPrinter& printer, const Score& score, PageSetup setup,
-                const std::string& app_dir) {
-  printer.setFullPage(true);
-  const QRectF paper = printer.pageLayout().fullRect(QPageLayout::Millimeter);
-  setup.paper_width_mm = paper.width();
-  setup.paper_height_mm = paper.height();
-  printer.setDocName(QString::fromStdString(setup.title));
-  PageCanvas canvas(printer);
-  const int pages = draw_pages(canvas, score, setup, app_dir);
-  if (!canvas.finish()) throw ExportError("Tisk se nepodařil");
-  return pages;
 }
 
 }  // namespace ruvy

@@ -101,10 +101,12 @@ TEST_F(Export, OtherExtensionsAreUsageErrors) {
 }
 
 TEST_F(Export, FailuresEndWithStatusOneAndNoImage) {
-  // A program (with its Qt module) copied away from its glyph images cannot draw.
+  // A program (with its modules) copied away from its glyph images cannot draw.
   const fs::path lonely = dir / "ruvy-bin";
   fs::copy_file(RUVY_BIN, lonely);
-  fs::copy_file(fs::path(RUVY_BIN).parent_path() / "ruvy-qt.so", dir / "ruvy-qt.so");
+  for (const auto& entry : fs::directory_iterator(fs::path(RUVY_BIN).parent_path()))
+    if (entry.path().extension() == ".so")
+      fs::copy_file(entry.path(), dir / entry.path().filename());
   const fs::path out = dir / "pec.png";
   Outcome r = run(lonely.string(), {"--export", out.string(), example}, dir);
   EXPECT_EQ(r.status, 1);
