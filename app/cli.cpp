@@ -193,9 +193,9 @@ ParseResult parse_args(std::span<const std::string_view> args) {
     if (field) return usage_error("volba " + std::string(name) + " je zadána dvakrát");
     field = std::move(value);
   }
-  if (o.tempo && !whole_in_range(*o.tempo, kMinTempo, kMaxTempo))
+  if (o.tempo && !parse_tempo(*o.tempo))
     return usage_error("tempo musí být celé číslo od 20 do 400: " + *o.tempo);
-  if (o.instrument && !whole_in_range(*o.instrument, 1, 128))
+  if (o.instrument && !parse_program(*o.instrument))
     return usage_error("nástroj musí být celé číslo od 1 do 128: " + *o.instrument);
   if (o.scale && !whole_in_range(*o.scale, 1, kMaxPngScale))
     return usage_error("zvětšení musí být celé číslo od 1 do 8: " + *o.scale);

@@ -15,6 +15,7 @@ ruvy_packages=(
   timgm6mb-soundfont   # sound: a small General MIDI soundfont
   fluidsynth           # sound: the peer the WAV export is measured and checked against
   python3-mido         # sound: an independent MIDI reader for the tests
+  qt6-multimedia-dev   # sound: the window plays through Qt Multimedia's audio sink
   poppler-utils  # the PDF tests read pages back with pdfinfo, pdftoppm and pdfimages
   fonts-noto-core  # Noto Serif: the title and page numbers of the PDF pages
   desktop-file-utils   # checks the menu entry in the tests

@@ -17,7 +17,26 @@ std::int64_t floor_div(std::int64_t a, std::int64_t b) {
   return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
 }
 
+std::optional<int> whole_in(std::string_view text, int low, int high) {
+  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+  if (text.empty() || text.size() > 4) return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = 10 * value + (c - '0');
+  }
+  if (value < low || value > high) return std::nullopt;
+  return value;
+}
+
 }  // namespace
+
+std::optional<int> parse_tempo(std::string_view text) {
+  return whole_in(text, kMinTempo, kMaxTempo);
+}
+
+std::optional<int> parse_program(std::string_view text) { return whole_in(text, 1, 128); }
 
 int midi_key(int vyska) {
   static constexpr std::array<int, 7> kStep = {0, 2, 4, 5, 7, 9, 11};

@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <stdexcept>
+#include <string_view>
 #include <vector>
 
 #include "score/model.h"
@@ -42,6 +44,11 @@ struct Melody {
   // middle of the score.
   std::vector<std::int64_t> element_starts;
 };
+
+// A tempo (20 to 400) or a General MIDI program (1 to 128) as typed: digits only, blanks
+// around allowed; nullopt for anything else.
+std::optional<int> parse_tempo(std::string_view text);
+std::optional<int> parse_program(std::string_view text);
 
 // MIDI key of a pitch code; throws SoundError for a code outside the MIDI range.
 int midi_key(int vyska);

@@ -32,6 +32,7 @@
 #include "score/writer.h"
 #include "ui/dialogs.h"
 #include "ui/qt_dialogs.h"
+#include "ui/sound_control.h"
 
 namespace ruvy {
 
@@ -282,6 +283,7 @@ void frmMain::add_commands() {
   }
 
   add_note_commands();
+  sound_ = std::make_unique<SoundControl>(*this, dialogs_);
 
   add_menu_separator();
   add_command(utf8("Nápověda"), {QKeySequence(Qt::Key_F1)}, [this] { show_help(); });
@@ -677,6 +679,7 @@ FileRequest frmMain::file_request() const {
 }
 
 void frmMain::set_score(const Score& score, std::optional<std::size_t> selection) {
+  sound_->stop();  // what plays is the old score
   score_ = score;
   redraw();
   select(selection);
@@ -696,6 +699,7 @@ void frmMain::change_score(const QString& name, Score after, std::optional<std::
 }
 
 void frmMain::semitones_command() {
+  sound_->stop();  // an edit stops the playback first
   Score after = score_;
   const std::string answer = dialogs_.input(kSemitonePrompt).value_or("");
   const EditResult result = transpose_semitones_answer(after, answer);
@@ -770,6 +774,7 @@ void frmMain::cmdSaveAs_Click() {
 }
 
 void frmMain::transp_Click() {
+  sound_->stop();  // an edit stops the playback first
   Score after = score_;
   const std::string answer = dialogs_.input(kBarLengthPrompt).value_or("");
   const EditResult result = bar_length_answer(after, answer);
@@ -779,6 +784,7 @@ void frmMain::transp_Click() {
 }
 
 void frmMain::transpozice_Click() {
+  sound_->stop();  // an edit stops the playback first
   Score after = score_;
   const std::string answer = dialogs_.input(kTransposePrompt).value_or("");
   const EditResult result = transpose_answer(after, answer);

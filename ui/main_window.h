@@ -26,6 +26,7 @@ class QUndoStack;
 namespace ruvy {
 
 class Dialogs;
+class SoundControl;
 struct FileRequest;
 
 inline constexpr char kTransposePrompt[] = "Zadej o kolik se mají ruvy posunout např +5, -1";
@@ -147,6 +148,8 @@ class frmMain : public QWidget {
   // The score cut into pieces as last drawn.
   const Cut& cut() const { return cut_; }
   QUndoStack& undo_stack() { return *undo_; }
+  // Playing the melody: Space, Esc, tempo and instrument.
+  SoundControl& sound() { return *sound_; }
 
   const Score& score() const { return score_; }
   const std::string& path() const { return path_; }
@@ -204,6 +207,8 @@ class frmMain : public QWidget {
 
   ScoreView* picruvy_ = nullptr;
   QScrollBar* scroll_ = nullptr;
+  // Last: it stops playing before anything it shows on goes.
+  std::unique_ptr<SoundControl> sound_;
   QPushButton* cmdSave_ = nullptr;
   QPushButton* cmdSaveAs_ = nullptr;
   QPushButton* transp_ = nullptr;

@@ -106,6 +106,10 @@ struct UsageCase {
   const char* message;  // the first line of standard error
 };
 
+void PrintTo(const UsageCase& c, std::ostream* os) {
+  for (const auto& a : c.args) *os << a << ' ';
+}
+
 class SoundUsage : public SoundCli, public ::testing::WithParamInterface<UsageCase> {};
 
 TEST_P(SoundUsage, StatusTwo) {

@@ -179,5 +179,30 @@ INSTANTIATE_TEST_SUITE_P(Table, Tempos,
                                            TempoCase{400, 4, 0.3, 13230, 150000},
                                            TempoCase{100, 0, 0.0, 0, 600000}));
 
+TEST(Typed, TempoAndProgram) {
+  struct Case {
+    const char* text;
+    std::optional<int> tempo, program;
+  };
+  const Case cases[] = {{"100", 100, 100},
+                        {" 20 ", 20, 20},
+                        {"19", std::nullopt, 19},
+                        {"400", 400, std::nullopt},
+                        {"401", std::nullopt, std::nullopt},
+                        {"1", std::nullopt, 1},
+                        {"128", 128, 128},
+                        {"129", 129, std::nullopt},
+                        {"0", std::nullopt, std::nullopt},
+                        {"", std::nullopt, std::nullopt},
+                        {"+5", std::nullopt, std::nullopt},
+                        {"12a", std::nullopt, std::nullopt},
+                        {"1,5", std::nullopt, std::nullopt},
+                        {"00100", std::nullopt, std::nullopt}};
+  for (const Case& c : cases) {
+    EXPECT_EQ(parse_tempo(c.text), c.tempo) << '"' << c.text << '"';
+    EXPECT_EQ(parse_program(c.text), c.program) << '"' << c.text << '"';
+  }
+}
+
 }  // namespace
 }  // namespace ruvy

@@ -1,0 +1,156 @@
+#include "ui/sound_control.h"
+
+#include <QAction>
+#include <QScrollBar>
+#include <QString>
+#include <exception>
+
+#include "render/canvas.h"
+#include "sound/soundfont.h"
+#include "ui/dialogs.h"
+#include "ui/main_window.h"
+#include "ui/qt_audio_output.h"
+
+namespace ruvy {
+
+namespace {
+
+constexpr int kTickMs = 15;  // the highlight moves at least this often
+constexpr double kTwipsPerPixel = 15;
+
+QString utf8(const char* text) { return QString::fromUtf8(text); }
+
+}  // namespace
+
+SoundControl::SoundControl(frmMain& window, Dialogs& dialogs) : window_(window), dialogs_(dialogs) {
+  timer_.setInterval(kTickMs);
+  QObject::connect(&timer_, &QTimer::timeout, &timer_, [this] { tick(); });
+
+  window_.add_menu_separator();
+  window_.add_command(utf8("Přehrát / zastavit"), {QKeySequence(Qt::Key_Space)},
+                      [this] { toggle(); });
+  window_.add_escape_handler([this] { return stop(); });
+  window_.add_command(utf8("Tempo…"), {QKeySequence(Qt::CTRL | Qt::Key_M)},
+                      [this] { tempo_command(); });
+  window_.add_command(utf8("Nástroj…"), {QKeySequence(Qt::CTRL | Qt::Key_I)},
+                      [this] { instrument_command(); });
+}
+
+SoundControl::~SoundControl() {
+  timer_.stop();
+  playback_.reset();  // before the device it plays on
+}
+
+void SoundControl::use_device(AudioSink& sink, AudioClock& clock) {
+  stop();
+  playback_.reset();
+  sink_ = &sink;
+  clock_ = &clock;
+}
+
+void SoundControl::set_soundfont(std::optional<std::string> file) {
+  stop();
+  soundfont_ = std::move(file);
+  synth_.reset();
+}
+
+bool SoundControl::playing() const { return playback_ && playback_->playing(); }
+
+void SoundControl::toggle() {
+  if (!stop()) play();
+}
+
+void SoundControl::play() {
+  try {
+    Melody melody = note_events(window_.score());
+    if (!synth_) synth_ = std::make_unique<Synth>(find_soundfont(soundfont_));
+    if (!sink_) {
+      own_device_ = std::make_unique<QtAudioOutput>();
+      sink_ = own_device_.get();
+      clock_ = own_device_.get();
+    }
+    if (!playback_) playback_ = std::make_unique<Playback>(*sink_, *clock_);
+    const std::int64_t from = start_in_view(melody);
+    playback_->play(*synth_, std::move(melody), Tempo{tempo_}, program_, from);
+  } catch (const std::exception& error) {
+    // SoundError and RenderError carry the Czech reason; the window goes on without sound.
+    dialogs_.message(error.what());
+    return;
+  }
+  shown_.reset();
+  timer_.start();
+  tick();
+}
+
+bool SoundControl::stop() {
+  if (!playing()) return false;
+  playback_->stop();
+  timer_.stop();
+  shown_.reset();
+  window_.set_sounding(std::nullopt);
+  return true;
+}
+
+void SoundControl::tick() {
+  if (!playing()) return;
+  const Playback::Now now = playback_->poll();
+  if (!now.playing) {
+    // The end: the view stays where the melody left it.
+    timer_.stop();
+    shown_.reset();
+    window_.set_sounding(std::nullopt);
+    return;
+  }
+  if (now.element == shown_) return;
+  shown_ = now.element;
+  window_.set_sounding(now.element ? std::optional<std::size_t>(*now.element) : std::nullopt);
+}
+
+std::int64_t SoundControl::start_in_view(const Melody& melody) const {
+  const int view = window_.scroll()->value();
+  if (view <= 0) return 0;
+  // The first element whose first piece is at least partly in view.
+  const double left = view * kTwipsPerPixel;
+  const auto& pieces = window_.cut().pieces;
+  for (std::size_t p = 0; p < pieces.size(); ++p) {
+    const bool first_of_element = p == 0 || pieces[p - 1].element != pieces[p].element;
+    if (first_of_element && static_cast<double>(pieces[p].end()) > left &&
+        pieces[p].element < melody.element_starts.size()) {
+      return melody.element_starts[pieces[p].element];
+    }
+  }
+  return 0;
+}
+
+void SoundControl::tempo_command() {
+  const std::optional<std::string> answer = dialogs_.input(kTempoPrompt + std::to_string(tempo_));
+  if (!answer || answer->find_first_not_of(" \t") == std::string::npos) return;  // unchanged
+  const std::optional<int> tempo = parse_tempo(*answer);
+  if (!tempo) {
+    dialogs_.message(kTempoRefused);
+    return;
+  }
+  const bool was_playing = stop();
+  tempo_ = *tempo;
+  if (was_playing) play();
+}
+
+void SoundControl::instrument_command() {
+  const std::optional<std::string> answer =
+      dialogs_.input(kInstrumentPrompt + std::to_string(program_));
+  if (!answer || answer->find_first_not_of(" \t") == std::string::npos) return;
+  const std::optional<int> program = parse_program(*answer);
+  if (!program) {
+    dialogs_.message(kInstrumentRefused);
+    return;
+  }
+  set_program(*program);
+}
+
+void SoundControl::set_program(int program) {
+  const bool was_playing = stop();
+  program_ = program;
+  if (was_playing) play();
+}
+
+}  // namespace ruvy

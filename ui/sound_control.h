@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QTimer>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "sound/playback.h"
+#include "sound/synth.h"
+
+class QAction;
+
+namespace ruvy {
+
+class Dialogs;
+class frmMain;
+class QtAudioOutput;
+
+inline constexpr char kTempoPrompt[] =
+    "Zadej tempo přehrávání v čtvrťových dobách za minutu (20 až 400), nyní ";
+inline constexpr char kTempoRefused[] = "Tempo musí být celé číslo od 20 do 400";
+inline constexpr char kInstrumentPrompt[] =
+    "Zadej číslo nástroje General MIDI od 1 do 128 (1 klavír, 7 cembalo, 20 varhany, "
+    "22 akordeon, 25 kytara, 41 housle, 43 violoncello, 57 trubka, 72 klarinet, 74 flétna, "
+    "75 zobcová flétna), nyní ";
+inline constexpr char kInstrumentRefused[] = "Nástroj musí být celé číslo od 1 do 128";
+
+// Playing the melody in the window: Space plays from the first element in view and stops, Esc
+// stops, the sounding note is drawn in the sounding colour and the view follows it; the tempo
+// and the instrument are set from the context menu. A failure (no soundfont, no audio device)
+// is one message box; the window goes on as before.
+class SoundControl {
+ public:
+  SoundControl(frmMain& window, Dialogs& dialogs);
+  ~SoundControl();
+  SoundControl(const SoundControl&) = delete;
+  SoundControl& operator=(const SoundControl&) = delete;
+
+  // Instead of the computer's audio output (tests, benchmarks).
+  void use_device(AudioSink& sink, AudioClock& clock);
+  // The soundfont; without one the standard places are searched on the first play.
+  void set_soundfont(std::optional<std::string> file);
+
+  void toggle();  // Space
+  bool stop();    // true when something was playing
+  bool playing() const;
+  // Follows the clock: the sounding note, the end. The timer calls it while playing.
+  void tick();
+
+  int tempo() const { return tempo_; }
+  int program() const { return program_; }
+  void tempo_command();
+  void instrument_command();
+  void set_program(int program);
+
+ private:
+  void play();
+  // The eighth the first element in view starts at.
+  std::int64_t start_in_view(const Melody& melody) const;
+
+  frmMain& window_;
+  Dialogs& dialogs_;
+  std::unique_ptr<QtAudioOutput> own_device_;
+  AudioSink* sink_ = nullptr;
+  AudioClock* clock_ = nullptr;
+  std::unique_ptr<Playback> playback_;
+  std::unique_ptr<Synth> synth_;
+  std::optional<std::string> soundfont_;
+  QTimer timer_;
+  std::optional<std::uint32_t> shown_;
+  int tempo_ = kDefaultTempo;
+  int program_ = kDefaultProgram;
+};
+
+}  // namespace ruvy
