@@ -679,7 +679,6 @@ FileRequest frmMain::file_request() const {
 }
 
 void frmMain::set_score(const Score& score, std::optional<std::size_t> selection) {
-  sound_->stop();  // what plays is the old score
   score_ = score;
   redraw();
   select(selection);
@@ -711,6 +710,8 @@ void frmMain::semitones_command() {
 }
 
 void frmMain::redraw() {
+  // Every change of the score ends here: what plays is the old score.
+  if (sound_) sound_->stop();
   bool cut = true;
   try {
     cut_ = cut_partial(score_);  // where each element is drawn, for clicks and highlights
