@@ -122,24 +122,30 @@ void GlyphTwin::render(QPainter& painter, const QRectF& target, const QColor& in
     renderer_->render(&painter, target);
     return;
   }
-  // Another colour: the twin goes through a picture as sharp as the device, which takes the
-  // colour wherever there is ink.
+  // Another colour: the twin goes through a picture as sharp as the device.
   const QRectF device = painter.deviceTransform().mapRect(target);
-  const QSize size(std::max(1, static_cast<int>(std::ceil(device.width()))),
-                   std::max(1, static_cast<int>(std::ceil(device.height()))));
-  QImage picture(size, QImage::Format_ARGB32_Premultiplied);
-  if (picture.isNull()) return;
-  picture.fill(Qt::transparent);
-  {
-    QPainter p(&picture);
-    renderer_->render(&p, QRectF(QPointF(0, 0), QSizeF(size)));
-    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    p.fillRect(picture.rect(), ink);
-  }
+  const QImage tinted = picture(QSize(std::max(1, static_cast<int>(std::ceil(device.width()))),
+                                      std::max(1, static_cast<int>(std::ceil(device.height())))),
+                                ink);
+  if (tinted.isNull()) return;
   painter.save();
   painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
-  painter.drawImage(target, picture);
+  painter.drawImage(target, tinted);
   painter.restore();
+}
+
+QImage GlyphTwin::picture(QSize size, const QColor& ink) const {
+  QImage out(size, QImage::Format_ARGB32_Premultiplied);
+  if (out.isNull()) return out;
+  out.fill(Qt::transparent);
+  QPainter p(&out);
+  renderer_->render(&p, QRectF(QPointF(0, 0), QSizeF(size)));
+  if (ink != QColor(Qt::black)) {
+    // The colour wherever there is ink.
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(out.rect(), ink);
+  }
+  return out;
 }
 
 }  // namespace ruvy

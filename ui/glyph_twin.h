@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QColor>
+#include <QImage>
 #include <QRectF>
 #include <QSizeF>
 #include <memory>
@@ -40,6 +41,9 @@ class GlyphTwin {
   const std::vector<Path>& paths() const { return paths_; }
   // Draws the twin stretched over `target`, in the painter's coordinates, in `ink`.
   void render(QPainter& painter, const QRectF& target, const QColor& ink = Qt::black) const;
+  // The twin as a picture of `size` device pixels, `ink` on transparency: drawn one to one, it
+  // is what render() gives at that size.
+  QImage picture(QSize size, const QColor& ink = Qt::black) const;
 
  private:
   GlyphTwin() = default;

@@ -10,8 +10,10 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <map>
 #include <numbers>
 #include <span>
+#include <tuple>
 #include <unordered_map>
 #include <utility>
 
@@ -184,6 +186,31 @@ struct QtCanvas::Impl {
     tint.fillRect(copy.rect(), colour);
     tint.end();
     return tinted.emplace(key, std::move(copy)).first->second;
+  }
+
+  // Twins drawn as pictures of their device size, by image, size and colour: a window at a
+  // device-pixel ratio of 2 repaints from these, not from the paths. Like the images they
+  // belong to one pass.
+  mutable std::map<std::tuple<int, int, int, QRgb>, QImage> twin_pictures;
+
+  // The twin of `image` drawn over `box`: from a picture when the box covers whole device
+  // pixels (any whole ratio), else straight from the paths.
+  void draw_twin(QPainter& painter, const GlyphTwin& twin, int image, const QRect& box,
+                 const QColor& ink) const {
+    const QTransform device = painter.deviceTransform();
+    const QRectF on_device = device.mapRect(QRectF(box));
+    const auto whole = [](double v) { return std::abs(v - std::round(v)) < 1e-6; };
+    if (device.type() > QTransform::TxScale || !whole(on_device.x()) || !whole(on_device.y()) ||
+        !whole(on_device.width()) || !whole(on_device.height())) {
+      twin.render(painter, box, ink);
+      return;
+    }
+    const QSize size(static_cast<int>(std::round(on_device.width())),
+                     static_cast<int>(std::round(on_device.height())));
+    const auto key = std::make_tuple(image, size.width(), size.height(), ink.rgba());
+    auto hit = twin_pictures.find(key);
+    if (hit == twin_pictures.end()) hit = twin_pictures.emplace(key, twin.picture(size, ink)).first;
+    painter.drawImage(QRectF(box), hit->second);
   }
 
   const GlyphTwin* twin(int image) const {
@@ -416,6 +443,7 @@ void QtCanvas::clear() {
   impl_->twins.clear();
   impl_->pass_cache.clear();
   impl_->tinted.clear();
+  impl_->twin_pictures.clear();
   impl_->changed();
 }
 
@@ -457,7 +485,7 @@ void QtCanvas::paint(QPainter& painter, const QRect& view) const {
         if (vectors) {
           const QRect box(item.left, item.top, item.right - item.left, item.bottom - item.top);
           if (const GlyphTwin* twin = impl_->twin(item.image)) {
-            twin->render(painter, box, ink);
+            impl_->draw_twin(painter, *twin, item.image, box, ink);
             break;
           }
           painter.setRenderHint(QPainter::SmoothPixmapTransform, true);

@@ -127,6 +127,7 @@ TEST_F(GlyphTwinTest, CanvasDrawsTheTwinWhenPixelsAreNotTheCanvas) {
       {"ratio 1", 1, 1, kSquare, false},
       {"ratio 2", 2, 1, kSquare, true},
       {"ratio 1.5", 1.5, 1, kSquare, true},
+      {"ratio 1.25, off the device grid", 1.25, 1, kSquare, true},
       {"scaled painter", 1, 3, kSquare, true},
       {"ratio 2, twin missing", 2, 1, QByteArray(), false},
       {"ratio 2, twin unusable", 2, 1, "<svg><image/></svg>", false},
