@@ -602,6 +602,19 @@ void frmMain::closeEvent(QCloseEvent* event) {
   }
 }
 
+void frmMain::contextMenuEvent(QContextMenuEvent* event) {
+  QPoint at = picruvy_->rect().center();
+  if (selected_) {
+    const auto spans = element_spans(*selected_);
+    if (!spans.empty())
+      at.setX(
+          std::clamp(static_cast<int>(spans.front().second / kTwipsPerPixel) - picruvy_->offset(),
+                     0, picruvy_->width() - 1));
+  }
+  make_context_menu()->exec(picruvy_->mapToGlobal(at));
+  event->accept();
+}
+
 void frmMain::dragEnterEvent(QDragEnterEvent* event) {
   if (!dropped_file(event->mimeData()).isEmpty()) event->acceptProposedAction();
 }

@@ -166,6 +166,8 @@ class frmMain : public QWidget {
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
+  // The menu key (or Shift+F10) wherever the focus is: the score's menu, over the score.
+  void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
   class ScoreChange;

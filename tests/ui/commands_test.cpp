@@ -140,6 +140,22 @@ TEST_F(CommandsTest, ARightClickOnTheScoreOpensTheMenu) {
   EXPECT_GE(entries, 8);
 }
 
+TEST_F(CommandsTest, TheMenuKeyOpensTheMenuWhereverTheFocusIs) {
+  open(kMelody);
+  window_->transpozice()->setFocus();
+  qsizetype entries = -1;
+  QTimer::singleShot(0, [&] {
+    auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    if (shown == nullptr) return;
+    entries = shown->actions().size();
+    shown->close();
+  });
+  QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5),
+                          window_->transpozice()->mapToGlobal(QPoint(5, 5)));
+  QApplication::sendEvent(window_->transpozice(), &event);
+  EXPECT_GE(entries, 8);
+}
+
 struct ShortcutCase {
   const char* name;
   QKeyCombination key;
