@@ -371,4 +371,21 @@ TEST_F(Export, TooWideForPngIsRefusedBeforeAnythingIsDrawn) {
   EXPECT_NE(r.err.find("Nelze načíst obrázek"), std::string::npos) << r.err;
 }
 
+// The program without its modules still does what needs neither Qt nor FluidSynth, and says
+// which file is missing for the rest.
+TEST_F(Export, WithoutItsModulesTheProgramStillSavesAndNamesWhatIsMissing) {
+  const fs::path lonely = dir / "ruvy-bin";
+  fs::copy_file(RUVY_BIN, lonely);
+  const fs::path saved = dir / "pec.xml", out = dir / "pec.png";
+  Outcome r = run(lonely.string(), {"--save", saved.string(), example}, dir);
+  EXPECT_EQ(r.status, 0) << r.err;
+  EXPECT_EQ(slurp(saved), slurp(example));
+  r = run(lonely.string(), {"--export", out.string(), example}, dir);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_NE(r.err.find("Nelze načíst část programu " + (dir / "ruvy-paint.so").string()),
+            std::string::npos)
+      << r.err;
+  EXPECT_FALSE(fs::exists(out));
+}
+
 }  // namespace
