@@ -711,14 +711,21 @@ void frmMain::change_score(const QString& name, Score after, std::optional<std::
 }
 
 void frmMain::semitones_command() {
+  ask_and_change(kSemitonePrompt, transpose_semitones_answer, [](const Score&, int shift) {
+    return utf8("Transpozice o půltóny ") + signed_number(shift);
+  });
+}
+
+void frmMain::ask_and_change(const char* prompt, AnswerEdit edit,
+                             QString (*name)(const Score& after, int answer)) {
   sound_->stop();  // an edit stops the playback first
   Score after = score_;
-  const std::string answer = dialogs_.input(kSemitonePrompt).value_or("");
-  const EditResult result = transpose_semitones_answer(after, answer);
+  const std::string answer = dialogs_.input(prompt).value_or("");
+  const EditResult result = edit(after, answer);
   if (result.message) dialogs_.message(*result.message);
   if (result.applied) {
-    const Answer shift = read_answer(answer);
-    change_score(utf8("Transpozice o půltóny ") + signed_number(shift.value), std::move(after));
+    const QString step = name(after, read_answer(answer).value);
+    change_score(step, std::move(after));
   }
 }
 
@@ -788,25 +795,15 @@ void frmMain::cmdSaveAs_Click() {
 }
 
 void frmMain::transp_Click() {
-  sound_->stop();  // an edit stops the playback first
-  Score after = score_;
-  const std::string answer = dialogs_.input(kBarLengthPrompt).value_or("");
-  const EditResult result = bar_length_answer(after, answer);
-  if (result.message) dialogs_.message(*result.message);
-  if (result.applied)
-    change_score(utf8("Délka taktu ") + QString::number(after.takt), std::move(after));
+  ask_and_change(kBarLengthPrompt, bar_length_answer, [](const Score& after, int) {
+    return utf8("Délka taktu ") + QString::number(after.takt);
+  });
 }
 
 void frmMain::transpozice_Click() {
-  sound_->stop();  // an edit stops the playback first
-  Score after = score_;
-  const std::string answer = dialogs_.input(kTransposePrompt).value_or("");
-  const EditResult result = transpose_answer(after, answer);
-  if (result.message) dialogs_.message(*result.message);
-  if (result.applied) {
-    const Answer shift = read_answer(answer);
-    change_score(utf8("Transpozice ") + signed_number(shift.value), std::move(after));
-  }
+  ask_and_change(kTransposePrompt, transpose_answer, [](const Score&, int shift) {
+    return utf8("Transpozice ") + signed_number(shift);
+  });
 }
 
 }  // namespace ruvy

@@ -174,6 +174,11 @@ class frmMain : public QWidget {
 
   void add_commands();
   void add_note_commands();
+  // Asks with the input box, runs `edit` on the answer (its message shown) and makes the
+  // change one undo step, named by `name` from the new score and the number typed.
+  using AnswerEdit = EditResult (*)(Score&, std::string_view);
+  void ask_and_change(const char* prompt, AnswerEdit edit,
+                      QString (*name)(const Score& after, int answer));
   // Runs a single-note edit on the selection as one undo step named `name`; a refused edit
   // beeps and changes nothing.
   void edit_selection(const QString& name,

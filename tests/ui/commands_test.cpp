@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "score/writer.h"
-#include "tests/ui/ui_fixture.h"
+#include "tests/ui/window_fixture.h"
 #include "ui/main_window.h"
 #include "ui/scripted_dialogs.h"
 
@@ -37,21 +37,8 @@ std::string quarters(int n) {
   return children;
 }
 
-class CommandsTest : public testing::UiTest {
+class CommandsTest : public testing::WindowTest {
  protected:
-  void open(const std::string& children, const std::string& name = "score.xml") {
-    file_ = write_score(name, score_xml(children));
-    window_ = std::make_unique<frmMain>(dialogs_, app_dir_.string());
-    ASSERT_TRUE(window_->start_up(file_.string()));
-    window_->show();
-    window_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-  }
-
-  void key(QKeyCombination combination) {
-    QTest::keyClick(window_.get(), combination.key(), combination.keyboardModifiers());
-  }
-
   QAction* command(const std::string& text) const {
     for (const auto& [submenu, action] : window_->commands())
       if (action->text().toStdString() == text) return action;
@@ -63,10 +50,6 @@ class CommandsTest : public testing::UiTest {
     for (const Element& e : window_->score().elements) out.push_back(e.vyska);
     return out;
   }
-
-  ScriptedDialogs dialogs_;
-  fs::path file_;
-  std::unique_ptr<frmMain> window_;
 };
 
 // Every entry of the menu, submenus included, with the shortcut the menu shows.
@@ -125,8 +108,8 @@ TEST_F(CommandsTest, NoTwoCommandsShareAKey) {
   EXPECT_GT(owner.size(), 40u);
 }
 
-TEST_F(CommandsTest, ARightClickOnTheScoreOpensTheMenu) {
-  open(kMelody);
+// The entries of the popup menu that `event` sent to `target` opens; -1 when none opens.
+qsizetype menu_entries(QWidget* target, QContextMenuEvent& event) {
   qsizetype entries = -1;
   QTimer::singleShot(0, [&] {
     auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -134,26 +117,23 @@ TEST_F(CommandsTest, ARightClickOnTheScoreOpensTheMenu) {
     entries = shown->actions().size();
     shown->close();
   });
+  QApplication::sendEvent(target, &event);
+  return entries;
+}
+
+TEST_F(CommandsTest, ARightClickOnTheScoreOpensTheMenu) {
+  open(kMelody);
   QContextMenuEvent event(QContextMenuEvent::Mouse, QPoint(100, 50),
                           window_->picruvy()->mapToGlobal(QPoint(100, 50)));
-  QApplication::sendEvent(window_->picruvy(), &event);
-  EXPECT_GE(entries, 8);
+  EXPECT_GE(menu_entries(window_->picruvy(), event), 8);
 }
 
 TEST_F(CommandsTest, TheMenuKeyOpensTheMenuWhereverTheFocusIs) {
   open(kMelody);
   window_->transpozice()->setFocus();
-  qsizetype entries = -1;
-  QTimer::singleShot(0, [&] {
-    auto* shown = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-    if (shown == nullptr) return;
-    entries = shown->actions().size();
-    shown->close();
-  });
   QContextMenuEvent event(QContextMenuEvent::Keyboard, QPoint(5, 5),
                           window_->transpozice()->mapToGlobal(QPoint(5, 5)));
-  QApplication::sendEvent(window_->transpozice(), &event);
-  EXPECT_GE(entries, 8);
+  EXPECT_GE(menu_entries(window_->transpozice(), event), 8);
 }
 
 struct ShortcutCase {

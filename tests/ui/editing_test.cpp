@@ -13,7 +13,7 @@
 
 #include "score/edit.h"
 #include "score/messages.h"
-#include "tests/ui/ui_fixture.h"
+#include "tests/ui/window_fixture.h"
 #include "ui/main_window.h"
 #include "ui/scripted_dialogs.h"
 
@@ -45,21 +45,8 @@ bool has_colour(const QImage& image) {
   return false;
 }
 
-class EditingTest : public testing::UiTest {
+class EditingTest : public testing::WindowTest {
  protected:
-  void open(const std::string& children) {
-    file_ = write_score("score.xml", score_xml(children));
-    window_ = std::make_unique<frmMain>(dialogs_, app_dir_.string());
-    ASSERT_TRUE(window_->start_up(file_.string()));
-    window_->show();
-    window_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
-  }
-
-  void key(QKeyCombination combination) {
-    QTest::keyClick(window_.get(), combination.key(), combination.keyboardModifiers());
-  }
-
   // A click in the middle of the element's first piece, in view coordinates.
   void click_on(std::size_t element) {
     const auto spans = window_->element_spans(element);
@@ -81,10 +68,6 @@ class EditingTest : public testing::UiTest {
   }
 
   QImage view() const { return window_->picruvy()->grab().toImage(); }
-
-  ScriptedDialogs dialogs_;
-  fs::path file_;
-  std::unique_ptr<frmMain> window_;
 };
 
 TEST_F(EditingTest, AClickSelectsTheNoteAndDrawsItInColour) {

@@ -2,9 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
-#include <cmath>
 #include <QTest>
 #include <QUndoStack>
+#include <cmath>
 #include <optional>
 #include <string>
 #include <vector>

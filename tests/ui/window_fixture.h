@@ -1,0 +1,34 @@
+#pragma once
+
+#include <QTest>
+#include <memory>
+#include <string>
+
+#include "tests/ui/ui_fixture.h"
+#include "ui/main_window.h"
+#include "ui/scripted_dialogs.h"
+
+namespace ruvy::testing {
+
+// The window on a score file, shown and active, so its shortcuts take the keys sent to it.
+class WindowTest : public UiTest {
+ protected:
+  void open(const std::string& children, const std::string& name = "score.xml") {
+    file_ = write_score(name, score_xml(children));
+    window_ = std::make_unique<frmMain>(dialogs_, app_dir_.string());
+    ASSERT_TRUE(window_->start_up(file_.string()));
+    window_->show();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  }
+
+  void key(QKeyCombination combination) {
+    QTest::keyClick(window_.get(), combination.key(), combination.keyboardModifiers());
+  }
+
+  ScriptedDialogs dialogs_;
+  std::filesystem::path file_;
+  std::unique_ptr<frmMain> window_;
+};
+
+}  // namespace ruvy::testing
