@@ -1,6 +1,5 @@
 // Compressed MusicXML: a zip archive whose META-INF/container.xml names the score.
 #include <expat.h>
-#include <zip.h>
 
 #include <memory>
 #include <optional>
@@ -11,6 +10,7 @@
 #include "exchange/musicxml_reader.h"
 #include "exchange/musicxml_writer.h"
 #include "exchange/mxl.h"
+#include "exchange/zip_on_demand.h"
 
 namespace ruvy::exchange {
 

@@ -331,7 +331,8 @@ std::string libraries_opened(const std::vector<std::string>& args, const fs::pat
   return r.err;
 }
 
-// Batch work never loads the window toolkit or the synthesiser; a run that paints with Qt does.
+// Batch work never loads the window toolkit, the synthesiser or the zip library; a run that
+// paints with Qt does.
 TEST_F(CommandLine, OnlyRunsThatPaintLoadQt) {
   const std::vector<std::vector<std::string>> batch = {
       {"--version"},
@@ -345,6 +346,7 @@ TEST_F(CommandLine, OnlyRunsThatPaintLoadQt) {
     EXPECT_NE(opened.find("libc.so"), std::string::npos) << args[0] << ": no loader report";
     EXPECT_EQ(opened.find("libQt6"), std::string::npos) << args.back();
     EXPECT_EQ(opened.find("libfluidsynth"), std::string::npos) << args.back();
+    EXPECT_EQ(opened.find("libzip"), std::string::npos) << args.back();
   }
   const std::string painted =
       libraries_opened({"--export", (dir / "a.png").string(), score.string()}, dir);
