@@ -2,6 +2,7 @@
 
 #include "app/exchange_exporters.h"
 #include "app/modules.h"
+#include "app/page_exporters.h"
 #include "app/sound_exporters.h"
 
 namespace ruvy::app {
@@ -10,7 +11,6 @@ namespace {
 
 constexpr char kPng[] = "png";
 constexpr char kSvg[] = "svg";
-constexpr char kPdf[] = "pdf";
 constexpr char kWav[] = "wav";
 
 // Rows that need Qt say so: the command line loads and starts Qt only for them.
@@ -25,8 +25,8 @@ constexpr cli::Exporter kExporters[] = {
      "MusicXML komprimovaný"},
     {".ly", "ly", "zdrojový text pro LilyPond 2.24", false, write_lilypond_export, nullptr,
      "LilyPond"},
-    {".pdf", "pdf", "stránky k tisku, vektorově (viz --paper, --staff-size)", true,
-     through_qt<kPdf>, nullptr, "Stránky PDF"},
+    {".pdf", "pdf", "stránky k tisku, vektorově (viz --paper, --staff-size)", false,
+     write_pdf_export, nullptr, "Stránky PDF"},
     {".mid", "mid", "Standard MIDI File (jedna stopa, tempo, takt, nástroj)", false,
      write_midi_export, prepare_midi_export, "MIDI"},
     {".wav", "wav", "zvuk WAV 44,1 kHz, 16 bitů, stereo (syntezátor FluidSynth)", false,

@@ -6,7 +6,6 @@
 
 #include "render/layout.h"
 #include "ui/export.h"
-#include "ui/pdf_export.h"
 #include "ui/qt_canvas.h"
 #include "ui/quiet_qt.h"
 
@@ -27,16 +26,6 @@ void write_svg_export(const cli::ExportJob& job, ByteSink& out) {
   write_svg(canvas, out);
 }
 
-void write_pdf_export(const cli::ExportJob& job, ByteSink& out) {
-  // Pages carry text, and Qt's fonts need an application object; it lives until the end.
-  if (!QGuiApplication::instance()) {
-    static int argc = 1;
-    static char name[] = "ruvy-bin";
-    static char* argv[] = {name, nullptr};
-    static QGuiApplication app(argc, argv);
-  }
-  write_pdf(job.score, cli::page_setup(job.options), job.app_dir.string(), out);
-}
 
 namespace {
 
@@ -49,7 +38,6 @@ struct NamedExporter {
 constexpr NamedExporter kQtExporters[] = {
     {"png", write_png_export},
     {"svg", write_svg_export},
-    {"pdf", write_pdf_export},
 };
 
 }  // namespace

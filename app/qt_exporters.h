@@ -18,6 +18,5 @@ std::shared_ptr<void> start_qt(int& argc, char** argv);
 
 void write_png_export(const cli::ExportJob& job, ByteSink& out);
 void write_svg_export(const cli::ExportJob& job, ByteSink& out);
-void write_pdf_export(const cli::ExportJob& job, ByteSink& out);
 
 }  // namespace ruvy::app

@@ -164,6 +164,35 @@ void BM_PngVsLilyPond(benchmark::State& state) {
   state.counters["ratio"] = 1 / state.counters["ratio"];  // how many times faster than LilyPond
 }
 
+// A melody of `notes` notes with sharps, dots, ledger lines and notes tied over bar lines.
+fs::path melody_of_notes(int notes) {
+  const fs::path file = scratch() / ("notes-" + std::to_string(notes) + ".xml");
+  std::ofstream xml(file);
+  xml << "<skladba takt=\"3/4\">";
+  const char* names[] = {"C", "E", "Gis", "c", "e", "g", "a", "fis", "d", "H", "h", "F"};
+  const char* lengths[] = {"1", "0.5", "1.5", "1", "2", "0.5", "1", "3"};
+  for (int i = 0; i < notes; ++i)
+    xml << "<nota delka=\"" << lengths[i % 8] << "\" vyska=\"" << names[i % 12] << "\"/>";
+  xml << "</skladba>";
+  return file;
+}
+
+// The peer for pages: LilyPond engraving the same 200-note melody to PDF, from the program's
+// own LilyPond export, next to our whole --export .pdf run.
+void BM_PdfVsLilyPond(benchmark::State& state) {
+  if (!fs::exists("/usr/bin/lilypond")) {
+    state.SkipWithError("lilypond is not installed");
+    return;
+  }
+  const fs::path in = melody_of_notes(static_cast<int>(state.range(0)));
+  const fs::path ly = scratch() / "pages.ly";
+  std::ofstream(ly) << ruvy::bench::lilypond_text(ruvy::nacti(in.string()).score);
+  side_by_side(
+      state, {kRuvy, "--export", (scratch() / "pages.pdf").string(), in.string()},
+      {"/usr/bin/lilypond", "--pdf", "-o", (scratch() / "pages-ly").string(), ly.string()});
+  state.counters["ratio"] = 1 / state.counters["ratio"];  // how many times faster than LilyPond
+}
+
 void BM_WindowStart(benchmark::State& state) {
   const std::string in = small_score_file(state.range(0));
   side_by_side(state, {RUVY_WINDOW_WALK, "--start", in}, {RUVY_FLOOR_QT_WINDOW, in});
@@ -218,6 +247,11 @@ BENCHMARK(BM_SaveDurable)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Png)->Arg(200)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngVsLilyPond)
+    ->Arg(200)
+    ->UseManualTime()
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PdfVsLilyPond)
     ->Arg(200)
     ->UseManualTime()
     ->Iterations(3)

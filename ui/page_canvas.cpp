@@ -4,6 +4,7 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGuiApplication>
 #include <QPagedPaintDevice>
 #include <QPainterPath>
 #include <QPen>
@@ -14,6 +15,7 @@
 #include <numbers>
 #include <span>
 
+#include "pdf/outline_font.h"
 #include "render/bmp.h"
 
 namespace ruvy {
@@ -195,17 +197,46 @@ void PageCanvas::arc(double x, double y, double radius, double start, double end
 
 void PageCanvas::text(const std::string& utf8, double x, double y, double size, TextAlign align) {
   ensure_page();
+  const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+  const auto left_of = [&](double advance) {
+    if (align == TextAlign::centre) return x - advance / 2;
+    if (align == TextAlign::right) return x - advance;
+    return x;
+  };
+  // As outlines when the serif face is at hand: no font database, no application object.
+  if (const OutlineFont* font = OutlineFont::serif()) {
+    double advance = 0;
+    const Outline outline = font->outline(utf8, size, &advance);
+    const double left = left_of(advance);
+    QPainterPath path;
+    for (const Outline::Segment& s : outline.segments) {
+      switch (s.op) {
+        case Outline::Op::move:
+          path.moveTo(left + s.x[0], y + s.y[0]);
+          break;
+        case Outline::Op::line:
+          path.lineTo(left + s.x[0], y + s.y[0]);
+          break;
+        case Outline::Op::cubic:
+          path.cubicTo(left + s.x[0], y + s.y[0], left + s.x[1], y + s.y[1], left + s.x[2],
+                       y + s.y[2]);
+          break;
+        case Outline::Op::close:
+          path.closeSubpath();
+          break;
+      }
+    }
+    painter_.fillPath(path, Qt::black);
+    return;
+  }
+  if (!QGuiApplication::instance()) throw RenderError("Písmo pro text stránek nelze najít");
   QFont font(QStringLiteral("Noto Serif"));
   font.setStyleHint(QFont::Serif);
   font.setPixelSize(std::max(1, static_cast<int>(std::lround(size))));
   painter_.setFont(font);
   painter_.setPen(Qt::black);
-  const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
-  const double advance = QFontMetricsF(font, &device_).horizontalAdvance(text);
-  double left = x;
-  if (align == TextAlign::centre) left -= advance / 2;
-  if (align == TextAlign::right) left -= advance;
-  painter_.drawText(QPointF(left, y), text);
+  painter_.drawText(QPointF(left_of(QFontMetricsF(font, &device_).horizontalAdvance(text)), y),
+                    text);
 }
 
 }  // namespace ruvy

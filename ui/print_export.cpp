@@ -8,7 +8,7 @@
 #include "score/save_file.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
-#include "ui/pdf_export.h"
+#include "ui/print_pages.h"
 
 namespace ruvy {
 

@@ -1,10 +1,10 @@
-// Printing apart from the PDF export, so the command line's painting needs no printing library.
+#include "ui/print_pages.h"
+
 #include <QPageLayout>
 #include <QPrinter>
 
 #include "ui/export.h"
 #include "ui/page_canvas.h"
-#include "ui/pdf_export.h"
 
 namespace ruvy {
 

@@ -164,9 +164,9 @@ TEST_F(Export, PdfPagesOnA4OrLetterAtAnyStaffSize) {
     int min_pages;
   };
   int default_pages = 0;
-  for (const Case& c :
-       {Case{{}, "595 x 842 pts (A4)", 2}, Case{{"--paper", "letter"}, "612 x 792 pts (letter)", 2},
-        Case{{"--staff-size", "3", "--paper=A4"}, "595 x 842 pts (A4)", 5}}) {
+  for (const Case& c : {Case{{}, "595.28 x 841.89 pts (A4)", 2},
+                        Case{{"--paper", "letter"}, "612 x 792 pts (letter)", 2},
+                        Case{{"--staff-size", "3", "--paper=A4"}, "595.28 x 841.89 pts (A4)", 5}}) {
     SCOPED_TRACE(c.size);
     const fs::path out = dir / "out.pdf";
     std::vector<std::string> args = c.options;

@@ -1,4 +1,4 @@
-#include "ui/pdf_export.h"
+#include "pdf/pdf_export.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@
 
 #include "render/pieces.h"
 #include "tests/ui/ui_fixture.h"
-#include "ui/page_canvas.h"
+#include "ui/print_pages.h"
 
 namespace ruvy {
 namespace {
@@ -70,9 +70,9 @@ class PdfTest : public testing::UiTest {
   }
 
   fs::path write_pdf(const Score& score, const PageSetup& setup, const char* name = "out.pdf") {
-    const QByteArray pdf = render_pdf(score, setup, app_dir_.string());
+    const std::string pdf = pdf_document(score, setup, app_dir_.string());
     const fs::path file = root_ / name;
-    testing::write_bytes(file, pdf.toStdString());
+    testing::write_bytes(file, pdf);
     return file;
   }
 
@@ -92,7 +92,8 @@ TEST_F(PdfTest, PagesAndPaperAsPopplerReadsThem) {
     const char* size;  // as pdfinfo prints it
   };
   const Score score = melody(120);
-  for (const Case c : {Case{kA4, "595 x 842 pts (A4)"}, Case{kLetter, "612 x 792 pts (letter)"}}) {
+  for (const Case c :
+       {Case{kA4, "595.28 x 841.89 pts (A4)"}, Case{kLetter, "612 x 792 pts (letter)"}}) {
     SCOPED_TRACE(std::string(c.paper.name));
     PageSetup setup;
     setup.paper_width_mm = c.paper.width_mm;
@@ -164,6 +165,21 @@ TEST_F(PdfTest, InkWhereTheStavesAreAndNowhereOutsideTheMargins) {
       }
     }
     EXPECT_EQ(stray, 0);
+    // The title at the top of the first page, the page number in the bottom margin from the
+    // second page on: ink around the middle of the page.
+    const auto ink_in = [&](double top_twips, double bottom_twips) {
+      int n = 0;
+      for (int y = static_cast<int>(top_twips * px); y < static_cast<int>(bottom_twips * px); ++y)
+        for (int x = image.width() / 3; x < image.width() * 2 / 3; ++x) n += dark(image, x, y);
+      return n;
+    };
+    const double first_system = layout.pages[p].systems.front().top + kSystemTop;
+    if (p == 0) {
+      EXPECT_GT(ink_in(layout.margin, first_system), 100);
+    } else {
+      EXPECT_EQ(ink_in(layout.margin, first_system), 0);
+    }
+    EXPECT_EQ(ink_in(layout.height - layout.margin, layout.height) > 20, p > 0);
     // Between two systems there is white: a row halfway between the staves of two systems.
     const auto& systems = layout.pages[p].systems;
     for (std::size_t s = 1; s < systems.size(); ++s) {
@@ -186,11 +202,54 @@ TEST_F(PdfTest, NoBitmapInTheFileGlyphsComeFromTheirTwins) {
   EXPECT_GT(images_in(write_pdf(score, PageSetup{}, "one-bitmap.pdf")), 0);
 }
 
+// Twins as other programs write them: relative commands, H and V, quadratic curves, groups.
+TEST_F(PdfTest, TwinsInAnyPathNotationGiveTheSamePageAndOthersFallBackToTheBitmap) {
+  const auto twin = [](const std::string& body) {
+    return "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"17\" height=\"48\" "
+           "viewBox=\"0 0 17 48\">" +
+           body + "</svg>";
+  };
+  const Score score = melody(2);
+  struct Case {
+    const char* name;
+    std::string clef;  // the clef's twin
+    bool bitmap;       // drawn as an image instead
+  };
+  const Case cases[] = {
+      {"absolute",
+       twin("<path d=\"M2 4H12V40H2Z M4 6Q8 10 10 6L10 38L4 38Z\" fill=\"#000\" "
+            "fill-rule=\"evenodd\"/>"),
+       false},
+      {"relative",
+       twin("<g><path d=\"m2 4h10v36h-10z m2 2q4 4 6 0l0 32l-6 0z\" "
+            "fill-rule=\"evenodd\"/></g>"),
+       false},
+      {"circle", twin("<circle cx=\"8\" cy=\"20\" r=\"5\"/>"), true},
+      {"arc command", twin("<path d=\"M2 4A5 5 0 0 1 12 4Z\"/>"), true},
+      {"not svg", "<html/>", true},
+      {"broken", twin("<path d=\"M2 4L"), true},
+  };
+  std::string absolute;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::write_bytes(app_dir_ / "klic.svg", c.clef);
+    const std::string pdf = pdf_document(score, PageSetup{}, app_dir_.string());
+    const fs::path file = root_ / (std::string(c.name) + ".pdf");
+    testing::write_bytes(file, pdf);
+    EXPECT_EQ(images_in(file) > 0, c.bitmap);
+    EXPECT_EQ(run("pdftoppm", {"-r", "20", "-png", q(file), q(root_ / c.name)}).status, 0);
+    if (std::string(c.name) == "absolute") absolute = pdf;
+    if (std::string(c.name) == "relative") {
+      EXPECT_EQ(pdf, absolute);  // the same drawing, byte for byte
+    }
+  }
+}
+
 TEST_F(PdfTest, MissingBitmapIsTheUsualErrorEvenWithItsTwin) {
   ASSERT_TRUE(fs::exists(app_dir_ / "ruvy" / "2U.svg"));
   fs::remove(app_dir_ / "ruvy" / "2U.bmp");
   try {
-    render_pdf(melody(1), PageSetup{}, app_dir_.string());
+    pdf_document(melody(1), PageSetup{}, app_dir_.string());
     ADD_FAILURE() << "no error";
   } catch (const RenderError& e) {
     EXPECT_EQ(std::string(e.what()),

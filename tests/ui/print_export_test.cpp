@@ -19,13 +19,14 @@
 #include <memory>
 #include <string>
 
+#include "pdf/pdf_export.h"
 #include "render/layout.h"
 #include "render/pages.h"
 #include "render/pieces.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/export.h"
 #include "ui/main_window.h"
-#include "ui/pdf_export.h"
+#include "ui/print_pages.h"
 #include "ui/qt_canvas.h"
 #include "ui/qt_dialogs.h"
 #include "ui/scripted_dialogs.h"

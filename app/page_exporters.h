@@ -1,0 +1,10 @@
+#pragma once
+
+#include "app/cli.h"
+
+// The PDF pages: written by the program itself, without Qt.
+namespace ruvy::app {
+
+void write_pdf_export(const cli::ExportJob& job, ByteSink& out);
+
+}  // namespace ruvy::app
