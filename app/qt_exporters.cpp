@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-#include <QGuiApplication>
 
 #include "render/layout.h"
 #include "ui/export.h"
