@@ -333,9 +333,8 @@ void frmMain::add_note_commands() {
     int eighths;
   };
   const DurationRow durations[] = {
-      {"Osminová", "1; Num+1", 1},          {"Čtvrťová", "2; Num+2", 2},
-      {"Čtvrťová s tečkou", "3; Num+3", 3}, {"Půlová", "4; Num+4", 4},
-      {"Půlová s tečkou", "6; Num+6", 6},   {"Celá", "8; Num+8", 8},
+      {"Osminová", "1", 1}, {"Čtvrťová", "2", 2},        {"Čtvrťová s tečkou", "3", 3},
+      {"Půlová", "4", 4},   {"Půlová s tečkou", "6", 6}, {"Celá", "8", 8},
   };
   for (const DurationRow& row : durations) {
     selection_commands_.push_back(add_command(

@@ -174,6 +174,12 @@ INSTANTIATE_TEST_SUITE_P(
         KeyEdit{"half", {QKeyCombination(Qt::Key_4)}, {0, 4, 8, 0}, {2, 4, 2, 2}, 1, "Délka noty"},
         KeyEdit{
             "eighth", {QKeyCombination(Qt::Key_1)}, {0, 4, 8, 0}, {2, 1, 2, 2}, 1, "Délka noty"},
+        KeyEdit{"half_on_the_keypad",
+                {Qt::KeypadModifier | Qt::Key_4},
+                {0, 4, 8, 0},
+                {2, 4, 2, 2},
+                1,
+                "Délka noty"},
         KeyEdit{"whole", {QKeyCombination(Qt::Key_8)}, {0, 4, 8, 0}, {2, 8, 2, 2}, 1, "Délka noty"},
         KeyEdit{"dot", {QKeyCombination(Qt::Key_Period)}, {0, 4, 8, 0}, {2, 3, 2, 2}, 1, "Tečka"},
         KeyEdit{"letter_a",
