@@ -2,7 +2,6 @@
 
 #include <cstdlib>
 
-
 #include "render/layout.h"
 #include "ui/export.h"
 #include "ui/qt_canvas.h"
@@ -24,7 +23,6 @@ void write_svg_export(const cli::ExportJob& job, ByteSink& out) {
   draw_score(canvas, job.score, job.app_dir.string());
   write_svg(canvas, out);
 }
-
 
 namespace {
 

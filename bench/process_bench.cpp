@@ -254,7 +254,7 @@ BENCHMARK(BM_PngVsLilyPond)
 BENCHMARK(BM_PdfVsLilyPond)
     ->Arg(200)
     ->UseManualTime()
-    ->Iterations(3)
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WindowStart)
     ->Arg(100000)
