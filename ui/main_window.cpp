@@ -420,7 +420,21 @@ void frmMain::move_selection(int direction) {
   const std::size_t count = score_.elements.size();
   if (count == 0) return;
   if (!selected_) {
-    select(direction > 0 ? 0 : count - 1);
+    // Start from what is in view: its first element going right, its last going left.
+    const double left = scroll_->value() * kTwipsPerPixel;
+    const double right = left + kClientWidth * kTwipsPerPixel;
+    std::optional<std::size_t> first, last;
+    for (const Piece& piece : cut_.pieces) {
+      if (piece.pen < left) continue;
+      if (piece.end() > right) break;
+      if (!first) first = piece.element;
+      last = piece.element;
+    }
+    if (direction > 0) {
+      select(first.value_or(0));
+    } else {
+      select(last.value_or(count - 1));
+    }
   } else if (direction < 0 && *selected_ > 0) {
     select(*selected_ - 1);
   } else if (direction > 0 && *selected_ + 1 < count) {
@@ -484,10 +498,11 @@ void frmMain::follow(std::size_t element) {
   const int left = static_cast<int>(spans.front().first / kTwipsPerPixel);
   const int right = static_cast<int>(spans.back().second / kTwipsPerPixel) + 1;
   const int view = scroll_->value();
-  // Some of the neighbours stay in sight.
-  if (left < view + kPageOverlap) {
+  // An element in view stays where it is; one brought into view keeps some of its neighbours
+  // in sight.
+  if (left < view) {
     scroll_->setValue(left - kPageOverlap);
-  } else if (right > view + kClientWidth - kPageOverlap) {
+  } else if (right > view + kClientWidth) {
     scroll_->setValue(right - kClientWidth + kPageOverlap);
   }
 }

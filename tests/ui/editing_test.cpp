@@ -117,6 +117,27 @@ TEST_F(EditingTest, CtrlWithTheArrowsMovesTheSelectionAndTheViewFollows) {
   click_on(0);
   key(Qt::CTRL | Qt::Key_Left);
   EXPECT_EQ(window_->selection(), 0u);
+
+  // Without a selection they start from the view, which stays where it is.
+  key(QKeyCombination(Qt::Key_Escape));
+  key(QKeyCombination(Qt::Key_PageDown));
+  key(QKeyCombination(Qt::Key_PageDown));
+  const int view = window_->picruvy()->offset();
+  const auto in_view = [&](std::size_t element) {
+    const auto s = window_->element_spans(element);
+    return !s.empty() && s.front().first / 15 >= view && s.back().second / 15 <= view + 617;
+  };
+  key(Qt::CTRL | Qt::Key_Right);
+  ASSERT_TRUE(window_->selection());
+  const std::size_t first = *window_->selection();
+  EXPECT_TRUE(in_view(first));
+  EXPECT_FALSE(in_view(first - 1));
+  key(QKeyCombination(Qt::Key_Escape));
+  key(Qt::CTRL | Qt::Key_Left);
+  ASSERT_TRUE(window_->selection());
+  EXPECT_TRUE(in_view(*window_->selection()));
+  EXPECT_FALSE(in_view(*window_->selection() + 1));
+  EXPECT_EQ(window_->picruvy()->offset(), view);
 }
 
 struct KeyEdit {
