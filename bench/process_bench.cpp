@@ -249,7 +249,7 @@ BENCHMARK(BM_Png)->Arg(200)->UseManualTime()->Iterations(40)->Unit(benchmark::kM
 BENCHMARK(BM_PngVsLilyPond)
     ->Arg(200)
     ->UseManualTime()
-    ->Iterations(3)
+    ->Iterations(5)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PdfVsLilyPond)
     ->Arg(200)
