@@ -1,8 +1,8 @@
 #include "sound/synth.h"
 
-#include <fluidsynth.h>
-
 #include <mutex>
+
+#include "sound/fluid_on_demand.h"
 
 namespace ruvy {
 
