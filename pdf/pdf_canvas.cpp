@@ -14,6 +14,7 @@
 #include <optional>
 
 #include "pdf/outline_font.h"
+#include "render/arc_geometry.h"
 #include "render/bmp.h"
 
 namespace ruvy {
@@ -443,29 +444,17 @@ void PdfCanvas::disc(double x, double y, double radius) {
 void PdfCanvas::arc(double x, double y, double radius, double start, double end) {
   std::string& out = content();
   radius = std::abs(radius);
-  double span = std::fmod(end - start, 2 * std::numbers::pi);
-  if (span < 0) span += 2 * std::numbers::pi;
-  if (span == 0 && end != start) span = 2 * std::numbers::pi;
-  // An engraved tie: a crescent, thickest in the middle, as on the other page backend.
-  const double chord = 2 * radius * std::sin(span / 2);
-  const double sagitta = radius * (1 - std::cos(span / 2));
-  const double inner_sagitta = sagitta - kTieThickness;
-  if (span <= std::numbers::pi && inner_sagitta > 1 && chord > 2 * kTieThickness) {
-    const double inner_radius =
-        (chord * chord / 4 + inner_sagitta * inner_sagitta) / (2 * inner_sagitta);
-    const double middle = start + span / 2;
-    const Point apex = on_circle(x, y, radius - kTieThickness, middle);
-    const Point centre = on_circle(apex.x, apex.y, -inner_radius, middle);
-    const double inner_half = std::asin(std::min(1.0, chord / 2 / inner_radius));
+  const double sweep = arc_sweep(start, end);
+  if (const auto inner = crescent_inner(x, y, radius, start, sweep, kTieThickness)) {
     out += "q 1 J 1 j\n";
     ops(out, {kTieTipPen}, "w");
-    arc_path(out, x, y, radius, start, span, true);
-    arc_path(out, centre.x, centre.y, inner_radius, middle + inner_half, -2 * inner_half, false);
+    arc_path(out, x, y, radius, start, sweep, true);
+    arc_path(out, inner->x, inner->y, inner->radius, inner->start, inner->sweep, false);
     out += "h B\nQ\n";
     return;
   }
   out += "q 1 J\n";
-  arc_path(out, x, y, radius, start, span, true);
+  arc_path(out, x, y, radius, start, sweep, true);
   out += "S\nQ\n";
 }
 

@@ -1,22 +1,19 @@
 #include "ui/page_canvas.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGuiApplication>
 #include <QPagedPaintDevice>
 #include <QPainterPath>
 #include <QPen>
-#include <QString>
-#include <QSvgRenderer>
 #include <algorithm>
 #include <cmath>
 #include <numbers>
-#include <span>
 
 #include "pdf/outline_font.h"
-#include "render/bmp.h"
+#include "render/arc_geometry.h"
+#include "ui/glyph_twin.h"
+#include "ui/qt_canvas.h"
 
 namespace ruvy {
 
@@ -29,48 +26,6 @@ constexpr double kTieThickness = 14;  // in the middle; a tie thins to a point a
 constexpr double kTieTipPen = 4;      // rounds the tips
 
 constexpr double kDegrees = 180 / std::numbers::pi;
-
-// Bitmaps through the same strict decoder as the other backends; other formats are Qt's.
-QImage load_image(const std::string& path) {
-  QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-  if (!file.open(QIODevice::ReadOnly)) return {};
-  const QByteArray data = file.readAll();
-  if (!data.startsWith("BM")) return QImage::fromData(data);
-  Bitmap bmp;
-  try {
-    bmp = decode_bmp(std::span(reinterpret_cast<const std::uint8_t*>(data.constData()),
-                               static_cast<std::size_t>(data.size())));
-  } catch (const BmpError&) {
-    return {};
-  }
-  QImage image(bmp.width, bmp.height, QImage::Format_ARGB32);
-  if (image.isNull()) return {};
-  bool opaque = true;
-  for (int y = 0; y < bmp.height; ++y) {
-    auto* row = reinterpret_cast<std::uint32_t*>(image.scanLine(y));
-    for (int x = 0; x < bmp.width; ++x) {
-      row[x] = bmp.at(x, y);
-      opaque = opaque && (row[x] >> 24) == 0xff;
-    }
-  }
-  // An opaque glyph goes into a PDF without a mask.
-  return opaque ? image.convertToFormat(QImage::Format_RGB32) : image;
-}
-
-// The twin of "…/name.bmp" is "…/name.svg".
-std::string twin_path(const std::string& path) {
-  if (path.size() < 4) return {};
-  std::string ext = path.substr(path.size() - 4);
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  if (ext != ".bmp") return {};
-  return path.substr(0, path.size() - 4) + ".svg";
-}
-
-QPointF on_circle(double x, double y, double radius, double angle) {
-  // Counter-clockwise on screen with y downward.
-  return {x + radius * std::cos(angle), y - radius * std::sin(angle)};
-}
 
 }  // namespace
 
@@ -111,18 +66,13 @@ const PageCanvas::Glyph& PageCanvas::glyph(const std::string& path) {
   Glyph& glyph = it->second;
   if (glyph.pass == pass_) return glyph;
   // Read afresh in every pass, as the other backends do.
-  glyph.bitmap = load_image(path);
+  glyph.bitmap = load_glyph_image(path);
   glyph.twin.reset();
   if (glyph.bitmap.isNull()) {
     glyph.pass = -1;
     throw RenderError("Nelze načíst obrázek " + path);
   }
-  const std::string twin = twin_path(path);
-  if (!twin.empty() && QFileInfo::exists(QFile::decodeName(QByteArray::fromStdString(twin)))) {
-    auto renderer =
-        std::make_unique<QSvgRenderer>(QFile::decodeName(QByteArray::fromStdString(twin)));
-    if (renderer->isValid()) glyph.twin = std::move(renderer);
-  }
+  glyph.twin = GlyphTwin::load(twin_path(path));
   glyph.pass = pass_;
   return glyph;
 }
@@ -133,7 +83,7 @@ void PageCanvas::paint_picture(const std::string& path, double x, double y) {
   // Twin and bitmap share size and origin: one bitmap pixel is 15 twips.
   const QRectF box(x, y, g.bitmap.width() * kTwipsPerPx, g.bitmap.height() * kTwipsPerPx);
   if (g.twin) {
-    g.twin->render(&painter_, box);
+    g.twin->render(painter_, box);
   } else {
     painter_.drawImage(box, g.bitmap);
     ++bitmaps_drawn_;
@@ -157,41 +107,24 @@ void PageCanvas::disc(double x, double y, double radius) {
 void PageCanvas::arc(double x, double y, double radius, double start, double end) {
   ensure_page();
   radius = std::abs(radius);
-  double span = std::fmod(end - start, 2 * std::numbers::pi);
-  if (span < 0) span += 2 * std::numbers::pi;
-  if (span == 0 && end != start) span = 2 * std::numbers::pi;
-  const QRectF box(x - radius, y - radius, 2 * radius, 2 * radius);
-
-  // An engraved tie: a crescent, the given arc outside and a flatter one through the same ends
-  // inside, thickest in the middle.
-  const double chord = 2 * radius * std::sin(span / 2);
-  const double sagitta = radius * (1 - std::cos(span / 2));
-  const double inner_sagitta = sagitta - kTieThickness;
-  if (span <= std::numbers::pi && inner_sagitta > 1 && chord > 2 * kTieThickness) {
-    const double inner_radius =
-        (chord * chord / 4 + inner_sagitta * inner_sagitta) / (2 * inner_sagitta);
-    const double middle = start + span / 2;
-    // The inner arc's centre lies on the same axis, further out from the middle of the arc.
-    const QPointF apex = on_circle(x, y, radius - kTieThickness, middle);
-    const QPointF centre = on_circle(apex.x(), apex.y(), -inner_radius, middle);
-    const double inner_half = std::asin(std::min(1.0, chord / 2 / inner_radius));
-    const QRectF inner_box(centre.x() - inner_radius, centre.y() - inner_radius, 2 * inner_radius,
-                           2 * inner_radius);
-    QPainterPath path;
-    path.arcMoveTo(box, start * kDegrees);
-    path.arcTo(box, start * kDegrees, span * kDegrees);
-    path.arcTo(inner_box, (middle + inner_half) * kDegrees, -2 * inner_half * kDegrees);
+  const double sweep = arc_sweep(start, end);
+  const auto box = [](double cx, double cy, double r) {
+    return QRectF(cx - r, cy - r, 2 * r, 2 * r);
+  };
+  QPainterPath path;
+  path.arcMoveTo(box(x, y, radius), start * kDegrees);
+  path.arcTo(box(x, y, radius), start * kDegrees, sweep * kDegrees);
+  // An engraved tie: a crescent, thickest in the middle.
+  if (const auto inner = crescent_inner(x, y, radius, start, sweep, kTieThickness)) {
+    path.arcTo(box(inner->x, inner->y, inner->radius), inner->start * kDegrees,
+               inner->sweep * kDegrees);
     path.closeSubpath();
     painter_.setPen(QPen(Qt::black, kTieTipPen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter_.setBrush(Qt::black);
-    painter_.drawPath(path);
-    return;
+  } else {
+    painter_.setPen(QPen(Qt::black, kLineWidth, Qt::SolidLine, Qt::RoundCap));
+    painter_.setBrush(Qt::NoBrush);
   }
-  QPainterPath path;
-  path.arcMoveTo(box, start * kDegrees);
-  path.arcTo(box, start * kDegrees, span * kDegrees);
-  painter_.setPen(QPen(Qt::black, kLineWidth, Qt::SolidLine, Qt::RoundCap));
-  painter_.setBrush(Qt::NoBrush);
   painter_.drawPath(path);
 }
 

@@ -9,7 +9,9 @@
 #include "render/canvas.h"
 
 class QPagedPaintDevice;
-class QSvgRenderer;
+namespace ruvy {
+class GlyphTwin;
+}
 
 namespace ruvy {
 
@@ -46,7 +48,7 @@ class PageCanvas : public Canvas {
  private:
   struct Glyph {
     QImage bitmap;
-    std::unique_ptr<QSvgRenderer> twin;
+    std::shared_ptr<const GlyphTwin> twin;
     int pass = -1;
   };
   const Glyph& glyph(const std::string& path);

@@ -32,7 +32,11 @@ constexpr int kHeightPx = 137;  // 2055 twips
 // Bitmaps go through the same strict decoder as the recording canvas: Qt's own reader paints
 // the missing rows of a truncated file black instead of failing. Other formats are Qt's.
 // A null image when the file cannot be read; one conversion here keeps painting fast.
-QImage load_image(const std::string& path) {
+QImage load_image(const std::string& path) { return load_glyph_image(path); }
+
+}  // namespace
+
+QImage load_glyph_image(const std::string& path) {
   QFile file(QString::fromStdString(path));
   if (!file.open(QIODevice::ReadOnly)) return {};
   const QByteArray data = file.readAll();
@@ -61,6 +65,8 @@ QImage load_image(const std::string& path) {
   }
   return image.convertToFormat(opaque ? QImage::Format_RGB32 : QImage::Format_ARGB32_Premultiplied);
 }
+
+namespace {
 
 // Bitmaps only fit a painter whose pixels are the canvas's.
 bool draws_vectors(const QPainter& painter) {

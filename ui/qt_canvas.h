@@ -15,6 +15,11 @@ class QPainter;
 
 namespace ruvy {
 
+// A glyph image from its file: bitmaps through the program's strict decoder (Qt's own paints the
+// missing rows of a truncated file black), other formats through Qt. Null when the file cannot
+// be read.
+QImage load_glyph_image(const std::string& path);
+
 struct CanvasItem;
 class GlyphTwin;
 
