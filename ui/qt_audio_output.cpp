@@ -5,6 +5,8 @@
 #include <QAudioSink>
 #include <QIODevice>
 #include <QMediaDevices>
+#include <QTimer>
+#include <vector>
 
 #include "sound/synth.h"
 
@@ -13,34 +15,11 @@ namespace ruvy {
 namespace {
 
 constexpr int kBytesPerFrame = 4;
-// A short buffer: the highlight lags the sound by about this much, and playback starts sooner.
-constexpr int kBufferBytes = kSampleRate * kBytesPerFrame / 20;  // 50 ms
+// The device's buffer: the highlight lags the sound by about this much.
+constexpr int kBufferBytes = kSampleRate * kBytesPerFrame / 10;  // 100 ms
+constexpr int kFeedMs = 10;
 
 }  // namespace
-
-// Hands the sink what the source renders; reports the end once the source runs dry.
-class QtAudioOutput::Pull : public QIODevice {
- public:
-  explicit Pull(PullSource source) : source_(std::move(source)) {}
-  bool isSequential() const override { return true; }
-  qint64 bytesAvailable() const override {
-    return (ended_ ? 0 : kBufferBytes) + QIODevice::bytesAvailable();
-  }
-
- protected:
-  qint64 readData(char* data, qint64 max) override {
-    if (ended_) return 0;
-    const auto frames = static_cast<std::size_t>(max / kBytesPerFrame);
-    const std::size_t n = source_(reinterpret_cast<std::int16_t*>(data), frames);
-    if (n < frames) ended_ = true;
-    return static_cast<qint64>(n) * kBytesPerFrame;
-  }
-  qint64 writeData(const char*, qint64) override { return -1; }
-
- private:
-  PullSource source_;
-  bool ended_ = false;
-};
 
 QtAudioOutput::QtAudioOutput() = default;
 
@@ -58,21 +37,40 @@ void QtAudioOutput::start(PullSource source) {
     throw SoundError("Zvukové zařízení " + device.description().toStdString() +
                      " neumí přehrát zvuk 44,1 kHz, 16 bitů, stereo");
   }
-  device_ = std::make_unique<Pull>(std::move(source));
-  device_->open(QIODevice::ReadOnly);
   sink_ = std::make_unique<QAudioSink>(device, format);
   sink_->setBufferSize(kBufferBytes);
-  sink_->start(device_.get());
-  if (sink_->error() != QAudio::NoError) {
+  QIODevice* io = sink_->start();
+  if (!io || sink_->error() != QAudio::NoError) {
     stop();
     throw SoundError("Zvukové zařízení " + device.description().toStdString() + " nelze otevřít");
   }
+  source_ = std::move(source);
+  ended_ = false;
+  feeder_ = std::make_unique<QTimer>();
+  feeder_->setInterval(kFeedMs);
+  QObject::connect(feeder_.get(), &QTimer::timeout, feeder_.get(), [this, io] { feed(*io); });
+  feed(*io);  // the first buffer at once
+  feeder_->start();
+}
+
+// Pushes as much as the device has room for; Qt's pull mode stalls on some sound servers. After
+// the end it goes on with silence: the server plays the last block only when more follows, and
+// the clock must pass the end for the playback to know it is over.
+void QtAudioOutput::feed(QIODevice& io) {
+  if (!sink_) return;
+  const auto frames = static_cast<std::size_t>(sink_->bytesFree() / kBytesPerFrame);
+  if (frames == 0) return;
+  std::vector<std::int16_t> buffer(2 * frames, 0);
+  if (!ended_ && source_(buffer.data(), frames) < frames) ended_ = true;
+  io.write(reinterpret_cast<const char*>(buffer.data()),
+           static_cast<qint64>(frames) * kBytesPerFrame);
 }
 
 void QtAudioOutput::stop() {
+  feeder_.reset();
   if (sink_) sink_->stop();
   sink_.reset();
-  device_.reset();
+  source_ = nullptr;
 }
 
 std::int64_t QtAudioOutput::heard_frames() const {

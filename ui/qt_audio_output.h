@@ -6,12 +6,14 @@
 #include "sound/playback.h"
 
 class QAudioSink;
+class QIODevice;
+class QTimer;
 
 namespace ruvy {
 
-// The computer's default audio output through Qt Multimedia: a QAudioSink pulling 44.1 kHz
-// 16-bit stereo from the source as the device drains its buffer, on the GUI thread. Its clock is
-// what the sink has processed.
+// The computer's default audio output through Qt Multimedia: a QAudioSink fed 44.1 kHz 16-bit
+// stereo from the source every few milliseconds, as much as its 100 ms buffer has room for, on
+// the GUI thread. Its clock is what the sink has processed.
 class QtAudioOutput : public AudioSink, public AudioClock {
  public:
   QtAudioOutput();
@@ -22,9 +24,12 @@ class QtAudioOutput : public AudioSink, public AudioClock {
   std::int64_t heard_frames() const override;
 
  private:
-  class Pull;
-  std::unique_ptr<Pull> device_;
+  void feed(QIODevice& io);
+
   std::unique_ptr<QAudioSink> sink_;
+  std::unique_ptr<QTimer> feeder_;
+  PullSource source_;
+  bool ended_ = false;
 };
 
 }  // namespace ruvy
