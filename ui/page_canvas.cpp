@@ -40,12 +40,16 @@ bool PageCanvas::finish() {
 
 void PageCanvas::begin_pass() { ++pass_; }
 
-void PageCanvas::ensure_page() const {
-  if (!painter_.isActive()) throw RenderError("Kreslení stránky bez stránky");
+bool PageCanvas::on_page() const {
+  if (page_number_ == 0) throw RenderError("Kreslení stránky bez stránky");
+  return !skipping_;
 }
 
 void PageCanvas::begin_page(double width, double height) {
   if (!(width > 0 && height > 0)) throw RenderError("Neplatná velikost stránky");
+  ++page_number_;
+  skipping_ = from_ > 0 && (page_number_ < from_ || page_number_ > to_);
+  if (skipping_) return;
   if (pages_ == 0) {
     if (!painter_.begin(&device_)) throw RenderError("Stránky nelze začít kreslit");
   } else if (!device_.newPage()) {
@@ -78,7 +82,7 @@ const PageCanvas::Glyph& PageCanvas::glyph(const std::string& path) {
 }
 
 void PageCanvas::paint_picture(const std::string& path, double x, double y) {
-  ensure_page();
+  if (!on_page()) return;
   const Glyph& g = glyph(path);
   // Twin and bitmap share size and origin: one bitmap pixel is 15 twips.
   const QRectF box(x, y, g.bitmap.width() * kTwipsPerPx, g.bitmap.height() * kTwipsPerPx);
@@ -91,21 +95,21 @@ void PageCanvas::paint_picture(const std::string& path, double x, double y) {
 }
 
 void PageCanvas::line(double x1, double y1, double x2, double y2) {
-  ensure_page();
+  if (!on_page()) return;
   // Square ends: a bar line reaches into the staff lines it joins.
   painter_.setPen(QPen(Qt::black, kLineWidth, Qt::SolidLine, Qt::SquareCap));
   painter_.drawLine(QPointF(x1, y1), QPointF(x2, y2));
 }
 
 void PageCanvas::disc(double x, double y, double radius) {
-  ensure_page();
+  if (!on_page()) return;
   painter_.setPen(Qt::NoPen);
   painter_.setBrush(Qt::black);
   painter_.drawEllipse(QPointF(x, y), std::abs(radius), std::abs(radius));
 }
 
 void PageCanvas::arc(double x, double y, double radius, double start, double end) {
-  ensure_page();
+  if (!on_page()) return;
   radius = std::abs(radius);
   const double sweep = arc_sweep(start, end);
   const auto box = [](double cx, double cy, double r) {
@@ -129,7 +133,7 @@ void PageCanvas::arc(double x, double y, double radius, double start, double end
 }
 
 void PageCanvas::text(const std::string& utf8, double x, double y, double size, TextAlign align) {
-  ensure_page();
+  if (!on_page()) return;
   const QString text = QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
   const auto left_of = [&](double advance) {
     if (align == TextAlign::centre) return x - advance / 2;

@@ -40,6 +40,15 @@ class PageCanvas : public Canvas {
   double width() const override { return width_; }
   void set_width(double twips) override { width_ = twips; }
 
+  // Only pages `from` to `to` (counted from 1) reach the device; the others are laid out and
+  // dropped. 0 and 0: every page.
+  void set_page_range(int from, int to) {
+    from_ = from;
+    to_ = to;
+  }
+  // Pages that reached the device.
+  int pages_printed() const { return pages_; }
+
   // Ends the last page; false when the device failed. Called by the destructor otherwise.
   bool finish();
   // How many glyphs were drawn from bitmaps because they had no usable twin.
@@ -52,13 +61,17 @@ class PageCanvas : public Canvas {
     int pass = -1;
   };
   const Glyph& glyph(const std::string& path);
-  void ensure_page() const;
+  // Whether the current page reaches the device; throws when there is no page at all.
+  bool on_page() const;
 
   QPagedPaintDevice& device_;
   QPainter painter_;
   std::unordered_map<std::string, Glyph> glyphs_;
   int pass_ = 0;
-  int pages_ = 0;
+  int pages_ = 0;        // begun on the device
+  int page_number_ = 0;  // begun by the layout
+  int from_ = 0, to_ = 0;
+  bool skipping_ = false;
   int bitmaps_drawn_ = 0;
   double width_ = 0;
 };

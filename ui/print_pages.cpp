@@ -2,6 +2,7 @@
 
 #include <QPageLayout>
 #include <QPrinter>
+#include <algorithm>
 
 #include "ui/export.h"
 #include "ui/page_canvas.h"
@@ -16,9 +17,13 @@ int print_pages(QPrinter& printer, const Score& score, PageSetup setup,
   setup.paper_height_mm = paper.height();
   printer.setDocName(QString::fromStdString(setup.title));
   PageCanvas canvas(printer);
-  const int pages = draw_pages(canvas, score, setup, app_dir);
+  // The pages chosen in the print dialog, when not all.
+  if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0)
+    canvas.set_page_range(printer.fromPage(), std::max(printer.fromPage(), printer.toPage()));
+  draw_pages(canvas, score, setup, app_dir);
+  if (canvas.pages_printed() == 0) throw ExportError("Vybrané stránky partitura nemá");
   if (!canvas.finish()) throw ExportError("Tisk se nepodařil");
-  return pages;
+  return canvas.pages_printed();
 }
 
 }  // namespace ruvy

@@ -14,6 +14,7 @@
 
 #include "render/pieces.h"
 #include "tests/ui/ui_fixture.h"
+#include "ui/export.h"
 #include "ui/print_pages.h"
 
 namespace ruvy {
@@ -277,6 +278,39 @@ TEST_F(PdfTest, PrinterGetsTheSamePagesLaidOutForItsPaper) {
       << info.out;
   EXPECT_NE(info.out.find("Page size:       612 x 792 pts (letter)"), std::string::npos)
       << info.out;
+}
+
+TEST_F(PdfTest, PrintingOnlyThePagesChosen) {
+  const Score score = melody(140);
+  PageSetup setup;
+  setup.paper_width_mm = kA4.width_mm;
+  setup.paper_height_mm = kA4.height_mm;
+  const int all = static_cast<int>(lay_out_pages(cut_into_bars(score), 4, setup).pages.size());
+  ASSERT_GE(all, 3);
+  struct Case {
+    int from, to;
+    int printed;  // 0: refused
+  };
+  for (const Case c :
+       {Case{2, 2, 1}, Case{2, 99, all - 1}, Case{1, 2, 2}, Case{all + 1, all + 5, 0}}) {
+    SCOPED_TRACE(std::to_string(c.from) + "-" + std::to_string(c.to));
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    const fs::path file = root_ / ("range-" + std::to_string(c.from) + ".pdf");
+    printer.setOutputFileName(q(file));
+    printer.setPageSize(QPageSize(QPageSize::A4));
+    printer.setPrintRange(QPrinter::PageRange);
+    printer.setFromTo(c.from, c.to);
+    if (c.printed == 0) {
+      EXPECT_THROW(print_pages(printer, score, setup, app_dir_.string()), ExportError);
+      continue;
+    }
+    EXPECT_EQ(print_pages(printer, score, setup, app_dir_.string()), c.printed);
+    const ToolRun info = run("pdfinfo", {q(file)});
+    EXPECT_NE(info.out.find("Pages:           " + std::to_string(c.printed) + "\n"),
+              std::string::npos)
+        << info.out;
+  }
 }
 
 }  // namespace
