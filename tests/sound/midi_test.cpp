@@ -10,13 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "melody.h"
+
 namespace ruvy {
 namespace {
 
-namespace fs = std::filesystem;
+using test::note;
+using test::rest;
+using test::score_of;
 
-Element note(float delka, std::int16_t vyska) { return Element{delka, 1, vyska}; }
-Element rest(float delka) { return Element{delka, 0, 0}; }
+namespace fs = std::filesystem;
 
 // Debian's Python, where python3-mido installs; a python3 earlier on the PATH may lack it.
 constexpr const char* kPython = "/usr/bin/python3";
@@ -71,13 +74,6 @@ TEST_P(MidiByMido, SameMelody) {
       << midi_file(note_events(c.score), Tempo{c.tempo}, c.program);
   EXPECT_EQ(read_back(file), c.facts);
   fs::remove_all(dir);
-}
-
-Score score_of(std::int16_t takt, std::vector<Element> elements) {
-  Score score;
-  score.takt = takt;
-  score.elements = std::move(elements);
-  return score;
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -5,20 +5,15 @@
 #include <string>
 #include <vector>
 
+#include "melody.h"
 #include "render/canvas.h"
 
 namespace ruvy {
 namespace {
 
-Element note(float delka, std::int16_t vyska = 4) { return Element{delka, 1, vyska}; }
-Element rest(float delka) { return Element{delka, 0, 0}; }
-
-Score score_of(std::int16_t takt, std::vector<Element> elements) {
-  Score score;
-  score.takt = takt;
-  score.elements = std::move(elements);
-  return score;
-}
+using test::note;
+using test::rest;
+using test::score_of;
 
 struct PitchCase {
   const char* name;  // empty beyond the named codes

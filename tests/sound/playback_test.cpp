@@ -6,14 +6,14 @@
 #include <cstdlib>
 
 #include "fake_audio.h"
+#include "melody.h"
 
 namespace ruvy {
 namespace {
 
-constexpr const char* kSoundfont = "/usr/share/sounds/sf2/TimGM6mb.sf2";  // timgm6mb-soundfont
-
-Element note(float delka, std::int16_t vyska) { return Element{delka, 1, vyska}; }
-Element rest(float delka) { return Element{delka, 0, 0}; }
+using test::kSoundfont;
+using test::note;
+using test::rest;
 
 // Quarters at 100 are 26460 frames: note, rest, note, note.
 Melody melody() {

@@ -11,24 +11,18 @@
 #include <string>
 #include <vector>
 
+#include "melody.h"
 #include "sound/performance.h"
 
 namespace ruvy {
 namespace {
 
+using test::kSoundfont;
+using test::note;
+using test::rest;
+using test::score_of;
+
 namespace fs = std::filesystem;
-
-constexpr const char* kSoundfont = "/usr/share/sounds/sf2/TimGM6mb.sf2";  // timgm6mb-soundfont
-
-Element note(float delka, std::int16_t vyska) { return Element{delka, 1, vyska}; }
-Element rest(float delka) { return Element{delka, 0, 0}; }
-
-Score score_of(std::int16_t takt, std::vector<Element> elements) {
-  Score score;
-  score.takt = takt;
-  score.elements = std::move(elements);
-  return score;
-}
 
 std::uint32_t le(const std::string& s, std::size_t at, int bytes) {
   std::uint32_t v = 0;
