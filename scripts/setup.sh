@@ -18,6 +18,7 @@ ruvy_packages=(
   qt6-multimedia-dev   # sound: the window plays through Qt Multimedia's audio sink
   poppler-utils  # the PDF tests read pages back with pdfinfo, pdftoppm and pdfimages
   fonts-noto-core  # Noto Serif: the title and page numbers of the PDF pages
+  ghostscript    # a second outside reader of our PDF files in the tests
   desktop-file-utils   # checks the menu entry in the tests
 )
 

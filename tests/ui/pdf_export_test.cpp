@@ -113,6 +113,22 @@ TEST_F(PdfTest, PagesAndPaperAsPopplerReadsThem) {
   }
 }
 
+// Ghostscript, a reader that is not poppler, finds nothing wrong with the file: it stops on the
+// first error and says what it repaired (a broken cross-reference table, for one) on stderr.
+TEST_F(PdfTest, GhostscriptReadsTheFileWithoutComplaint) {
+  PageSetup setup;
+  setup.title = "Žluťoučký kůň";
+  const fs::path pdf = write_pdf(melody(150), setup);
+  QProcess gs;
+  gs.start("gs", {"-q", "-dPDFSTOPONERROR", "-dNOPAUSE", "-dBATCH", "-sDEVICE=nullpage", q(pdf)});
+  ASSERT_TRUE(gs.waitForFinished(60'000));
+  EXPECT_EQ(gs.exitCode(), 0);
+  EXPECT_EQ(gs.readAllStandardError().toStdString(), "");
+  EXPECT_EQ(gs.readAllStandardOutput().toStdString(), "");
+  EXPECT_NE(run("pdfinfo", {q(pdf)}).out.find("Title:           Žluťoučký kůň\n"),
+            std::string::npos);
+}
+
 TEST_F(PdfTest, InkWhereTheStavesAreAndNowhereOutsideTheMargins) {
   const Score score = melody(70);
   PageSetup setup;
