@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 
 #include <QImage>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -177,8 +178,15 @@ fs::path melody_of_notes(int notes) {
   return file;
 }
 
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  return v.empty() ? 0 : v[v.size() / 2];
+}
+
 // The peer for pages: LilyPond engraving the same 200-note melody to PDF, from the program's
-// own LilyPond export, next to our whole --export .pdf run.
+// own LilyPond export, next to our whole --export .pdf run. Each iteration runs LilyPond once
+// and ours five times, alternating; the figures are medians, so one run slowed by a busy
+// machine does not decide the ratio.
 void BM_PdfVsLilyPond(benchmark::State& state) {
   if (!fs::exists("/usr/bin/lilypond")) {
     state.SkipWithError("lilypond is not installed");
@@ -187,10 +195,31 @@ void BM_PdfVsLilyPond(benchmark::State& state) {
   const fs::path in = melody_of_notes(static_cast<int>(state.range(0)));
   const fs::path ly = scratch() / "pages.ly";
   std::ofstream(ly) << ruvy::bench::lilypond_text(ruvy::nacti(in.string()).score);
-  side_by_side(
-      state, {kRuvy, "--export", (scratch() / "pages.pdf").string(), in.string()},
-      {"/usr/bin/lilypond", "--pdf", "-o", (scratch() / "pages-ly").string(), ly.string()});
-  state.counters["ratio"] = 1 / state.counters["ratio"];  // how many times faster than LilyPond
+  const std::vector<std::string> ours = {kRuvy, "--export", (scratch() / "pages.pdf").string(),
+                                         in.string()};
+  const std::vector<std::string> peer = {"/usr/bin/lilypond", "--pdf", "-o",
+                                         (scratch() / "pages-ly").string(), ly.string()};
+  std::vector<double> ours_ms, peer_ms;
+  for (auto _ : state) {
+    const Run p = run(peer);
+    double slowest = 0;
+    for (int k = 0; k < 5; ++k) {
+      const Run o = run(ours);
+      if (o.status != 0 || p.status != 0) {
+        state.SkipWithError("unexpected exit status");
+        return;
+      }
+      ours_ms.push_back(o.ms);
+      slowest = std::max(slowest, o.ms);
+    }
+    peer_ms.push_back(p.ms);
+    state.SetIterationTime(slowest / 1000);
+  }
+  state.counters["ruvy_ms"] = median(ours_ms);
+  state.counters["floor_ms"] = median(peer_ms);
+  state.counters["ratio"] = median(peer_ms) / median(ours_ms);  // times faster than LilyPond
+  state.counters["ruvy_MB"] = peak_mb(ours);
+  state.counters["floor_MB"] = peak_mb(peer);
 }
 
 void BM_WindowStart(benchmark::State& state) {
