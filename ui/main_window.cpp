@@ -332,13 +332,15 @@ void frmMain::add_note_commands() {
     const char* keys;
     int eighths;
   };
+  // On a Czech keyboard the digits of the top row need Shift; unshifted, the same keys give
+  // + ě š č ř ž ý á, so those count as their digits too.
   const DurationRow durations[] = {
-      {"Osminová", "1", 1}, {"Čtvrťová", "2", 2},        {"Čtvrťová s tečkou", "3", 3},
-      {"Půlová", "4", 4},   {"Půlová s tečkou", "6", 6}, {"Celá", "8", 8},
+      {"Osminová", "1; +", 1}, {"Čtvrťová", "2; Ě", 2},        {"Čtvrťová s tečkou", "3; Š", 3},
+      {"Půlová", "4; Č", 4},   {"Půlová s tečkou", "6; Ž", 6}, {"Celá", "8; Á", 8},
   };
   for (const DurationRow& row : durations) {
     selection_commands_.push_back(add_command(
-        utf8(row.text), keys(row.keys),
+        utf8(row.text), QKeySequence::listFromString(utf8(row.keys)),
         [this, eighths = row.eighths] {
           edit_selection(utf8("Délka noty"), [eighths](Score& score, std::size_t i) {
             return set_duration(score, i, eighths);

@@ -23,7 +23,14 @@ class WindowTest : public UiTest {
   }
 
   void key(QKeyCombination combination) {
-    QTest::keyClick(window_.get(), combination.key(), combination.keyboardModifiers());
+    const Qt::Key k = combination.key();
+    if (k > 0xff && k < 0x1000000) {
+      // A letter beyond Latin-1 (a Czech keyboard's ě, č ...): QTest cannot spell it itself.
+      QTest::sendKeyEvent(QTest::Click, window_.get(), k, QString(QChar(k)).toLower(),
+                          combination.keyboardModifiers());
+      return;
+    }
+    QTest::keyClick(window_.get(), k, combination.keyboardModifiers());
   }
 
   ScriptedDialogs dialogs_;
