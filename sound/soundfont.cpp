@@ -36,8 +36,8 @@ std::filesystem::path find_soundfont(const std::optional<std::string>& chosen) {
     if (std::filesystem::is_regular_file(place, ec)) return place;
   }
   throw SoundError(
-      "Nenalezena žádná zvuková banka General MIDI (nainstalujte balíček timgm6mb-soundfont "
-      "nebo ji zadejte volbou --soundfont)");
+      "Nenalezena žádná zvuková banka General MIDI: nainstalujte balíček timgm6mb-soundfont, "
+      "nebo zadejte soubor .sf2 volbou --soundfont (v okně příkazem Zvuková banka…)");
 }
 
 }  // namespace ruvy

@@ -4,6 +4,7 @@
 #include <QScrollBar>
 #include <QString>
 #include <exception>
+#include <filesystem>
 
 #include "render/canvas.h"
 #include "sound/soundfont.h"
@@ -34,6 +35,8 @@ SoundControl::SoundControl(frmMain& window, Dialogs& dialogs) : window_(window),
                       [this] { tempo_command(); });
   window_.add_command(utf8("Nástroj…"), {QKeySequence(Qt::CTRL | Qt::Key_I)},
                       [this] { instrument_command(); });
+  window_.add_command(utf8("Zvuková banka…"), {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_I)},
+                      [this] { soundfont_command(); });
 }
 
 SoundControl::~SoundControl() {
@@ -145,6 +148,29 @@ void SoundControl::instrument_command() {
     return;
   }
   set_program(*program);
+}
+
+void SoundControl::soundfont_command() {
+  FileRequest request;
+  request.filters = {kSoundfontFilter, kAllFilesFilter};
+  const std::filesystem::path in_use =
+      soundfont_ ? std::filesystem::path(*soundfont_)
+                 : (synth_ ? synth_->soundfont() : std::filesystem::path(soundfont_places()[0]));
+  request.folder = in_use.parent_path().string();
+  const std::string chosen = dialogs_.open_file(request);
+  if (chosen.empty()) return;  // cancelled
+  std::unique_ptr<Synth> loaded;
+  try {
+    loaded = std::make_unique<Synth>(chosen);
+  } catch (const SoundError& error) {
+    dialogs_.message(error.what());  // the soundfont in use stays
+    return;
+  }
+  const bool was_playing = stop();
+  playback_.reset();  // it plays on the old synthesiser
+  synth_ = std::move(loaded);
+  soundfont_ = chosen;
+  if (was_playing) play();
 }
 
 void SoundControl::set_program(int program) {

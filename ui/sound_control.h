@@ -24,6 +24,7 @@ inline constexpr char kInstrumentPrompt[] =
     "Zadej číslo nástroje General MIDI od 1 do 128 (1 klavír, 7 cembalo, 20 varhany, "
     "22 akordeon, 25 kytara, 41 housle, 43 violoncello, 57 trubka, 72 klarinet, 74 flétna, "
     "75 zobcová flétna), nyní ";
+inline constexpr char kSoundfontFilter[] = "Zvukové banky (*.sf2 *.sf3)";
 inline constexpr char kInstrumentRefused[] = "Nástroj musí být celé číslo od 1 do 128";
 
 // Playing the melody in the window: Space plays from the first element in view and stops, Esc
@@ -39,7 +40,8 @@ class SoundControl {
 
   // Instead of the computer's audio output (tests, benchmarks).
   void use_device(AudioSink& sink, AudioClock& clock);
-  // The soundfont; without one the standard places are searched on the first play.
+  // The soundfont (the command line's --soundfont, the tests); without one the standard places
+  // are searched on the first play.
   void set_soundfont(std::optional<std::string> file);
 
   void toggle();  // Space
@@ -53,6 +55,9 @@ class SoundControl {
   void tempo_command();
   void instrument_command();
   void set_program(int program);
+  // Ctrl+Shift+I: another soundfont, chosen in the open dialog; one that does not load is
+  // refused and the one in use stays.
+  void soundfont_command();
 
  private:
   void play();

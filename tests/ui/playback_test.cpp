@@ -240,6 +240,27 @@ TEST_F(PlaybackWindow, FailuresAreOneMessageAndTheWindowGoesOn) {
   EXPECT_TRUE(window_->sound().playing());
 }
 
+TEST_F(PlaybackWindow, AnotherSoundfontFromTheMenu) {
+  open(quarters(8));
+  testing::write_bytes(root_ / "junk.sf2", "RIFF, but no soundfont");
+  dialogs_.open_paths = {"", (root_ / "junk.sf2").string(), kSoundfont};
+  window_->sound().soundfont_command();  // cancelled
+  EXPECT_TRUE(dialogs_.messages.empty());
+  key(Qt::Key_Space);
+  ASSERT_TRUE(window_->sound().playing());
+  window_->sound().soundfont_command();  // refused: what plays goes on
+  EXPECT_EQ(dialogs_.messages,
+            std::vector<std::string>{"Zvukovou banku " + (root_ / "junk.sf2").string() +
+                                     " nelze načíst"});
+  EXPECT_TRUE(window_->sound().playing());
+  window_->sound().soundfont_command();  // taken, and playing again on it
+  EXPECT_TRUE(window_->sound().playing());
+  EXPECT_EQ(audio_.starts, 2);
+  ASSERT_EQ(dialogs_.requests.size(), 3u);
+  EXPECT_EQ(dialogs_.requests.front().filters.front(), kSoundfontFilter);
+  EXPECT_EQ(dialogs_.requests.back().folder, "/usr/share/sounds/sf2");
+}
+
 TEST_F(PlaybackWindow, TheDeviceIsAskedForSoundAtOnce) {
   open(quarters(8));
   audio_.pull_on_start = 512;
