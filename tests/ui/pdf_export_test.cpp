@@ -326,6 +326,24 @@ TEST_F(PdfTest, PrintingOnlyThePagesChosen) {
     EXPECT_NE(info.out.find("Pages:           " + std::to_string(c.printed) + "\n"),
               std::string::npos)
         << info.out;
+    // The first page printed is page `from`: a title only on page 1, a number from page 2 on.
+    ASSERT_EQ(run("pdftoppm", {"-r", "50", "-gray", "-f", "1", "-l", "1", q(file),
+                               q(root_ / ("range-" + std::to_string(c.from)))})
+                  .status,
+              0);
+    const QStringList shots = QDir(q(root_)).entryList(
+        {QString::fromStdString("range-" + std::to_string(c.from) + "-*.pgm")}, QDir::Files);
+    ASSERT_EQ(shots.size(), 1);
+    const QImage page(QDir(q(root_)).filePath(shots.front()));
+    const auto ink = [&](int top, int bottom) {
+      int n = 0;
+      for (int y = top; y < bottom; ++y)
+        for (int x = page.width() / 3; x < page.width() * 2 / 3; ++x)
+          n += qGray(page.pixel(x, y)) < 160;
+      return n;
+    };
+    const int margin = static_cast<int>(15 / 25.4 * 50);
+    EXPECT_EQ(ink(page.height() - margin, page.height()) > 0, c.from > 1);
   }
 }
 
