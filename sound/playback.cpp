@@ -22,6 +22,12 @@ void Playback::stop() {
 
 Playback::Now Playback::poll() {
   if (!performance_) return {};
+  if (std::optional<std::string> failure = clock_.failure()) {
+    stop();
+    Now now;
+    now.failure = std::move(failure);
+    return now;
+  }
   const std::int64_t heard = clock_.heard_frames();
   if (performance_->done() && heard >= performance_->position()) {
     stop();

@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "sound/notes.h"
 #include "sound/performance.h"
@@ -33,6 +34,8 @@ class AudioClock {
   virtual ~AudioClock() = default;
   // Frames played since the sink started.
   virtual std::int64_t heard_frames() const = 0;
+  // Why the device stopped playing, once it has (unplugged, the sound server gone).
+  virtual std::optional<std::string> failure() const { return std::nullopt; }
 };
 
 // One melody playing live: the performance feeding the sink, and which note sounds now.
@@ -52,9 +55,10 @@ class Playback {
   struct Now {
     bool playing = false;
     std::optional<std::uint32_t> element;  // the element whose note sounds
+    std::optional<std::string> failure;    // why it stopped, when the device failed
   };
-  // Asked by the window as time goes by. Once everything rendered has been heard it stops by
-  // itself and says so.
+  // Asked by the window as time goes by. Once everything rendered has been heard, or the
+  // device has failed, it stops by itself and says so.
   Now poll();
 
  private:

@@ -73,6 +73,14 @@ void QtAudioOutput::stop() {
   source_ = nullptr;
 }
 
+std::optional<std::string> QtAudioOutput::failure() const {
+  // An underrun only means the buffer ran dry for a moment.
+  if (!sink_ || sink_->error() == QAudio::NoError || sink_->error() == QAudio::UnderrunError) {
+    return std::nullopt;
+  }
+  return "Přehrávání se přerušilo: zvukové zařízení přestalo přehrávat";
+}
+
 std::int64_t QtAudioOutput::heard_frames() const {
   return sink_ ? sink_->processedUSecs() * kSampleRate / 1'000'000 : 0;
 }

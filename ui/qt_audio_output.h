@@ -22,6 +22,7 @@ class QtAudioOutput : public AudioSink, public AudioClock {
   void start(PullSource source) override;
   void stop() override;
   std::int64_t heard_frames() const override;
+  std::optional<std::string> failure() const override;
 
  private:
   void feed(QIODevice& io);

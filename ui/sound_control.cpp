@@ -102,6 +102,7 @@ void SoundControl::tick() {
     timer_.stop();
     shown_.reset();
     window_.set_sounding(std::nullopt);
+    if (now.failure) dialogs_.message(*now.failure);
     return;
   }
   if (now.element == shown_) return;

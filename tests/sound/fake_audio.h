@@ -1,6 +1,8 @@
 #pragma once
 // An audio device for the tests: the test pulls the frames and sets the time heard.
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "sound/playback.h"
@@ -20,6 +22,7 @@ class FakeAudio : public AudioSink, public AudioClock {
     ++stops;
   }
   std::int64_t heard_frames() const override { return heard; }
+  std::optional<std::string> failure() const override { return failed; }
 
   bool running() const { return static_cast<bool>(source_); }
   // Asks the source for `frames` as a device would; returns how many came.
@@ -38,6 +41,7 @@ class FakeAudio : public AudioSink, public AudioClock {
   }
 
   std::int64_t heard = 0;
+  std::optional<std::string> failed;  // the device's failure, once set
   std::int64_t pulled = 0;
   std::size_t pull_on_start = 0;  // frames the device asks for at once on start
   int starts = 0, stops = 0;

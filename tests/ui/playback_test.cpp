@@ -240,6 +240,23 @@ TEST_F(PlaybackWindow, FailuresAreOneMessageAndTheWindowGoesOn) {
   EXPECT_TRUE(window_->sound().playing());
 }
 
+TEST_F(PlaybackWindow, ADeviceThatFailsMidwayStopsWithOneMessage) {
+  open(quarters(8));
+  key(Qt::Key_Space);
+  hear(kQuarter + 1);
+  ASSERT_EQ(sounding(), 1u);
+  audio_.failed = "Zvukové zařízení zmizelo";
+  hear(2 * kQuarter + 1);
+  EXPECT_FALSE(window_->sound().playing());
+  EXPECT_FALSE(audio_.running());
+  EXPECT_EQ(sounding(), std::nullopt);
+  window_->sound().tick();  // nothing more to say
+  EXPECT_EQ(dialogs_.messages, std::vector<std::string>{"Zvukové zařízení zmizelo"});
+  audio_.failed.reset();
+  key(Qt::Key_Space);
+  EXPECT_TRUE(window_->sound().playing());
+}
+
 TEST_F(PlaybackWindow, AnotherSoundfontFromTheMenu) {
   open(quarters(8));
   testing::write_bytes(root_ / "junk.sf2", "RIFF, but no soundfont");
