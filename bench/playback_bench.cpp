@@ -44,25 +44,35 @@ double ms(Clock::time_point from, Clock::time_point to) {
 
 void press_space(ruvy::frmMain& window) { QTest::keyClick(&window, Qt::Key_Space); }
 
+// The window on the score, playing through `device`, active for the keyboard; null when it
+// could not be had (the reason is given to `state`).
+std::unique_ptr<ruvy::frmMain> open_window(benchmark::State& state, ruvy::Dialogs& dialogs,
+                                           const std::string& path, FirstPull& device) {
+  auto window = std::make_unique<ruvy::frmMain>(dialogs, ruvy::bench::app_dir());
+  if (!window->start_up(path)) {
+    state.SkipWithError("start-up failed");
+    return nullptr;
+  }
+  window->sound().use_device(device, device);
+  window->sound().set_soundfont(kSoundfont);
+  window->show();
+  window->activateWindow();
+  if (!QTest::qWaitForWindowActive(window.get())) {
+    state.SkipWithError("window not active");
+    return nullptr;
+  }
+  return window;
+}
+
 // Space in a window whose soundfont is already loaded (every press after the first), with the
 // view in the middle of the score; the floor starts the same melody on a bare synthesiser.
 void BM_PlaybackStart(benchmark::State& state) {
   const std::string path = ruvy::bench::big_score_file(state.range(0));
   ruvy::ScriptedDialogs dialogs;
-  ruvy::frmMain window(dialogs, ruvy::bench::app_dir());
-  if (!window.start_up(path)) {
-    state.SkipWithError("start-up failed");
-    return;
-  }
   FirstPull device;
-  window.sound().use_device(device, device);
-  window.sound().set_soundfont(kSoundfont);
-  window.show();
-  window.activateWindow();
-  if (!QTest::qWaitForWindowActive(&window)) {
-    state.SkipWithError("window not active");
-    return;
-  }
+  const auto opened = open_window(state, dialogs, path, device);
+  if (!opened) return;
+  ruvy::frmMain& window = *opened;
   window.scroll()->setValue(window.scroll()->maximum() / 2);
   press_space(window);  // loads the soundfont
   press_space(window);
@@ -99,20 +109,9 @@ void BM_PlaybackFirstStart(benchmark::State& state) {
   for (auto _ : state) {
     state.PauseTiming();
     ruvy::ScriptedDialogs dialogs;
-    auto window = std::make_unique<ruvy::frmMain>(dialogs, ruvy::bench::app_dir());
-    if (!window->start_up(path)) {
-      state.SkipWithError("start-up failed");
-      return;
-    }
     FirstPull device;
-    window->sound().use_device(device, device);
-    window->sound().set_soundfont(kSoundfont);
-    window->show();
-    window->activateWindow();
-    if (!QTest::qWaitForWindowActive(window.get())) {
-      state.SkipWithError("window not active");
-      return;
-    }
+    auto window = open_window(state, dialogs, path, device);
+    if (!window) return;
     state.ResumeTiming();
     const auto pressed = Clock::now();
     press_space(*window);
