@@ -7,6 +7,7 @@
 #include "render/painter.h"
 #include "render/pieces.h"
 #include "render/recording_canvas.h"
+#include "tests/melody.h"
 #include "tests/render/fixture.h"
 
 namespace ruvy {
@@ -15,15 +16,9 @@ namespace {
 using testing::texts;
 using Texts = std::vector<std::string>;
 
-Element note(float delka, std::int16_t vyska) { return Element{delka, 1, vyska}; }
-Element rest(float delka) { return Element{delka, 0, 0}; }
-
-Score score_of(std::int16_t takt, std::vector<Element> elements) {
-  Score score;
-  score.takt = takt;
-  score.elements = std::move(elements);
-  return score;
-}
+using testing::note;
+using testing::rest;
+using testing::score_of;
 
 Score quarters(int count, std::int16_t vyska = 4) {
   return score_of(4, std::vector<Element>(static_cast<std::size_t>(count), note(2, vyska)));

@@ -8,19 +8,14 @@
 #include "render/painter.h"
 #include "render/pieces.h"
 #include "render/recording_canvas.h"
+#include "tests/melody.h"
 
 namespace ruvy {
 namespace {
 
-Element note(float delka, std::int16_t vyska) { return Element{delka, 1, vyska}; }
-Element rest(float delka) { return Element{delka, 0, 0}; }
-
-Score score_of(std::int16_t takt, std::vector<Element> elements) {
-  Score score;
-  score.takt = takt;
-  score.elements = std::move(elements);
-  return score;
-}
+using testing::note;
+using testing::rest;
+using testing::score_of;
 
 // A melody of every kind of piece: sharps, dots, rests, ledger lines, notes over bar lines.
 Score mixed(int repeats, std::int16_t takt = 4) {

@@ -13,6 +13,7 @@
 #include <regex>
 
 #include "render/pieces.h"
+#include "tests/melody.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/export.h"
 #include "ui/print_pages.h"
@@ -22,8 +23,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-Element note(float delka, std::int16_t vyska) { return Element{delka, 1, vyska}; }
-Element rest(float delka) { return Element{delka, 0, 0}; }
+using testing::note;
+using testing::rest;
 
 // A melody of every kind of piece, `bars` bars of 4/4.
 Score melody(int bars) {
