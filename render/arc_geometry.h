@@ -4,7 +4,7 @@
 
 namespace ruvy {
 
-// Geometry the page backends share for the canvas's arcs (angles in radians, counter-clockwise
+// Geometry the backends share for the canvas's arcs (angles in radians, counter-clockwise
 // on screen, 0 pointing right, y downward).
 
 // The counter-clockwise sweep from `start` to `end`, in [0, 2 pi]; a full turn when the angles

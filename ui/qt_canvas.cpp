@@ -17,6 +17,7 @@
 #include <unordered_map>
 #include <utility>
 
+#include "render/arc_geometry.h"
 #include "render/bmp.h"
 #include "ui/glyph_twin.h"
 #include "ui/qt_canvas_items.h"
@@ -28,11 +29,6 @@ namespace {
 constexpr double kTwipsPerPx = 15;
 constexpr double kInitialWidth = 9255;
 constexpr int kHeightPx = 137;  // 2055 twips
-
-// Bitmaps go through the same strict decoder as the recording canvas: Qt's own reader paints
-// the missing rows of a truncated file black instead of failing. Other formats are Qt's.
-// A null image when the file cannot be read; one conversion here keeps painting fast.
-QImage load_image(const std::string& path) { return load_glyph_image(path); }
 
 }  // namespace
 
@@ -85,15 +81,6 @@ struct TwinSlot {
 int twips_to_px(double twips) { return static_cast<int>(std::floor(twips / kTwipsPerPx + 0.5)); }
 
 double twips_to_paint(double twips) { return twips / kTwipsPerPx + 0.5; }
-
-double arc_span(double start, double end) {
-  constexpr double kTurn = 2 * std::numbers::pi;
-  double span = std::fmod(end - start, kTurn);
-  if (span < 0) span += kTurn;
-  // Equal angles modulo a turn but not equal numbers: the caller asked for a full circle.
-  if (span == 0 && end != start) span = kTurn;
-  return span;
-}
 
 namespace {
 
@@ -351,7 +338,7 @@ void QtCanvas::reserve(std::size_t items) {
 
 int QtCanvas::picture_id(const std::string& path) {
   if (auto hit = impl_->pass_cache.find(path); hit != impl_->pass_cache.end()) return hit->second;
-  QImage image = load_image(path);
+  QImage image = load_glyph_image(path);
   if (image.isNull()) throw RenderError("Nelze načíst obrázek " + path);
   const int image_id = static_cast<int>(impl_->images.size());
   impl_->images.push_back(std::move(image));
@@ -412,7 +399,7 @@ void QtCanvas::arc(double x, double y, double radius, double start, double end) 
   s.b = twips_to_paint(y);
   s.c = std::abs(radius) / kTwipsPerPx;
   s.d = start;
-  s.e = arc_span(start, end);
+  s.e = arc_sweep(start, end);
   // The box of the arc itself: its ends and every quarter point of the circle it passes,
   // and a margin. Flat ties are short parts of huge circles.
   constexpr double kQuarter = std::numbers::pi / 2;

@@ -28,8 +28,5 @@ struct CanvasItem {
 int twips_to_px(double twips);
 // Twips to a paint coordinate (pixel centres at whole twips / 15).
 double twips_to_paint(double twips);
-// The counter-clockwise span from `start` to `end`, in [0, 2 pi]; a full turn when the angles
-// differ by a whole number of turns.
-double arc_span(double start, double end);
 
 }  // namespace ruvy
