@@ -29,6 +29,7 @@
 #include "score/messages.h"
 #include "score/reader.h"
 #include "score/save_file.h"
+#include "score/score_delta.h"
 #include "score/writer.h"
 #include "ui/dialogs.h"
 #include "ui/qt_dialogs.h"
@@ -78,62 +79,35 @@ QString signed_number(int k) { return k > 0 ? QStringLiteral("+%1").arg(k) : QSt
 
 }  // namespace
 
-// One step of the undo history: the score and the selection before and after.
+// One step of the undo history: what changed in the score, and the selection before and after.
 class frmMain::ScoreChange : public QUndoCommand {
  public:
-  // Keeps only the elements that differ (a single-note edit keeps one or two), so a long
-  // history of small edits of a long score stays small.
-  ScoreChange(frmMain& window, const QString& name, const Score& before, const Score& after,
+  ScoreChange(frmMain& window, const QString& name, ScoreDelta delta,
               std::optional<std::size_t> selected_before, std::optional<std::size_t> selected_after)
-      : QUndoCommand(name), window_(window) {
-    const auto& b = before.elements;
-    const auto& a = after.elements;
-    const std::size_t shorter = std::min(b.size(), a.size());
-    while (prefix_ < shorter && b[prefix_] == a[prefix_]) ++prefix_;
-    std::size_t suffix = 0;
-    while (suffix < shorter - prefix_ && b[b.size() - 1 - suffix] == a[a.size() - 1 - suffix])
-      ++suffix;
-    before_ = side(before, b.size() - suffix, selected_before);
-    after_ = side(after, a.size() - suffix, selected_after);
+      : QUndoCommand(name),
+        window_(window),
+        delta_(std::move(delta)),
+        selected_before_(selected_before),
+        selected_after_(selected_after) {}
+  void undo() override {
+    delta_.revert(window_.score_);
+    show(selected_before_);
   }
-  void undo() override { put(before_, after_.rest.elements.size()); }
-  void redo() override { put(after_, before_.rest.elements.size()); }
+  void redo() override {
+    delta_.apply(window_.score_);
+    show(selected_after_);
+  }
 
  private:
-  struct Side {
-    Score rest;  // the score with only the elements that differ
-    std::optional<std::size_t> selection;
-  };
-
-  Side side(const Score& score, std::size_t end, std::optional<std::size_t> selection) const {
-    Side out;
-    out.rest.takt = score.takt;
-    out.rest.min_vyska = score.min_vyska;
-    out.rest.max_vyska = score.max_vyska;
-    out.rest.elements.assign(score.elements.begin() + static_cast<std::ptrdiff_t>(prefix_),
-                             score.elements.begin() + static_cast<std::ptrdiff_t>(end));
-    out.selection = selection;
-    return out;
-  }
-
-  // Replaces the `replaced` elements of the other side by this side's.
-  void put(const Side& side, std::size_t replaced) {
-    Score& score = window_.score_;
-    const auto from = score.elements.begin() + static_cast<std::ptrdiff_t>(prefix_);
-    score.elements.erase(from, from + static_cast<std::ptrdiff_t>(replaced));
-    score.elements.insert(score.elements.begin() + static_cast<std::ptrdiff_t>(prefix_),
-                          side.rest.elements.begin(), side.rest.elements.end());
-    score.takt = side.rest.takt;
-    score.min_vyska = side.rest.min_vyska;
-    score.max_vyska = side.rest.max_vyska;
+  void show(std::optional<std::size_t> selection) {
     window_.redraw();
-    window_.select(side.selection);
+    window_.select(selection);
   }
 
   frmMain& window_;
-  std::size_t prefix_ = 0;
-  Side before_;
-  Side after_;
+  ScoreDelta delta_;
+  std::optional<std::size_t> selected_before_;
+  std::optional<std::size_t> selected_after_;
 };
 
 ScoreView::ScoreView(const QtCanvas& canvas, QWidget* parent) : QWidget(parent), canvas_(canvas) {
@@ -718,12 +692,13 @@ void frmMain::change_score(const QString& name, Score after) {
 }
 
 void frmMain::change_score(const QString& name, Score after, std::optional<std::size_t> selection) {
-  if (after == score_) {
+  ScoreDelta delta(score_, after);
+  if (delta.empty()) {
     redraw();
     select(selection);
     return;
   }
-  undo_->push(new ScoreChange(*this, name, score_, after, selected_, selection));
+  undo_->push(new ScoreChange(*this, name, std::move(delta), selected_, selection));
 }
 
 void frmMain::semitones_command() {

@@ -271,6 +271,10 @@ TEST_F(EditingTest, UndoAndRedoWalkExactlyThroughMixedEdits) {
     window_->transpozice_Click();  // every element
   });
   step([&] {
+    dialogs_.inputs = {"+3"};
+    window_->semitones_command();  // every note, each by its own number of codes
+  });
+  step([&] {
     dialogs_.inputs = {"3"};
     window_->transp_Click();  // no element
   });
@@ -278,7 +282,7 @@ TEST_F(EditingTest, UndoAndRedoWalkExactlyThroughMixedEdits) {
     click_on(1);
     key(QKeyCombination(Qt::Key_Period));  // in the middle
   });
-  ASSERT_EQ(window_->undo_stack().count(), 6);
+  ASSERT_EQ(window_->undo_stack().count(), 7);
   for (std::size_t i = seen.size() - 1; i > 0; --i) {
     key(Qt::CTRL | Qt::Key_Z);
     EXPECT_EQ(window_->score(), seen[i - 1]) << "undo to step " << i - 1;
