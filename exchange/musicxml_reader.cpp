@@ -19,21 +19,43 @@ namespace ruvy::exchange {
 namespace {
 
 // An exact time in eighths: MusicXML counts in divisions of a quarter that may change.
+// Arithmetic that would leave 64 bits gives an invalid time (denominator 0), which stays
+// invalid through further sums and is refused where it is used.
 struct Time {
   std::int64_t num = 0;
   std::int64_t den = 1;
 
+  static Time invalid() { return Time{0, 0}; }
+  bool valid() const { return den != 0; }
+
   static Time of(std::int64_t n, std::int64_t d) {
+    if (d == 0 || n == INT64_MIN || d == INT64_MIN) return invalid();
     if (d < 0) n = -n, d = -d;
     const std::int64_t g = std::gcd(n, d);
     return g > 1 ? Time{n / g, d / g} : Time{n, d};
   }
+  // n1 * m1 / (n2 * m2), or invalid past 64 bits.
+  static Time product(std::int64_t n1, std::int64_t m1, std::int64_t n2, std::int64_t m2) {
+    std::int64_t n = 0, d = 0;
+    if (__builtin_mul_overflow(n1, m1, &n) || __builtin_mul_overflow(n2, m2, &d)) return invalid();
+    return of(n, d);
+  }
   bool whole() const { return den == 1; }
   friend Time operator+(Time a, Time b) {
+    if (!a.valid() || !b.valid()) return invalid();
     const std::int64_t g = std::gcd(a.den, b.den);
-    return of(a.num * (b.den / g) + b.num * (a.den / g), a.den / g * b.den);
+    std::int64_t left = 0, right = 0, sum = 0, den = 0;
+    if (__builtin_mul_overflow(a.num, b.den / g, &left) ||
+        __builtin_mul_overflow(b.num, a.den / g, &right) ||
+        __builtin_add_overflow(left, right, &sum) ||
+        __builtin_mul_overflow(a.den / g, b.den, &den)) {
+      return invalid();
+    }
+    return of(sum, den);
   }
-  friend Time operator-(Time a, Time b) { return a + Time{-b.num, b.den}; }
+  friend Time operator-(Time a, Time b) {
+    return b.num == INT64_MIN ? invalid() : a + Time{-b.num, b.den};
+  }
   friend bool operator<(Time a, Time b) { return (a - b).num < 0; }
   friend bool operator==(const Time&, const Time&) = default;
 };
@@ -248,6 +270,7 @@ class Reader {
       const std::optional<Time> d = eighths(text);
       if (!d) return refuse(msg::kDuration);
       pos_ = parent == "backup" ? pos_ - *d : pos_ + *d;
+      if (!pos_.valid()) return refuse(msg::kDuration);
       if (longest_ < pos_) longest_ = pos_;
     } else if (parent == "attributes" && name == "divisions") {
       const std::optional<Time> d = decimal(text);
@@ -356,7 +379,9 @@ class Reader {
     const std::optional<Time> d = decimal(divisions_text);
     if (!d || d->num < 0) return std::nullopt;
     // eighths = duration * 2 / divisions
-    return Time::of(d->num * 2 * divisions_.den, d->den * divisions_.num);
+    const Time t = Time::product(d->num, 2 * divisions_.den, d->den, divisions_.num);
+    if (!t.valid()) return std::nullopt;
+    return t;
   }
 
   void end_note() {
@@ -368,6 +393,7 @@ class Reader {
       if (!n.grace && !n.chord) {
         const std::optional<Time> d = eighths(n.duration);
         if (d) pos_ = pos_ + *d;
+        if (!pos_.valid()) return refuse(msg::kDuration);
         if (longest_ < pos_) longest_ = pos_;
       }
       return;
@@ -381,6 +407,7 @@ class Reader {
     if (voice_end_ < pos_) add_rest(pos_ - voice_end_);
     if (failed()) return;
     pos_ = pos_ + *d;
+    if (!pos_.valid()) return refuse(msg::kDuration);
     voice_end_ = pos_;
     if (longest_ < pos_) longest_ = pos_;
 

@@ -296,6 +296,24 @@ INSTANTIATE_TEST_SUITE_P(
             refused("3", msg::kTuplet)},
         RefusalCase{"sixteenth", bars(attributes(4, "") + note("C4", 15) + note("D4", 1)),
                     refused("3", msg::kDuration)},
+        // Exactly 2^57 + 1 millionths of a quarter over divisions of a millionth: far too long,
+        // not the quarter that 64-bit arithmetic wrapping around would make of it.
+        RefusalCase{
+            "a duration past 64 bits",
+            bars("<attributes><divisions>0.000001</divisions></attributes><note>" + pitch("C4") +
+                 "<duration>144115188075.855873</duration><voice>1</voice></note>"),
+            refused("3", msg::kDuration)},
+        RefusalCase{"forwards whose sum is past 64 bits",
+                    bars("<attributes><divisions>999983</divisions></attributes>"
+                         "<forward><duration>1</duration></forward>"
+                         "<attributes><divisions>999979</divisions></attributes>"
+                         "<forward><duration>1</duration></forward>"
+                         "<attributes><divisions>999961</divisions></attributes>"
+                         "<forward><duration>1</duration></forward>"
+                         "<attributes><divisions>999959</divisions></attributes>"
+                         "<forward><duration>1</duration></forward>" +
+                         note("C4", 8)),
+                    refused("3", msg::kDuration)},
         RefusalCase{"below C4", bars(note("B3", 8)), refused("3", msg::kRange)},
         RefusalCase{"flat below C4", bars(note("Cb4", 8)), refused("3", msg::kRange)},
         RefusalCase{"above B5", bars(note("C6", 8)), refused("3", msg::kRange)},
