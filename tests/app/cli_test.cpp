@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/app_dir.h"
+#include "tests/files.h"
 
 namespace ruvy::cli {
 namespace {
@@ -244,12 +245,6 @@ class RunOutputs : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
   std::string at(const char* name) const { return (dir / name).string(); }
-  static std::string slurp(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
 
   int run(Options o, std::string& err, int* qt_starts = nullptr) {
     o.score = at("in.xml");
@@ -275,9 +270,9 @@ TEST_F(RunOutputs, WritesEveryOutputAndStartsQtOnceForThoseThatNeedIt) {
   int qt_starts = 0;
   EXPECT_EQ(run(o, err, &qt_starts), exit_status::kOk);
   EXPECT_EQ(err, "");
-  EXPECT_TRUE(slurp(at("s.xml")).starts_with("<skladba takt=\"4/4\">"));
-  EXPECT_EQ(slurp(at("a.aaa")), "takt 4");
-  EXPECT_EQ(slurp(at("c.qqq")), "takt 4");
+  EXPECT_TRUE(ruvy::testing::read_bytes(at("s.xml")).starts_with("<skladba takt=\"4/4\">"));
+  EXPECT_EQ(ruvy::testing::read_bytes(at("a.aaa")), "takt 4");
+  EXPECT_EQ(ruvy::testing::read_bytes(at("c.qqq")), "takt 4");
   EXPECT_EQ(qt_starts, 1);
 }
 
@@ -303,7 +298,7 @@ TEST_F(RunOutputs, AFailingExporterKeepsTheOldFileAndSaysWhy) {
   std::string err;
   EXPECT_EQ(run(o, err), exit_status::kFailed);
   EXPECT_EQ(err, "Nelze vykreslit\n");
-  EXPECT_EQ(slurp(at("x.bad")), "old");
+  EXPECT_EQ(ruvy::testing::read_bytes(at("x.bad")), "old");
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
                           std::filesystem::directory_iterator{}),
             2)

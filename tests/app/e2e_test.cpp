@@ -23,8 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 
 using ruvy::test::Outcome;
-using ruvy::test::slurp;
-using ruvy::test::spit;
+using ruvy::test::read_bytes;
+using ruvy::test::write_bytes;
 
 Outcome run(const std::vector<std::string>& args, const fs::path& dir, bool no_display = false) {
   return ruvy::test::run_program(RUVY_BIN, args, dir,
@@ -53,8 +53,8 @@ class CommandLine : public ::testing::Test {
     fs::create_directories(dir);
     score = dir / "skladba.xml";
     out = dir / "vysledek.xml";
-    spit(score, kScore);
-    spit(out, "old");
+    write_bytes(score, kScore);
+    write_bytes(out, "old");
   }
   void TearDown() override { fs::remove_all(dir); }
 
@@ -69,14 +69,14 @@ TEST_F(CommandLine, SavesTheWrittenForm) {
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, "");
-  EXPECT_EQ(slurp(out), kScore);
+  EXPECT_EQ(read_bytes(out), kScore);
 }
 
 TEST_F(CommandLine, TransposesThenChangesTheBarLength) {
   const Outcome r = save({"--transpose", "+1", "--bar-length=3"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(slurp(out),
+  EXPECT_EQ(read_bytes(out),
             "<skladba takt=\"3/4\">\r\n"
             "  <nota delka=\"1\" vyska=\"Eis\"/>\r\n"
             "  <pomlka delka=\"0.5\"/>\r\n"
@@ -89,7 +89,7 @@ TEST_F(CommandLine, TransposesBySemitonesKeepingTheMelody) {
   Outcome r = save({"--transpose-semitones", "+1"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(slurp(out),
+  EXPECT_EQ(read_bytes(out),
             "<skladba takt=\"4/4\">\r\n"
             "  <nota delka=\"1\" vyska=\"F\"/>\r\n"
             "  <pomlka delka=\"0.5\"/>\r\n"
@@ -98,18 +98,19 @@ TEST_F(CommandLine, TransposesBySemitonesKeepingTheMelody) {
   // After the steps, before the bar length: E +2 steps = F, then -1 semitone = E.
   r = save({"--transpose-semitones=-1", "--transpose", "2", "--bar-length", "3"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(slurp(out).starts_with("<skladba takt=\"3/4\">\r\n  <nota delka=\"1\" vyska=\"E\"/>"))
-      << slurp(out);
+  EXPECT_TRUE(
+      read_bytes(out).starts_with("<skladba takt=\"3/4\">\r\n  <nota delka=\"1\" vyska=\"E\"/>"))
+      << read_bytes(out);
   // e is 16 semitones above C, h is 23; E is 4.
-  spit(out, "old");
+  write_bytes(out, "old");
   r = save({"--transpose-semitones", "8"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(" h"), std::string::npos) << r.err;
-  EXPECT_EQ(slurp(out), "old");
+  EXPECT_EQ(read_bytes(out), "old");
   r = save({"--transpose-semitones", "-5"});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find(" C"), std::string::npos) << r.err;
-  EXPECT_EQ(slurp(out), "old");
+  EXPECT_EQ(read_bytes(out), "old");
   // Without an output it is a usage error, as the other edits.
   EXPECT_EQ(run({"--transpose-semitones", "1", score.string()}, dir, true).status, 2);
 }
@@ -132,7 +133,7 @@ TEST_F(CommandLine, RefusalsWriteNothing) {
     const Outcome r = save(c.options);
     EXPECT_EQ(r.status, 1) << c.options.front() << " " << c.options[1];
     EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(slurp(out), "old");
+    EXPECT_EQ(read_bytes(out), "old");
   }
 }
 
@@ -140,32 +141,33 @@ TEST_F(CommandLine, BarLengthWarningGoesOn) {
   const Outcome r = save({"--bar-length", "7"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "Zadaný počet neodpovídá zadání, přesto se pokusím o transkripci\n");
-  EXPECT_TRUE(slurp(out).starts_with("<skladba takt=\"7/4\">\r\n  <nota"));
+  EXPECT_TRUE(read_bytes(out).starts_with("<skladba takt=\"7/4\">\r\n  <nota"));
 }
 
 TEST_F(CommandLine, EmptyValueChangesNothing) {
   const Outcome r = save({"--transpose", "", "--bar-length="});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(slurp(out), kScore);
+  EXPECT_EQ(read_bytes(out), kScore);
 }
 
 TEST_F(CommandLine, SavesOverTheScoreItself) {
   out = score;
   const Outcome r = save({"--transpose", "2"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_NE(slurp(score).find("vyska=\"F\""), std::string::npos);
+  EXPECT_NE(read_bytes(score).find("vyska=\"F\""), std::string::npos);
   EXPECT_EQ(std::distance(fs::directory_iterator(dir), fs::directory_iterator{}), 4)
       << "only skladba.xml, vysledek.xml, stdout, stderr";
 }
 
 TEST_F(CommandLine, SkippedElementsAreReportedAndSavedAsZeroRests) {
-  spit(score,
-       "<skladba takt=\"3/4\"><!-- úvod --><akord/><nota delka=\"1\" vyska=\"c\"/></skladba>");
+  write_bytes(
+      score,
+      "<skladba takt=\"3/4\"><!-- úvod --><akord/><nota delka=\"1\" vyska=\"c\"/></skladba>");
   const Outcome r = save({});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "Přeskakuji neplatný element \nPřeskakuji neplatný element akord\n");
-  EXPECT_EQ(slurp(out),
+  EXPECT_EQ(read_bytes(out),
             "<skladba takt=\"3/4\">\r\n  <pomlka delka=\"0\"/>\r\n  <pomlka delka=\"0\"/>\r\n"
             "  <nota delka=\"1\" vyska=\"c\"/>\r\n</skladba>");
 }
@@ -184,11 +186,11 @@ TEST_F(CommandLine, UnreadableScoresEndWithTheirMessage) {
   };
   for (const auto& c : cases) {
     fs::remove(score);
-    if (c.content) spit(score, c.content);
+    if (c.content) write_bytes(score, c.content);
     const Outcome r = save({"--transpose", "1"});
     EXPECT_EQ(r.status, 1) << (c.content ? c.content : "(missing)");
     EXPECT_EQ(r.err, c.err);
-    EXPECT_EQ(slurp(out), "old");
+    EXPECT_EQ(read_bytes(out), "old");
   }
 }
 
@@ -210,7 +212,7 @@ TEST_F(CommandLine, SavesOntoSpecialFilesAsARedirectionWould) {
   r = ruvy::test::run_program(RUVY_BIN, {"--transpose", "1", "--save", out.string(), "-"}, dir,
                               ruvy::test::Screen::keep, score);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_NE(slurp(out).find("vyska=\"Eis\""), std::string::npos);
+  EXPECT_NE(read_bytes(out).find("vyska=\"Eis\""), std::string::npos);
   // A folder is refused and kept.
   fs::create_directories(dir / "slozka");
   r = run({"--save", (dir / "slozka").string(), score.string()}, dir);
@@ -230,14 +232,14 @@ TEST_F(CommandLine, KilledWhileSavingLeavesNoLitter) {
   std::string big = "<skladba takt=\"4/4\">\r\n";
   for (int i = 0; i < 150'000; ++i) big += "  <nota delka=\"1\" vyska=\"E\"/>\r\n";
   big += "</skladba>";
-  spit(score, big);
+  write_bytes(score, big);
   const std::string saved = [&] {
     EXPECT_EQ(save({"--transpose", "2"}).status, 0);
-    return slurp(out);
+    return read_bytes(out);
   }();
   int old_seen = 0, new_seen = 0;
   for (int trial = 0; trial < 12; ++trial) {
-    spit(out, "old");
+    write_bytes(out, "old");
     const pid_t pid = fork();
     ASSERT_NE(pid, -1);
     if (pid == 0) {
@@ -249,7 +251,7 @@ TEST_F(CommandLine, KilledWhileSavingLeavesNoLitter) {
     kill(pid, SIGKILL);
     int status = 0;
     waitpid(pid, &status, 0);
-    const std::string now = slurp(out);
+    const std::string now = read_bytes(out);
     EXPECT_TRUE(now == "old" || now == saved) << "trial " << trial << ": " << now.size();
     (now == "old" ? old_seen : new_seen)++;
     std::vector<std::string> names;
@@ -287,7 +289,7 @@ TEST_F(CommandLine, UsageErrors) {
     EXPECT_NE(r.err.find("Použití: ruvy-bin"), std::string::npos);
     EXPECT_EQ(r.out, "");
   }
-  EXPECT_EQ(slurp(out), "old");
+  EXPECT_EQ(read_bytes(out), "old");
   EXPECT_TRUE(run({"--bogus"}, dir).err.starts_with("ruvy-bin: neznámá volba: --bogus\n"));
 }
 
@@ -322,7 +324,7 @@ TEST_F(CommandLine, ExamplesSaveUnchanged) {
     score = entry.path();
     const Outcome r = save({});
     EXPECT_EQ(r.status, 0) << score;
-    EXPECT_EQ(slurp(out), slurp(score)) << score;
+    EXPECT_EQ(read_bytes(out), read_bytes(score)) << score;
   }
 }
 

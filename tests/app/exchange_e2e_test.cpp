@@ -12,8 +12,8 @@ namespace {
 namespace fs = std::filesystem;
 
 using ruvy::test::Outcome;
-using ruvy::test::slurp;
-using ruvy::test::spit;
+using ruvy::test::read_bytes;
+using ruvy::test::write_bytes;
 
 const std::string kScore =
     "<skladba takt=\"3/4\">\r\n"
@@ -54,24 +54,24 @@ class Exchange : public ::testing::Test {
 };
 
 TEST_F(Exchange, ExportsMusicXmlAndLilyPondTitledByTheFileName) {
-  spit(dir / "valčík.xml", kScore);
+  write_bytes(dir / "valčík.xml", kScore);
   const Outcome r =
       run({"--export", (dir / "a.musicxml").string(), "--export", (dir / "a.LY").string(),
            "--export", (dir / "a.mxl").string(), (dir / "valčík.xml").string()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  const std::string xml = slurp(dir / "a.musicxml");
+  const std::string xml = read_bytes(dir / "a.musicxml");
   EXPECT_NE(xml.find("<score-partwise version=\"4.0\">"), std::string::npos);
   EXPECT_NE(xml.find("<work-title>valčík</work-title>"), std::string::npos);
-  const std::string ly = slurp(dir / "a.LY");
+  const std::string ly = read_bytes(dir / "a.LY");
   EXPECT_NE(ly.find("title = \"valčík\""), std::string::npos);
   EXPECT_NE(ly.find("e'2.~ |\n    e'4 r8 fis''4."), std::string::npos) << ly;
   // The compressed form opens as the score it was made from.
-  const std::string mxl = slurp(dir / "a.mxl");
+  const std::string mxl = read_bytes(dir / "a.mxl");
   EXPECT_EQ(mxl.substr(0, 4), "PK\x03\x04");
   const Outcome back = run({"--save", (dir / "back.xml").string(), (dir / "a.mxl").string()});
   ASSERT_EQ(back.status, 0) << back.err;
-  EXPECT_EQ(slurp(dir / "back.xml"),
+  EXPECT_EQ(read_bytes(dir / "back.xml"),
             "<skladba takt=\"3/4\">\r\n"
             "  <nota delka=\"4\" vyska=\"E\"/>\r\n"
             "  <pomlka delka=\"0.5\"/>\r\n"
@@ -80,18 +80,18 @@ TEST_F(Exchange, ExportsMusicXmlAndLilyPondTitledByTheFileName) {
 }
 
 TEST_F(Exchange, ExportToStandardOutputByFormatName) {
-  spit(dir / "s.xml", kScore);
+  write_bytes(dir / "s.xml", kScore);
   const Outcome r = run({"--export", "-", "--format", "ly", (dir / "s.xml").string()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out.rfind("\\version \"2.24.0\"", 0), 0u);
 }
 
 TEST_F(Exchange, MusicXmlIsReadAndSavedAsAScore) {
-  spit(dir / "in.musicxml", musicxml("<note><rest/><duration>4</duration></note>"));
+  write_bytes(dir / "in.musicxml", musicxml("<note><rest/><duration>4</duration></note>"));
   const Outcome r = run({"--save", (dir / "out.xml").string(), (dir / "in.musicxml").string()});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "Vynechávám, co partitura nepojme: text písně\n");
-  EXPECT_EQ(slurp(dir / "out.xml"),
+  EXPECT_EQ(read_bytes(dir / "out.xml"),
             "<skladba takt=\"3/4\">\r\n"
             "  <nota delka=\"4\" vyska=\"E\"/>\r\n"
             "  <pomlka delka=\"2\"/>\r\n"
@@ -99,15 +99,16 @@ TEST_F(Exchange, MusicXmlIsReadAndSavedAsAScore) {
 }
 
 TEST_F(Exchange, RefusedMusicXmlWritesNothing) {
-  spit(dir / "in.musicxml",
-       musicxml(
-           "<note><pitch><step>G</step><octave>3</octave></pitch><duration>4</duration></note>"));
-  spit(dir / "out.xml", "old");
+  write_bytes(
+      dir / "in.musicxml",
+      musicxml(
+          "<note><pitch><step>G</step><octave>3</octave></pitch><duration>4</duration></note>"));
+  write_bytes(dir / "out.xml", "old");
   const Outcome r = run({"--save", (dir / "out.xml").string(), (dir / "in.musicxml").string()});
   EXPECT_EQ(r.status, 1);
   // A refusal is the only message: what would have been left out no longer matters.
   EXPECT_EQ(r.err, "Nelze načíst takt 2: tón mimo rozsah C až h (C4 až B5)\n");
-  EXPECT_EQ(slurp(dir / "out.xml"), "old");
+  EXPECT_EQ(read_bytes(dir / "out.xml"), "old");
 }
 
 }  // namespace

@@ -22,8 +22,8 @@ namespace {
 namespace fs = std::filesystem;
 
 using ruvy::test::Outcome;
-using ruvy::test::slurp;
-using ruvy::test::spit;
+using ruvy::test::read_bytes;
+using ruvy::test::write_bytes;
 
 Outcome run(const std::string& program, const std::vector<std::string>& args, const fs::path& dir) {
   return ruvy::test::run_program(program, args, dir, ruvy::test::Screen::none);
@@ -31,7 +31,7 @@ Outcome run(const std::string& program, const std::vector<std::string>& args, co
 
 // The children of an example's root, repeated until there are at least `elements` of them.
 std::string long_score(int elements) {
-  const std::string example = slurp(RUVY_SOURCE_DIR "/examples/pec-nam-spadla.xml");
+  const std::string example = read_bytes(RUVY_SOURCE_DIR "/examples/pec-nam-spadla.xml");
   const auto body_start = example.find('>') + 1;
   const auto body_end = example.rfind("</skladba>");
   const std::string body = example.substr(body_start, body_end - body_start);
@@ -82,8 +82,8 @@ TEST_F(Export, SvgAfterTheEditsAndTheSave) {
   const Outcome r = ruvy({"--transpose", "-2", "--bar-length", "3", "--save", saved.string(),
                           "--export", out.string(), example});
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_TRUE(slurp(saved).starts_with("<skladba takt=\"3/4\">"));
-  const std::string svg = slurp(out);
+  EXPECT_TRUE(read_bytes(saved).starts_with("<skladba takt=\"3/4\">"));
+  const std::string svg = read_bytes(out);
   EXPECT_NE(svg.find("<svg "), std::string::npos);
   EXPECT_NE(svg.find("height=\"137\""), std::string::npos);
   EXPECT_TRUE(svg.ends_with("</svg>\n"));
@@ -134,18 +134,18 @@ TEST_F(Export, SeveralFormatsInOneRunAndStandardInputAndOutput) {
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   EXPECT_FALSE(QImage(QString::fromStdString(png.string()), "png").isNull());
-  EXPECT_TRUE(slurp(svg).ends_with("</svg>\n"));
-  EXPECT_EQ(slurp(saved), slurp(example));
+  EXPECT_TRUE(read_bytes(svg).ends_with("</svg>\n"));
+  EXPECT_EQ(read_bytes(saved), read_bytes(example));
 
   // The score from standard input, the picture to standard output.
   r = ruvy::test::run_program(RUVY_BIN, {"--export", "-", "--format", "png", "-"}, dir,
                               ruvy::test::Screen::none, example);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, slurp(png));
+  EXPECT_EQ(r.out, read_bytes(png));
   r = ruvy::test::run_program(RUVY_BIN, {"--save", "-", "-"}, dir, ruvy::test::Screen::none,
                               example);
   ASSERT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(r.out, slurp(example));
+  EXPECT_EQ(r.out, read_bytes(example));
 }
 
 // What poppler's pdfinfo says about a file.
@@ -157,7 +157,7 @@ std::string pdfinfo(const fs::path& pdf, const fs::path& dir) {
 
 TEST_F(Export, PdfPagesOnA4OrLetterAtAnyStaffSize) {
   const fs::path score = dir / "Dlouhá píseň.xml";
-  spit(score, long_score(400));
+  write_bytes(score, long_score(400));
   struct Case {
     std::vector<std::string> options;
     const char* size;
@@ -203,13 +203,13 @@ TEST_F(Export, PdfOptionsAreCheckedBeforeAnythingIsWritten) {
 
 TEST_F(Export, NothingIsWrittenWhenOneOutputCannotBe) {
   const fs::path saved = dir / "c.xml", png = dir / "a.png";
-  spit(saved, "old");
+  write_bytes(saved, "old");
   const fs::path nowhere = dir / "nodir" / "x.png";
   const Outcome r = ruvy(
       {"--save", saved.string(), "--export", png.string(), "--export", nowhere.string(), example});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(r.err, "Nelze uložit soubor " + nowhere.string() + "\n");
-  EXPECT_EQ(slurp(saved), "old");
+  EXPECT_EQ(read_bytes(saved), "old");
   EXPECT_FALSE(fs::exists(png));
 }
 
@@ -217,10 +217,10 @@ TEST_F(Export, ReplacesImagesWithNamesUpToTheLimit) {
   for (std::size_t length = 249; length <= 255; ++length) {
     for (const char* ext : {".png", ".svg"}) {
       const fs::path out = dir / (std::string(length - 4, 'o') + ext);
-      spit(out, "old");
+      write_bytes(out, "old");
       const Outcome r = ruvy({"--export", out.string(), example});
       EXPECT_EQ(r.status, 0) << length << ext << r.err;
-      EXPECT_NE(slurp(out), "old") << length << ext;
+      EXPECT_NE(read_bytes(out), "old") << length << ext;
       fs::remove(out);
     }
   }
@@ -236,7 +236,7 @@ TEST_F(Export, AWriteErrorFailsTheExportAndKeepsTheOldImage) {
     // The limit holds for standard error too (a file here): room for the message.
     for (const rlim_t limit : {rlim_t{200}, size / 2, size - 1}) {
       const fs::path target = dir / ("stary" + out.extension().string());
-      spit(target, "old");
+      write_bytes(target, "old");
       const Outcome r = ruvy::test::run_program(RUVY_BIN, {"--export", target.string(), example},
                                                 dir, ruvy::test::Screen::none, {}, [limit] {
                                                   const rlimit l{limit, limit};
@@ -244,7 +244,7 @@ TEST_F(Export, AWriteErrorFailsTheExportAndKeepsTheOldImage) {
                                                 });
       EXPECT_EQ(r.status, 1) << out << " " << limit;
       EXPECT_EQ(r.err, "Nelze uložit soubor " + target.string() + "\n") << limit;
-      EXPECT_EQ(slurp(target), "old") << limit;
+      EXPECT_EQ(read_bytes(target), "old") << limit;
     }
   }
 }
@@ -262,7 +262,7 @@ TEST_F(Export, QtSaysNothingOnStandardError) {
 
 TEST_F(Export, TenThousandElementsExport) {
   const fs::path score = dir / "dlouha.xml", out = dir / "dlouha.png";
-  spit(score, long_score(10'000));
+  write_bytes(score, long_score(10'000));
   const auto start = std::chrono::steady_clock::now();
   const Outcome r = ruvy({"--export", out.string(), score.string()});
   const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
@@ -279,23 +279,23 @@ TEST_F(Export, TenThousandElementsExport) {
 TEST_F(Export, TooWideForPngEndsWithAMessageAndNoFile) {
   // About 40 px per element: 40,000 elements pass a million pixels.
   const fs::path score = dir / "obri.xml", out = dir / "obri.png";
-  spit(score, long_score(40'000));
-  spit(out, "old");
+  write_bytes(score, long_score(40'000));
+  write_bytes(out, "old");
   Outcome r = ruvy({"--export", out.string(), score.string()});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("Nelze uložit soubor " + out.string() + ": obrázek by byl široký "),
             std::string::npos)
       << r.err;
-  EXPECT_EQ(slurp(out), "old");
+  EXPECT_EQ(read_bytes(out), "old");
   // Magnified, a picture is refused sooner: it may hold no more pixels than the widest at 1:1.
-  spit(score, long_score(4'000));
+  write_bytes(score, long_score(4'000));
   r = ruvy({"--scale", "4", "--export", out.string(), score.string()});
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("PNG se zvětšením 4 nejvýše 250000"), std::string::npos) << r.err;
-  EXPECT_EQ(slurp(out), "old");
+  EXPECT_EQ(read_bytes(out), "old");
   r = ruvy({"--export", out.string(), score.string()});
   EXPECT_EQ(r.status, 0) << r.err;
-  spit(score, long_score(40'000));
+  write_bytes(score, long_score(40'000));
   // SVG holds it.
   r = ruvy({"--export", (dir / "obri.svg").string(), score.string()});
   EXPECT_EQ(r.status, 0) << r.err;
@@ -359,7 +359,7 @@ TEST_F(Export, TooWideForPngIsRefusedBeforeAnythingIsDrawn) {
   for (const auto& entry : fs::directory_iterator(fs::path(RUVY_BIN).parent_path()))
     if (entry.is_regular_file()) fs::copy_file(entry.path(), app / entry.path().filename());
   const fs::path score = dir / "obri.xml", out = dir / "obri.png";
-  spit(score, long_score(40'000));
+  write_bytes(score, long_score(40'000));
   Outcome r = run((app / fs::path(RUVY_BIN).filename()).string(),
                   {"--export", out.string(), score.string()}, dir);
   EXPECT_EQ(r.status, 1);
@@ -379,7 +379,7 @@ TEST_F(Export, WithoutItsModulesTheProgramStillSavesAndNamesWhatIsMissing) {
   const fs::path saved = dir / "pec.xml", out = dir / "pec.png";
   Outcome r = run(lonely.string(), {"--save", saved.string(), example}, dir);
   EXPECT_EQ(r.status, 0) << r.err;
-  EXPECT_EQ(slurp(saved), slurp(example));
+  EXPECT_EQ(read_bytes(saved), read_bytes(example));
   r = run(lonely.string(), {"--export", out.string(), example}, dir);
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("Nelze načíst část programu " + (dir / "ruvy-paint.so").string()),

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/files.h"
+
 namespace ruvy::test {
 
 namespace fs = std::filesystem;
@@ -23,16 +25,8 @@ struct Outcome {
   std::string err;
 };
 
-inline std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-inline void spit(const fs::path& path, const std::string& text) {
-  std::ofstream(path, std::ios::binary) << text;
-}
+using ruvy::testing::read_bytes;
+using ruvy::testing::write_bytes;
 
 enum class Screen { keep, none };
 
@@ -65,8 +59,8 @@ inline Outcome run_program(const std::string& program, const std::vector<std::st
   waitpid(pid, &wstatus, 0);
   Outcome r;
   r.status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  r.out = slurp(out);
-  r.err = slurp(err);
+  r.out = read_bytes(out);
+  r.err = read_bytes(err);
   return r;
 }
 

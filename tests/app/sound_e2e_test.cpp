@@ -15,8 +15,8 @@ namespace {
 namespace fs = std::filesystem;
 
 using ruvy::test::Outcome;
-using ruvy::test::slurp;
-using ruvy::test::spit;
+using ruvy::test::read_bytes;
+using ruvy::test::write_bytes;
 
 constexpr const char* kSoundfont = "/usr/share/sounds/sf2/TimGM6mb.sf2";  // timgm6mb-soundfont
 constexpr const char* kPython = "/usr/bin/python3";  // Debian's, where python3-mido is
@@ -35,7 +35,7 @@ class SoundCli : public ::testing::Test {
     fs::remove_all(dir);
     fs::create_directories(dir);
     score = dir / "melody.xml";
-    spit(score, kScore);
+    write_bytes(score, kScore);
   }
   void TearDown() override { fs::remove_all(dir); }
 
@@ -61,14 +61,14 @@ TEST_F(SoundCli, MidiAndWavInOneRun) {
                                 " " RUVY_SOURCE_DIR "/tests/sound/read_midi.py " + mid.string() +
                                 " > " + facts_file;
     ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(slurp(facts_file),
+    EXPECT_EQ(read_bytes(facts_file),
               "type 0\ntracks 1\nticks_per_beat 480\nseconds 4.000000\ntempo 500000\n"
               "time_signature 3/4\nprogram 40 channel 0\nend 3840\n"
               "note 0 480 76 100\nnote 480 960 81 80\nnote 1920 1920 80 80\n");
   }
 
   // 4 s of melody and a release, 44.1 kHz 16-bit stereo.
-  const std::string w = slurp(wav);
+  const std::string w = read_bytes(wav);
   ASSERT_GT(w.size(), 44u);
   EXPECT_EQ(w.substr(0, 4), "RIFF");
   EXPECT_EQ(w.substr(8, 8), "WAVEfmt ");
@@ -94,7 +94,7 @@ TEST_F(SoundCli, NoSoundfontWritesNothing) {
   EXPECT_FALSE(fs::exists(mid));
   EXPECT_FALSE(fs::exists(wav));
 
-  spit(dir / "junk.sf2", "RIFF but not a soundfont");
+  write_bytes(dir / "junk.sf2", "RIFF but not a soundfont");
   const Outcome junk = run({"--soundfont", (dir / "junk.sf2").string(), "--export", wav.string()});
   EXPECT_EQ(junk.status, 1);
   EXPECT_NE(junk.err.find("nelze načíst"), std::string::npos) << junk.err;

@@ -104,7 +104,7 @@ std::vector<std::string> expected_events(const Score& score, BarRests bar_rests 
 // The event listener's lines, without the trailing columns that name places in the source.
 std::vector<std::string> heard_events(const fs::path& notes_file) {
   std::vector<std::string> out;
-  std::istringstream in(test::slurp(notes_file));
+  std::istringstream in(test::read_bytes(notes_file));
   for (std::string line; std::getline(in, line);) {
     std::vector<std::string> f;
     std::istringstream fields(line);
@@ -138,9 +138,9 @@ class OutsideReader : public ::testing::Test {
     for (const auto& f : ly_files) files += " '" + f + "'";
     const std::string log = (dir_.path() / "lilypond.log").string();
     ASSERT_EQ(run_in(dir_.path(), "lilypond -dinclude-settings=event-listener.ly" + files, log), 0)
-        << test::slurp(log);
+        << test::read_bytes(log);
     // LilyPond reports its progress; only warnings and errors count.
-    EXPECT_FALSE(mentions_problem(test::slurp(log))) << test::slurp(log);
+    EXPECT_FALSE(mentions_problem(test::read_bytes(log))) << test::read_bytes(log);
     for (const auto& f : ly_files) {
       EXPECT_TRUE(fs::exists(dir_.path() / (fs::path(f).stem().string() + ".pdf"))) << f;
     }
@@ -154,7 +154,7 @@ TEST_F(OutsideReader, LilyPondEngravesOurLilyPondIntoTheSameNotes) {
   std::vector<std::string> files;
   for (const auto& s : all) {
     files.push_back(s.name + ".ly");
-    test::spit(dir_.path() / files.back(), to_lilypond(s.score, s.name));
+    test::write_bytes(dir_.path() / files.back(), to_lilypond(s.score, s.name));
   }
   engrave(files);
   for (const auto& s : all) {
@@ -168,21 +168,21 @@ TEST_F(OutsideReader, Musicxml2lyReadsOurMusicXmlIntoTheSameNotes) {
   const auto all = scores();
   std::vector<std::string> files;
   for (const auto& s : all) {
-    test::spit(dir_.path() / (s.name + ".musicxml"), to_musicxml(s.score, s.name));
+    test::write_bytes(dir_.path() / (s.name + ".musicxml"), to_musicxml(s.score, s.name));
     const std::string log = (dir_.path() / (s.name + ".musicxml2ly.log")).string();
     ASSERT_EQ(
         run_in(dir_.path(), "musicxml2ly -o '" + s.name + "-mx.ly' '" + s.name + ".musicxml'", log),
         0)
-        << test::slurp(log);
-    EXPECT_FALSE(mentions_problem(test::slurp(log))) << test::slurp(log);
+        << test::read_bytes(log);
+    EXPECT_FALSE(mentions_problem(test::read_bytes(log))) << test::read_bytes(log);
     files.push_back(s.name + "-mx.ly");
   }
   // The compressed form of one of them, through the same reader.
   const Named& packed = all.back();
-  test::spit(dir_.path() / "packed.mxl", to_mxl(packed.score, packed.name));
+  test::write_bytes(dir_.path() / "packed.mxl", to_mxl(packed.score, packed.name));
   const std::string log = (dir_.path() / "mxl.musicxml2ly.log").string();
   ASSERT_EQ(run_in(dir_.path(), "musicxml2ly -o packed-mx.ly packed.mxl", log), 0)
-      << test::slurp(log);
+      << test::read_bytes(log);
   files.push_back("packed-mx.ly");
   engrave(files);
   for (const auto& s : all) {

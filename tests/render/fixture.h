@@ -3,7 +3,6 @@
 // Test helpers: tiny BMP files and a throw-away application folder holding all glyph images.
 
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <stdexcept>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "render/recording_canvas.h"
+#include "tests/files.h"
 
 namespace ruvy::testing {
 
@@ -69,9 +69,6 @@ inline void write_file(const std::filesystem::path& path, const std::vector<std:
 class AppDir {
  public:
   AppDir() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "ruvy-render-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    root_ = pattern;
     for (const char* name : {"klic.bmp", "takty/3.bmp", "takty/4.bmp", "takty/5.bmp",
                              "pomlky/1.bmp", "pomlky/2.bmp", "pomlky/4.bmp", "pomlky/8.bmp"}) {
       put(name);
@@ -82,22 +79,15 @@ class AppDir {
       }
     }
   }
-  AppDir(const AppDir&) = delete;
-  AppDir& operator=(const AppDir&) = delete;
-  ~AppDir() {
-    std::error_code ignored;
-    std::filesystem::remove_all(root_, ignored);
-  }
-
-  std::string path() const { return root_.string(); }
-  std::string file(const std::string& rel) const { return (root_ / rel).string(); }
+  std::string path() const { return dir_.path().string(); }
+  std::string file(const std::string& rel) const { return (dir_.path() / rel).string(); }
   void put(const std::string& rel, int width = 2, int height = 3) const {
-    write_file(root_ / rel, white_bmp(width, height));
+    write_file(dir_.path() / rel, white_bmp(width, height));
   }
-  void remove(const std::string& rel) const { std::filesystem::remove(root_ / rel); }
+  void remove(const std::string& rel) const { std::filesystem::remove(dir_.path() / rel); }
 
  private:
-  std::filesystem::path root_;
+  ScratchDir dir_;
 };
 
 // The calls as text, image paths relative to `root`.

@@ -19,18 +19,14 @@
 
 #include "score/messages.h"
 #include "score/save_file_detail.h"
+#include "tests/files.h"
 
 namespace ruvy {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::read_bytes;
 
 class SaveFile : public ::testing::Test {
  protected:
@@ -54,11 +50,11 @@ class SaveFile : public ::testing::Test {
 TEST_F(SaveFile, CreatesAndReplacesKeepingPermissions) {
   const fs::path path = dir / "skladba.xml";
   save_file(path.string(), "first");
-  EXPECT_EQ(slurp(path), "first");
+  EXPECT_EQ(read_bytes(path), "first");
 
   fs::permissions(path, fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   save_file(path.string(), std::string(100000, 'x'));
-  EXPECT_EQ(slurp(path), std::string(100000, 'x'));
+  EXPECT_EQ(read_bytes(path), std::string(100000, 'x'));
   EXPECT_EQ(fs::status(path).permissions(),
             fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
   EXPECT_EQ(files_in_dir(), 1u);  // no temporary file left behind
@@ -71,7 +67,7 @@ TEST_F(SaveFile, WritesThroughASymbolicLink) {
   fs::create_symlink(real, link);
   save_file(link.string(), "new");
   EXPECT_TRUE(fs::is_symlink(link));
-  EXPECT_EQ(slurp(real), "new");
+  EXPECT_EQ(read_bytes(real), "new");
 }
 
 TEST_F(SaveFile, FailuresNameThePathAndLeaveNothingBehind) {
@@ -95,7 +91,7 @@ TEST_F(SaveFile, LongestFileNameCanBeSaved) {
   const fs::path path = dir / (std::string(251, 'a') + ".xml");
   save_file(path.string(), "old");
   save_file(path.string(), "new");
-  EXPECT_EQ(slurp(path), "new");
+  EXPECT_EQ(read_bytes(path), "new");
   EXPECT_EQ(files_in_dir(), 1u);
 }
 
@@ -123,7 +119,7 @@ TEST_F(SaveFile, ReadOnlyFileIsRefusedAndKept) {
   ASSERT_TRUE(WIFEXITED(status));
   if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "root without the right to change user";
   EXPECT_EQ(WEXITSTATUS(status), 0) << "1: written anyway, 2: wrong message";
-  EXPECT_EQ(slurp(path), "old");
+  EXPECT_EQ(read_bytes(path), "old");
   EXPECT_EQ(files_in_dir(), 1u);
 }
 
@@ -156,7 +152,7 @@ TEST_F(SaveFile, AFifoIsWrittenIntoAndStaysAFifo) {
   const fs::path fifo = dir / "roura";
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::string got;
-  std::thread reader([&] { got = slurp(fifo); });
+  std::thread reader([&] { got = read_bytes(fifo); });
   const std::string text(300'000, 'n');  // more than a pipe holds at once
   EXPECT_EQ(try_save(fifo.string(), text), "");
   reader.join();
@@ -218,7 +214,7 @@ TEST_F(SaveFile, ADanglingLinkIsWrittenThroughToItsTarget) {
   fs::create_symlink(dir / "odkaz", dir / "odkaz-na-odkaz");  // a chain
   EXPECT_TRUE(can_save((dir / "odkaz-na-odkaz").string()));
   EXPECT_EQ(try_save((dir / "odkaz-na-odkaz").string(), "new"), "");
-  EXPECT_EQ(slurp(dir / "jinde" / "cil.xml"), "new");
+  EXPECT_EQ(read_bytes(dir / "jinde" / "cil.xml"), "new");
   EXPECT_EQ(kind(dir / "odkaz"), 'l');
   EXPECT_EQ(kind(dir / "odkaz-na-odkaz"), 'l');
   // Into a folder that is not there it cannot go.
@@ -234,7 +230,7 @@ TEST_F(SaveFile, NamesOfEveryLengthUpToTheLimitWithEitherKindOfTemporaryFile) {
       const fs::path path = dir / std::string(length, named ? 'n' : 'u');
       EXPECT_EQ(try_save(path.string(), "old"), "") << length;
       EXPECT_EQ(try_save(path.string(), "new"), "") << length;
-      EXPECT_EQ(slurp(path), "new") << length;
+      EXPECT_EQ(read_bytes(path), "new") << length;
       fs::remove(path);
     }
     EXPECT_EQ(try_save((dir / std::string(256, 'x')).string(), "x"),
@@ -255,7 +251,7 @@ TEST_F(SaveFile, AProducerThatFailsLeavesTheOldFileWhole) {
                              throw std::runtime_error("kreslení selhalo");
                            }),
                  std::runtime_error);
-    EXPECT_EQ(slurp(path), "old");
+    EXPECT_EQ(read_bytes(path), "old");
     EXPECT_EQ(files_in_dir(), 1u);
   }
   detail::g_named_temporary_only = false;
@@ -278,7 +274,7 @@ TEST_F(SaveFile, AWriteErrorIsReportedAndTheOldFileKept) {
     ASSERT_EQ(waitpid(pid, &status, 0), pid);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << size;
-    EXPECT_EQ(slurp(path), "old") << size;
+    EXPECT_EQ(read_bytes(path), "old") << size;
     EXPECT_EQ(files_in_dir(), 1u) << size;
   }
 }
@@ -299,7 +295,7 @@ TEST_F(SaveFile, KilledMidSaveLeavesNothingBehind) {
   int status = 0;
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   EXPECT_TRUE(WIFSIGNALED(status));
-  EXPECT_EQ(slurp(path), "old");
+  EXPECT_EQ(read_bytes(path), "old");
   EXPECT_EQ(files_in_dir(), 1u);
 }
 
@@ -317,7 +313,7 @@ TEST_F(SaveFile, StandardOutputAndTheProgramsOwnDescriptors) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << name;
   }
   // Appended, as to a redirection: never replaced.
-  EXPECT_EQ(slurp(out), "-\n/dev/stdout\n/dev/fd/1\n/proc/self/fd/1\n");
+  EXPECT_EQ(read_bytes(out), "-\n/dev/stdout\n/dev/fd/1\n/proc/self/fd/1\n");
   EXPECT_EQ(try_save("/dev/fd/987", "x"), message("/dev/fd/987"));  // not open
   EXPECT_FALSE(can_save("/dev/fd/987"));
 }

@@ -8,18 +8,14 @@
 
 #include "score/messages.h"
 #include "score/reader.h"
+#include "tests/files.h"
 
 namespace ruvy {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string slurp(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using testing::read_bytes;
 
 TEST(Writer, ExactText) {
   Score score;
@@ -82,7 +78,7 @@ TEST(Writer, ExamplesRoundTripByteForByte) {
     ASSERT_TRUE(r.ok()) << entry.path();
     EXPECT_TRUE(r.messages.empty()) << entry.path();
     EXPECT_GT(r.score.elements.size(), 10u);
-    EXPECT_EQ(sestav_xml(r.score), slurp(entry.path())) << entry.path();
+    EXPECT_EQ(sestav_xml(r.score), read_bytes(entry.path())) << entry.path();
   }
   EXPECT_GE(seen, 3);
 }

@@ -9,19 +9,11 @@
 #include <iterator>
 #include <string>
 
+#include "tests/files.h"
+
 namespace ruvy::testing {
 
 namespace fs = std::filesystem;
-
-inline std::string read_bytes(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-inline void write_bytes(const fs::path& file, const std::string& bytes) {
-  std::ofstream out(file, std::ios::binary);
-  out << bytes;
-}
 
 // A score with the given children under a root of bar length `takt`.
 inline std::string score_xml(const std::string& children, const std::string& takt = "4/4") {
