@@ -148,6 +148,8 @@ class frmMain : public QWidget {
   // The score cut into pieces as last drawn.
   const Cut& cut() const { return cut_; }
   QUndoStack& undo_stack() { return *undo_; }
+  // The application folder: glyph images and the modules beside the program.
+  const std::string& app_dir() const { return app_dir_; }
   // Playing the melody: Space, Esc, tempo and instrument.
   SoundControl& sound() { return *sound_; }
 

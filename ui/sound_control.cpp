@@ -8,9 +8,9 @@
 
 #include "render/canvas.h"
 #include "sound/soundfont.h"
+#include "ui/audio_output.h"
 #include "ui/dialogs.h"
 #include "ui/main_window.h"
-#include "ui/qt_audio_output.h"
 
 namespace ruvy {
 
@@ -68,7 +68,7 @@ void SoundControl::play() {
     Melody melody = note_events(window_.score());
     if (!synth_) synth_ = std::make_unique<Synth>(find_soundfont(soundfont_));
     if (!sink_) {
-      own_device_ = std::make_unique<QtAudioOutput>();
+      own_device_ = open_audio_output(window_.app_dir());
       sink_ = own_device_.get();
       clock_ = own_device_.get();
     }

@@ -15,7 +15,7 @@ namespace ruvy {
 
 class Dialogs;
 class frmMain;
-class QtAudioOutput;
+class AudioDevice;
 
 inline constexpr char kTempoPrompt[] =
     "Zadej tempo přehrávání v čtvrťových dobách za minutu (20 až 400), nyní ";
@@ -66,7 +66,7 @@ class SoundControl {
 
   frmMain& window_;
   Dialogs& dialogs_;
-  std::unique_ptr<QtAudioOutput> own_device_;
+  std::unique_ptr<AudioDevice> own_device_;
   AudioSink* sink_ = nullptr;
   AudioClock* clock_ = nullptr;
   std::unique_ptr<Playback> playback_;

@@ -1,4 +1,4 @@
-#include "ui/qt_audio_output.h"
+#include "ui/audio/qt_audio_output.h"
 
 #include <QAudioDevice>
 #include <QAudioFormat>
@@ -86,3 +86,8 @@ std::int64_t QtAudioOutput::heard_frames() const {
 }
 
 }  // namespace ruvy
+
+// The module's one entry point.
+extern "C" __attribute__((visibility("default"))) ruvy::AudioDevice* ruvy_audio_output() {
+  return new ruvy::QtAudioOutput();
+}

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "sound/playback.h"
+#include "ui/audio_output.h"
 
 class QAudioSink;
 class QIODevice;
@@ -14,7 +14,7 @@ namespace ruvy {
 // The computer's default audio output through Qt Multimedia: a QAudioSink fed 44.1 kHz 16-bit
 // stereo from the source every few milliseconds, as much as its 100 ms buffer has room for, on
 // the GUI thread. Its clock is what the sink has processed.
-class QtAudioOutput : public AudioSink, public AudioClock {
+class QtAudioOutput : public AudioDevice {
  public:
   QtAudioOutput();
   ~QtAudioOutput() override;
