@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <regex>
 
 #include "render/pieces.h"
@@ -308,12 +309,14 @@ TEST_F(PdfTest, PrintingOnlyThePagesChosen) {
     int from, to;
     int printed;  // 0: refused
   };
+  std::map<std::pair<int, int>, QImage> first_pages;
   for (const Case c :
        {Case{2, 2, 1}, Case{2, 99, all - 1}, Case{1, 2, 2}, Case{all + 1, all + 5, 0}}) {
-    SCOPED_TRACE(std::to_string(c.from) + "-" + std::to_string(c.to));
+    const std::string name = "range-" + std::to_string(c.from) + "-" + std::to_string(c.to);
+    SCOPED_TRACE(name);
     QPrinter printer(QPrinter::HighResolution);
     printer.setOutputFormat(QPrinter::PdfFormat);
-    const fs::path file = root_ / ("range-" + std::to_string(c.from) + ".pdf");
+    const fs::path file = root_ / (name + ".pdf");
     printer.setOutputFileName(q(file));
     printer.setPageSize(QPageSize(QPageSize::A4));
     printer.setPrintRange(QPrinter::PageRange);
@@ -328,12 +331,11 @@ TEST_F(PdfTest, PrintingOnlyThePagesChosen) {
               std::string::npos)
         << info.out;
     // The first page printed is page `from`: a title only on page 1, a number from page 2 on.
-    ASSERT_EQ(run("pdftoppm", {"-r", "50", "-gray", "-f", "1", "-l", "1", q(file),
-                               q(root_ / ("range-" + std::to_string(c.from)))})
+    ASSERT_EQ(run("pdftoppm", {"-r", "50", "-gray", "-f", "1", "-l", "1", q(file), q(root_ / name)})
                   .status,
               0);
-    const QStringList shots = QDir(q(root_)).entryList(
-        {QString::fromStdString("range-" + std::to_string(c.from) + "-*.pgm")}, QDir::Files);
+    const QStringList shots =
+        QDir(q(root_)).entryList({QString::fromStdString(name + "-*.pgm")}, QDir::Files);
     ASSERT_EQ(shots.size(), 1);
     const QImage page(QDir(q(root_)).filePath(shots.front()));
     const auto ink = [&](int top, int bottom) {
@@ -345,7 +347,11 @@ TEST_F(PdfTest, PrintingOnlyThePagesChosen) {
     };
     const int margin = static_cast<int>(15 / 25.4 * 50);
     EXPECT_EQ(ink(page.height() - margin, page.height()) > 0, c.from > 1);
+    first_pages[{c.from, c.to}] = page;
   }
+  // The pages after the range are not drawn onto its last page: page 2 printed alone is page 2
+  // as printed with the pages that follow it.
+  EXPECT_TRUE(first_pages.at({2, 2}) == first_pages.at({2, 99}));
 }
 
 }  // namespace
