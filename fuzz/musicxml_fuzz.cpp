@@ -28,7 +28,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (score.elements.empty() || score.takt < 1) fail("accepted an empty score", std::string(input));
   for (const ruvy::Element& e : score.elements) {
     if (e.delka < 1 || e.delka > 32767) fail("duration out of range", std::string(input));
-    if (e.is_note == 1 && (e.vyska < 0 || e.vyska > 26)) fail("pitch out of range", std::string(input));
+    if (e.is_note == 1 && (e.vyska < 0 || e.vyska > 26))
+      fail("pitch out of range", std::string(input));
   }
   std::string xml;
   try {
