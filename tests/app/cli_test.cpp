@@ -234,16 +234,11 @@ TEST(PageSetupFromOptions, PaperStaffAndTitle) {
 
 class RunOutputs : public ::testing::Test {
  protected:
-  std::filesystem::path dir =
-      std::filesystem::path(::testing::TempDir()) /
-      ("ruvy-cli-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-       "-" + std::to_string(::getpid()));
+  ruvy::testing::ScratchDir scratch;
+  std::filesystem::path dir = scratch.path();
   void SetUp() override {
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
     std::ofstream(dir / "in.xml") << "<skladba takt=\"3/4\"><pomlka delka=\"1\"/></skladba>";
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
   std::string at(const char* name) const { return (dir / name).string(); }
 
   int run(Options o, std::string& err, int* qt_starts = nullptr) {

@@ -40,23 +40,15 @@ const std::string kScore =
 
 class CommandLine : public ::testing::Test {
  protected:
-  fs::path dir;
-  fs::path score;
-  fs::path out;
+  ruvy::testing::ScratchDir scratch;
+  fs::path dir = scratch.path();
+  fs::path score = dir / "skladba.xml";
+  fs::path out = dir / "vysledek.xml";
 
   void SetUp() override {
-    dir = fs::path(::testing::TempDir()) /
-          ("ruvy-e2e-" +
-           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-           std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    score = dir / "skladba.xml";
-    out = dir / "vysledek.xml";
     write_bytes(score, kScore);
     write_bytes(out, "old");
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   Outcome save(std::vector<std::string> options) {
     options.insert(options.end(), {"--save", out.string(), score.string()});

@@ -36,17 +36,8 @@ std::string musicxml(const std::string& second_measure) {
 
 class Exchange : public ::testing::Test {
  protected:
-  fs::path dir;
-
-  void SetUp() override {
-    dir = fs::path(::testing::TempDir()) /
-          ("ruvy-exchange-e2e-" +
-           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-           std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  ruvy::testing::ScratchDir scratch;
+  fs::path dir = scratch.path();
 
   Outcome run(const std::vector<std::string>& args) {
     return ruvy::test::run_program(RUVY_BIN, args, dir, ruvy::test::Screen::none);

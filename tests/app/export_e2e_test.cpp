@@ -47,19 +47,13 @@ std::string long_score(int elements) {
 
 class Export : public ::testing::Test {
  protected:
-  fs::path dir;
+  ruvy::testing::ScratchDir scratch;
+  fs::path dir = scratch.path();
   const std::string example = RUVY_SOURCE_DIR "/examples/pec-nam-spadla.xml";
 
   void SetUp() override {
     QImageReader::setAllocationLimit(0);  // a long score's picture passes Qt's default 128 MB
-    dir = fs::path(::testing::TempDir()) /
-          ("ruvy-export-" +
-           std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-           std::to_string(::getpid()));
-    fs::remove_all(dir);
-    fs::create_directories(dir);
   }
-  void TearDown() override { fs::remove_all(dir); }
 
   Outcome ruvy(const std::vector<std::string>& args) { return run(RUVY_BIN, args, dir); }
 };

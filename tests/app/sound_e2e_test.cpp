@@ -28,23 +28,16 @@ constexpr const char* kScore =
 
 class SoundCli : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir = fs::temp_directory_path() /
-          ("ruvy-sound-e2e-" + std::to_string(::getpid()) + "-" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    score = dir / "melody.xml";
-    write_bytes(score, kScore);
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  ruvy::testing::ScratchDir scratch;
+  fs::path dir = scratch.path();
+  fs::path score = dir / "melody.xml";
+
+  void SetUp() override { write_bytes(score, kScore); }
 
   Outcome run(std::vector<std::string> args) {
     args.push_back(score.string());
     return ruvy::test::run_program(RUVY_BIN, args, dir, ruvy::test::Screen::none);
   }
-
-  fs::path dir, score;
 };
 
 TEST_F(SoundCli, MidiAndWavInOneRun) {
