@@ -1,6 +1,7 @@
 #include "app/exporters.h"
 
 #include "app/exchange_exporters.h"
+#include "app/image_exporters.h"
 #include "app/modules.h"
 #include "app/page_exporters.h"
 #include "app/sound_exporters.h"
@@ -9,14 +10,14 @@ namespace ruvy::app {
 
 namespace {
 
-constexpr char kPng[] = "png";
 constexpr char kSvg[] = "svg";
 constexpr char kWav[] = "wav";
 
-// Rows that need Qt say so: the command line loads and starts Qt only for them.
+// Rows that need Qt say so: the command line loads and starts Qt only for them. PNG needs it
+// only when magnified (or for glyph files only Qt can read), and loads it itself then.
 constexpr cli::Exporter kExporters[] = {
-    {".png", "png", "obrázek PNG jako v okně (15 twipů na pixel)", true, through_qt<kPng>, nullptr,
-     "Obrázek PNG"},
+    {".png", "png", "obrázek PNG jako v okně (15 twipů na pixel)", false, write_grey_png_export,
+     nullptr, "Obrázek PNG"},
     {".svg", "svg", "vektorový obrázek SVG ve stejných souřadnicích", true, through_qt<kSvg>,
      nullptr, "Obrázek SVG"},
     {".musicxml", "musicxml", "MusicXML 4.0 pro jiné notační programy", false,

@@ -25,8 +25,9 @@ std::vector<ExportFormat> window_formats(std::span<const cli::Exporter> exporter
       for (char c : e.format)
         label += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
-    // The drawing formats are this module's own.
-    const ExportWrite write = e.needs_qt ? find_qt_exporter(e.format) : e.write;
+    // The drawing formats are this module's own: Qt is loaded in the window anyway.
+    const ExportWrite own = find_qt_exporter(e.format);
+    const ExportWrite write = own ? own : e.write;
     if (!write) continue;
     ExportFormat format;
     format.filter = label + " (*" + std::string(e.extension) + ")";

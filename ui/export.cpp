@@ -15,8 +15,6 @@
 #include <string_view>
 #include <unordered_map>
 
-#include <spng.h>
-
 #include "ui/glyph_twin.h"
 #include "ui/qt_canvas_items.h"
 
@@ -26,13 +24,8 @@ namespace {
 
 // The grey image is painted in strips this wide (a view of the window's kind, in pixels).
 constexpr int kStripPx = 4096;
-// 96 dpi: 15 twips to the pixel.
-constexpr int kDotsPerMeter = 3780;
 
-// An empty path: the picture itself was asked for, not a file.
-std::string cannot_save(const std::string& path) {
-  return path.empty() ? std::string("Nelze vytvořit obrázek") : "Nelze uložit soubor " + path;
-}
+std::string cannot_save(const std::string& path) { return cannot_save_image(path); }
 
 std::string lower_extension(const std::string& path) {
   auto slash = path.find_last_of('/');
@@ -44,25 +37,8 @@ std::string lower_extension(const std::string& path) {
   return ext;
 }
 
-// `width` in canvas pixels. A magnified picture grows both ways, so its width is held to the
-// same number of pixels in all: the widest at scale S is kMaxPngWidthPx / S device pixels.
-void check_width_px(int width, const std::string& path, int scale = 1) {
-  if (width <= 0) throw ExportError(cannot_save(path) + ": plátno je prázdné.");
-  const std::int64_t scaled = std::int64_t{width} * scale;
-  const int widest = kMaxPngWidthPx / scale;
-  if (scaled > widest)
-    throw ExportError(cannot_save(path) + ": obrázek by byl široký " + std::to_string(scaled) +
-                      " pixelů, PNG " +
-                      (scale > 1 ? "se zvětšením " + std::to_string(scale) + " " : "") +
-                      "nejvýše " + std::to_string(widest) + ". Uložte jej jako SVG.");
-}
-
 void check_size(const QtCanvas& canvas, const std::string& path, int scale = 1) {
-  check_width_px(canvas.size_px().width(), path, scale);
-}
-
-void check_scale(int scale) {
-  if (scale < 1 || scale > kMaxPngScale) throw std::invalid_argument("PNG scale out of range");
+  check_png_width_px(canvas.size_px().width(), path, scale);
 }
 
 // At scale 1 the bitmaps pixel for pixel; magnified, the painter's device-pixel ratio makes the
@@ -71,8 +47,8 @@ QImage render_checked(const QtCanvas& canvas, const std::string& path, int scale
   const QSize size = canvas.size_px();
   QImage grey(size * scale, QImage::Format_Grayscale8);
   if (grey.isNull()) throw ExportError(cannot_save(path) + ": na obrázek není dost paměti.");
-  grey.setDotsPerMeterX(kDotsPerMeter * scale);
-  grey.setDotsPerMeterY(kDotsPerMeter * scale);
+  grey.setDotsPerMeterX(kScreenDotsPerMeter * scale);
+  grey.setDotsPerMeterY(kScreenDotsPerMeter * scale);
   // Each strip is painted straight into its columns of the grey image, with the same view and
   // offset as before, so antialiased edges at strip boundaries come out as they always have.
   // A strip is a whole number of canvas pixels.
@@ -90,47 +66,10 @@ QImage render_checked(const QtCanvas& canvas, const std::string& path, int scale
   return grey;
 }
 
-// Rows of a grey image as PNG through libspng at zlib level 2 without row filters: several
-// times faster than Qt's encoder (level 6 with filters chosen per row), the same pixels, and
-// a file about twice as large, still a few kilobytes per thousand notes.
 void encode_png(const QImage& grey, ByteSink& out) {
-  struct Stream {
-    ByteSink& out;
-    std::exception_ptr error;
-  } stream{out, nullptr};
-  const auto write = [](spng_ctx*, void* user, void* data, std::size_t length) -> int {
-    auto& s = *static_cast<Stream*>(user);
-    try {
-      s.out.write(std::string_view(static_cast<const char*>(data), length));
-    } catch (...) {
-      s.error = std::current_exception();
-      return SPNG_IO_ERROR;
-    }
-    return 0;
-  };
-  std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
-  if (!ctx) throw ExportError(cannot_save(out.path()) + ": na obrázek není dost paměti.");
-  spng_ihdr ihdr{};
-  ihdr.width = static_cast<std::uint32_t>(grey.width());
-  ihdr.height = static_cast<std::uint32_t>(grey.height());
-  ihdr.bit_depth = 8;
-  ihdr.color_type = SPNG_COLOR_TYPE_GRAYSCALE;
-  spng_phys phys{};
-  phys.ppu_x = phys.ppu_y = static_cast<std::uint32_t>(grey.dotsPerMeterX());
-  phys.unit_specifier = 1;  // metres
-  int err = spng_set_png_stream(ctx.get(), write, &stream);
-  if (!err) err = spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_LEVEL, 2);
-  if (!err) err = spng_set_option(ctx.get(), SPNG_FILTER_CHOICE, SPNG_DISABLE_FILTERING);
-  if (!err) err = spng_set_ihdr(ctx.get(), &ihdr);
-  if (!err) err = spng_set_phys(ctx.get(), &phys);
-  if (!err) err = spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE);
-  for (int y = 0; !err && y < grey.height(); ++y) {
-    err = spng_encode_row(ctx.get(), grey.constScanLine(y), static_cast<std::size_t>(grey.width()));
-    if (err == SPNG_EOI) err = 0;
-  }
-  if (!err) err = spng_encode_chunks(ctx.get());
-  if (stream.error) std::rethrow_exception(stream.error);
-  if (err) throw ExportError(cannot_save(out.path()));
+  const GreyImage rows{grey.constBits(), grey.width(), grey.height(),
+                       static_cast<std::size_t>(grey.bytesPerLine())};
+  write_grey_png(rows, grey.dotsPerMeterX(), out);
 }
 
 // Numbers for SVG attributes: C locale, at most three decimals, no trailing zeros.
@@ -255,21 +194,14 @@ std::optional<ImageFormat> image_format_for(const std::string& path) {
   return std::nullopt;
 }
 
-void check_png_width(double width_twips, const std::string& path, int scale) {
-  check_scale(scale);
-  // As QtCanvas::size_px() counts it.
-  const double px = std::ceil(width_twips / 15);
-  check_width_px(px > 0 ? static_cast<int>(std::min(px, 2147483647.0)) : 0, path, scale);
-}
-
 QImage render_image(const QtCanvas& canvas, int scale) {
-  check_scale(scale);
+  check_png_scale(scale);
   check_size(canvas, "", scale);
   return render_checked(canvas, "", scale);
 }
 
 void write_png(const QtCanvas& canvas, ByteSink& out, int scale) {
-  check_scale(scale);
+  check_png_scale(scale);
   const std::string& path = out.path();
   check_size(canvas, path, scale);
   encode_png(render_checked(canvas, path, scale), out);

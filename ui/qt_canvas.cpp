@@ -19,6 +19,7 @@
 
 #include "render/arc_geometry.h"
 #include "render/bmp.h"
+#include "render/coverage.h"
 #include "ui/glyph_twin.h"
 #include "ui/qt_canvas_items.h"
 
@@ -26,9 +27,9 @@ namespace ruvy {
 
 namespace {
 
-constexpr double kTwipsPerPx = 15;
+constexpr double kTwipsPerPx = kRasterTwipsPerPx;
 constexpr double kInitialWidth = 9255;
-constexpr int kHeightPx = 137;  // 2055 twips
+constexpr int kHeightPx = kRasterHeightPx;
 
 }  // namespace
 
@@ -70,6 +71,22 @@ bool draws_vectors(const QPainter& painter) {
   return (device && device->devicePixelRatioF() != 1.0) || painter.worldTransform().isScaling();
 }
 
+// A shape's coverage in the ink colour, pixel for pixel: the grey PNG canvas paints the same
+// masks, so both come out the same (render/grey_canvas.h).
+void draw_mask(QPainter& painter, const CoverageMask& mask, const QColor& ink) {
+  if (mask.width <= 0 || mask.height <= 0) return;
+  QImage image(mask.width, mask.height, QImage::Format_ARGB32_Premultiplied);
+  if (image.isNull()) return;
+  const QRgb colour = ink.rgb();
+  for (int y = 0; y < mask.height; ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
+    for (int x = 0; x < mask.width; ++x)
+      row[x] = qPremultiply(
+          qRgba(qRed(colour), qGreen(colour), qBlue(colour), mask.at(mask.left + x, mask.top + y)));
+  }
+  painter.drawImage(QPoint(mask.left, mask.top), image);
+}
+
 // A loaded image's twin, looked for once.
 struct TwinSlot {
   bool looked = false;
@@ -77,10 +94,6 @@ struct TwinSlot {
 };
 
 }  // namespace
-
-int twips_to_px(double twips) { return static_cast<int>(std::floor(twips / kTwipsPerPx + 0.5)); }
-
-double twips_to_paint(double twips) { return twips / kTwipsPerPx + 0.5; }
 
 namespace {
 
@@ -503,12 +516,20 @@ void QtCanvas::paint(QPainter& painter, const QRect& view) const {
         }
         break;
       case CanvasItem::Kind::Disc:
+        if (!vectors) {
+          draw_mask(painter, disc_coverage(item.a, item.b, item.c), ink);
+          break;
+        }
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setPen(Qt::NoPen);
         painter.setBrush(ink);
         painter.drawEllipse(QPointF(item.a, item.b), item.c, item.c);
         break;
       case CanvasItem::Kind::Arc: {
+        if (!vectors) {
+          draw_mask(painter, arc_coverage(item.a, item.b, item.c, item.d, item.e), ink);
+          break;
+        }
         painter.setRenderHint(QPainter::Antialiasing, true);
         painter.setPen(QPen(ink, 1));
         painter.setBrush(Qt::NoBrush);

@@ -2,6 +2,8 @@
 
 #include <cstdint>
 
+#include "render/pixels.h"
+
 namespace ruvy {
 
 // Items wider than this many pixels (the staff lines) are kept out of the x index.
@@ -9,10 +11,7 @@ inline constexpr int kWideItemPx = 2048;
 
 // One entry of the Qt canvas's display list as the exporters see it, already in pixels (the
 // canvas keeps a more compact form).
-//
-// Pixel rule: twip coordinate t lies in pixel round(t / 15) (halves round up), and pixel i
-// covers paint coordinates [i, i + 1), so its centre is at i + 0.5. Lines and image corners
-// snap to the pixel of their point; discs and arcs keep the exact point, t / 15 + 0.5.
+// Pixels as render/pixels.h counts them.
 struct CanvasItem {
   enum class Kind : std::uint8_t { Image, Line, Disc, Arc };
   Kind kind = Kind::Line;
@@ -23,10 +22,5 @@ struct CanvasItem {
   double a = 0, b = 0, c = 0, d = 0, e = 0;
   int image = -1;  // Image: index into the canvas's loaded images
 };
-
-// Twips to the pixel that holds them.
-int twips_to_px(double twips);
-// Twips to a paint coordinate (pixel centres at whole twips / 15).
-double twips_to_paint(double twips);
 
 }  // namespace ruvy

@@ -332,8 +332,8 @@ std::string libraries_opened(const std::vector<std::string>& args, const fs::pat
   return r.err;
 }
 
-// Batch work never loads the window toolkit, the synthesiser or the zip library; a run that
-// paints with Qt does.
+// Batch work never loads the window toolkit, the synthesiser or the zip library, nor does a PNG
+// at the screen's scale; a run that paints with Qt (SVG, a magnified PNG) does.
 TEST_F(CommandLine, OnlyRunsThatPaintLoadQt) {
   const std::vector<std::vector<std::string>> batch = {
       {"--version"},
@@ -341,6 +341,7 @@ TEST_F(CommandLine, OnlyRunsThatPaintLoadQt) {
       {"--save", out.string(), score.string()},
       {"--transpose", "2", "--export", (dir / "a.ly").string(), score.string()},
       {"--export", (dir / "a.mid").string(), score.string()},
+      {"--export", (dir / "a.png").string(), score.string()},
   };
   for (const auto& args : batch) {
     const std::string opened = libraries_opened(args, dir);
@@ -349,9 +350,13 @@ TEST_F(CommandLine, OnlyRunsThatPaintLoadQt) {
     EXPECT_EQ(opened.find("libfluidsynth"), std::string::npos) << args.back();
     EXPECT_EQ(opened.find("libzip"), std::string::npos) << args.back();
   }
-  const std::string painted =
-      libraries_opened({"--export", (dir / "a.png").string(), score.string()}, dir);
-  EXPECT_NE(painted.find("libQt6Gui"), std::string::npos);
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--export", (dir / "a.svg").string(), score.string()},
+        std::vector<std::string>{"--scale", "2", "--export", (dir / "a.png").string(),
+                                 score.string()}}) {
+    const std::string painted = libraries_opened(args, dir);
+    EXPECT_NE(painted.find("libQt6Gui"), std::string::npos) << args[1];
+  }
 }
 
 }  // namespace

@@ -15,7 +15,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include "render/layout.h"
 #include "run_program.h"
+#include "score/reader.h"
+#include "ui/export.h"
+#include "ui/qt_canvas.h"
 
 namespace {
 
@@ -246,12 +250,14 @@ TEST_F(Export, AWriteErrorFailsTheExportAndKeepsTheOldImage) {
 // Standard error carries the program's own messages only, whatever Qt would say about the
 // environment it finds.
 TEST_F(Export, QtSaysNothingOnStandardError) {
-  const fs::path out = dir / "a.png";
-  const Outcome r =
-      ruvy::test::run_program(RUVY_BIN, {"--export", out.string(), example}, dir,
-                              ruvy::test::Screen::none, {}, [] { unsetenv("XDG_RUNTIME_DIR"); });
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "");
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--export", (dir / "a.svg").string(), example},
+        std::vector<std::string>{"--scale", "2", "--export", (dir / "a.png").string(), example}}) {
+    const Outcome r = ruvy::test::run_program(RUVY_BIN, args, dir, ruvy::test::Screen::none, {},
+                                              [] { unsetenv("XDG_RUNTIME_DIR"); });
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.err, "") << args[1];
+  }
 }
 
 TEST_F(Export, TenThousandElementsExport) {
@@ -365,12 +371,61 @@ TEST_F(Export, TooWideForPngIsRefusedBeforeAnythingIsDrawn) {
   EXPECT_NE(r.err.find("Nelze načíst obrázek"), std::string::npos) << r.err;
 }
 
+// The picture as the window paints it on an ordinary screen, from the glyphs in `app`.
+QImage window_picture(const std::string& score_path, const fs::path& app) {
+  const ruvy::ReadResult read = ruvy::nacti(score_path);
+  EXPECT_FALSE(read.error) << score_path;
+  ruvy::QtCanvas canvas;
+  ruvy::draw_score(canvas, read.score, app.string());
+  return ruvy::render_image(canvas);
+}
+
+int pixels_apart(const QImage& a, const QImage& b) {
+  if (a.size() != b.size()) return -1;
+  int apart = 0;
+  for (int y = 0; y < a.height(); ++y)
+    for (int x = 0; x < a.width(); ++x) apart += qGray(a.pixel(x, y)) != qGray(b.pixel(x, y));
+  return apart;
+}
+
+// The command line paints and encodes a PNG itself, and it is the window's picture, read back by
+// Qt's PNG reader; a glyph file only Qt can paint (here one in colour) goes through Qt instead,
+// to the same end.
+TEST_F(Export, PngIsThePictureTheWindowPaints) {
+  const fs::path app = fs::path(RUVY_BIN).parent_path();
+  for (const auto& entry : fs::directory_iterator(fs::path(RUVY_SOURCE_DIR) / "examples")) {
+    const fs::path out = dir / (entry.path().stem().string() + ".png");
+    const Outcome r = ruvy({"--export", out.string(), entry.path().string()});
+    ASSERT_EQ(r.status, 0) << r.err;
+    const QImage png(QString::fromStdString(out.string()), "png");
+    ASSERT_FALSE(png.isNull()) << out;
+    EXPECT_EQ(pixels_apart(png, window_picture(entry.path().string(), app)), 0) << out;
+  }
+
+  const fs::path copy = dir / "app";
+  fs::copy(app, copy, fs::copy_options::recursive);
+  QImage clef(QString::fromStdString((copy / "klic.bmp").string()));
+  ASSERT_FALSE(clef.isNull());
+  clef = clef.convertToFormat(QImage::Format_RGB32);
+  for (int y = 0; y < clef.height(); ++y)
+    for (int x = 0; x < clef.width(); ++x)
+      if (qGray(clef.pixel(x, y)) < 128) clef.setPixel(x, y, qRgb(160, 0, 0));
+  ASSERT_TRUE(clef.save(QString::fromStdString((copy / "klic.bmp").string()), "BMP"));
+  const fs::path out = dir / "red.png";
+  const Outcome r = run((copy / fs::path(RUVY_BIN).filename()).string(),
+                        {"--export", out.string(), example}, dir);
+  ASSERT_EQ(r.status, 0) << r.err;
+  const QImage png(QString::fromStdString(out.string()), "png");
+  EXPECT_EQ(pixels_apart(png, window_picture(example, copy)), 0);
+  EXPECT_NE(pixels_apart(png, window_picture(example, app)), 0);  // the red clef is there
+}
+
 // The program without its modules still does what needs neither Qt nor FluidSynth, and says
 // which file is missing for the rest.
 TEST_F(Export, WithoutItsModulesTheProgramStillSavesAndNamesWhatIsMissing) {
   const fs::path lonely = dir / "ruvy-bin";
   fs::copy_file(RUVY_BIN, lonely);
-  const fs::path saved = dir / "pec.xml", out = dir / "pec.png";
+  const fs::path saved = dir / "pec.xml", out = dir / "pec.svg";
   Outcome r = run(lonely.string(), {"--save", saved.string(), example}, dir);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_bytes(saved), read_bytes(example));

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <cmath>
+
+namespace ruvy {
+
+// The raster backends' pixel rule, 15 twips to the pixel: twip coordinate t lies in pixel
+// round(t / 15) (halves round up), and pixel i covers paint coordinates [i, i + 1), so its
+// centre is at i + 0.5. Lines and image corners snap to the pixel of their point; discs and
+// arcs keep the exact point, t / 15 + 0.5.
+inline constexpr double kRasterTwipsPerPx = 15;
+inline constexpr int kRasterHeightPx = 137;  // 2055 twips
+
+// Twips to the pixel that holds them.
+inline int twips_to_px(double twips) {
+  return static_cast<int>(std::floor(twips / kRasterTwipsPerPx + 0.5));
+}
+// Twips to a paint coordinate (pixel centres at whole twips / 15).
+inline double twips_to_paint(double twips) { return twips / kRasterTwipsPerPx + 0.5; }
+
+}  // namespace ruvy
