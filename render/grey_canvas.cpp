@@ -48,7 +48,10 @@ void GreyCanvas::reach(int right) {
                 &pixels_[static_cast<std::size_t>(y) * columns_],
                 static_cast<std::size_t>(columns_));
   pixels_ = std::move(pixels);
+  const int old = columns_;
   columns_ = grown;
+  for (const Span& span : pending_)
+    if (span.right > old) fill_now({std::max(span.left, old), span.top, span.right, span.bottom});
 }
 
 int GreyCanvas::picture_id(const std::string& path) {
@@ -103,22 +106,27 @@ void GreyCanvas::paint_picture(const std::string& path, double x, double y) {
   paint_picture_by_id(picture_id(path), x, y);
 }
 
-void GreyCanvas::fill(int left, int top, int right, int bottom, std::uint8_t value) {
-  left = std::max(left, 0);
-  top = std::max(top, 0);
-  right = std::min(right, kMaxColumns);
-  bottom = std::min(bottom, kHeight);
-  if (left >= right || top >= bottom) return;
-  reach(right);
-  for (int row = top; row < bottom; ++row)
-    std::memset(&pixels_[static_cast<std::size_t>(row) * columns_ + left], value,
-                static_cast<std::size_t>(right - left));
+// Black, as lines are.
+void GreyCanvas::fill(int left, int top, int right, int bottom) {
+  const Span box{std::max(left, 0), std::max(top, 0), std::min(right, kMaxColumns),
+                 std::min(bottom, kHeight)};
+  if (box.left >= box.right || box.top >= box.bottom) return;
+  if (box.right > columns_) pending_.push_back(box);
+  fill_now(box);
+}
+
+void GreyCanvas::fill_now(const Span& box) {
+  const int right = std::min(box.right, columns_);
+  if (box.left >= right) return;
+  for (int row = box.top; row < box.bottom; ++row)
+    std::memset(&pixels_[static_cast<std::size_t>(row) * columns_ + box.left], 0,
+                static_cast<std::size_t>(right - box.left));
 }
 
 void GreyCanvas::line(double x1, double y1, double x2, double y2) {
   const int a = twips_to_px(x1), b = twips_to_px(y1), c = twips_to_px(x2), d = twips_to_px(y2);
   if (a != c && b != d) throw RasterUnsupported("slanted line");
-  fill(std::min(a, c), std::min(b, d), std::max(a, c) + 1, std::max(b, d) + 1, 0);
+  fill(std::min(a, c), std::min(b, d), std::max(a, c) + 1, std::max(b, d) + 1);
 }
 
 void GreyCanvas::blend(const CoverageMask& mask) {
@@ -144,6 +152,7 @@ void GreyCanvas::arc(double x, double y, double radius, double start, double end
 
 void GreyCanvas::clear() {
   std::fill(pixels_.begin(), pixels_.end(), 255);
+  pending_.clear();
   glyphs_.clear();
   pass_cache_.clear();
 }

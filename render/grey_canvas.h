@@ -57,14 +57,22 @@ class GreyCanvas : public Canvas {
     std::vector<std::uint8_t> grey;
   };
 
+  // A filled box that reaches right of the columns there are: the rest of it is painted when
+  // they grow, before anything else can be painted there.
+  struct Span {
+    int left, top, right, bottom;
+  };
+
   // Columns [0, right) exist in the pixels; they grow as drawing reaches further right.
   void reach(int right);
-  void fill(int left, int top, int right, int bottom, std::uint8_t value);
+  void fill(int left, int top, int right, int bottom);
+  void fill_now(const Span& box);
   void blend(const CoverageMask& mask);
 
   double width_;
   int columns_ = 0;  // pixels_ is columns_ x kRasterHeightPx
   std::vector<std::uint8_t> pixels_;
+  std::vector<Span> pending_;  // the staff reaches far right of any picture's end
   std::vector<Glyph> glyphs_;
   std::unordered_map<std::string, int> pass_cache_;
 };
