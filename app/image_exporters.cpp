@@ -1,5 +1,6 @@
 #include "app/image_exporters.h"
 
+#include <memory>
 #include <new>
 
 #include "app/modules.h"
@@ -14,13 +15,11 @@ namespace {
 constexpr char kPng[] = "png";
 
 void through_paint_module(const cli::ExportJob& job, ByteSink& out) {
-  static const bool started = [&] {
+  static const std::shared_ptr<void> qt = [&] {
     int argc = 0;
     char* argv[] = {nullptr};
-    paint_module(job.app_dir).start_qt(argc, argv);
-    return true;
+    return paint_module(job.app_dir).start_qt(argc, argv);
   }();
-  (void)started;
   through_qt<kPng>(job, out);
 }
 

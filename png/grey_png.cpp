@@ -34,8 +34,7 @@ void check_png_width_px(int width, const std::string& path, int scale) {
 
 void check_png_width(double width_twips, const std::string& path, int scale) {
   check_png_scale(scale);
-  const double px = std::ceil(width_twips / kRasterTwipsPerPx);
-  check_png_width_px(px > 0 ? static_cast<int>(std::min(px, 2147483647.0)) : 0, path, scale);
+  check_png_width_px(width_to_px(width_twips), path, scale);
 }
 
 void write_grey_png(const GreyImage& image, int dots_per_meter, ByteSink& out) {

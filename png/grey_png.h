@@ -3,7 +3,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "render/grey_canvas.h"
+#include "render/pixels.h"
 #include "score/save_file.h"
 
 namespace ruvy {

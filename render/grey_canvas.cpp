@@ -19,10 +19,7 @@ constexpr int kHeight = kRasterHeightPx;
 // No PNG reader takes a wider picture; drawing further right is left out.
 constexpr int kMaxColumns = 1'000'000;
 
-int columns_for(double twips) {
-  const double px = std::ceil(twips / kRasterTwipsPerPx);
-  return px > 0 ? static_cast<int>(std::min<double>(px, kMaxColumns)) : 0;
-}
+int columns_for(double twips) { return std::min(width_to_px(twips), kMaxColumns); }
 
 // x * a / 255, rounded, for bytes.
 std::uint8_t mul255(unsigned x, unsigned a) {

@@ -7,6 +7,7 @@
 
 #include "render/canvas.h"
 #include "render/coverage.h"
+#include "render/pixels.h"
 
 namespace ruvy {
 
@@ -15,16 +16,6 @@ namespace ruvy {
 class RasterUnsupported : public RenderError {
  public:
   using RenderError::RenderError;
-};
-
-// 8-bit grey pixels, rows top to bottom, `stride` bytes apart; 255 is white.
-struct GreyImage {
-  const std::uint8_t* pixels = nullptr;
-  int width = 0;
-  int height = 0;
-  std::size_t stride = 0;
-
-  const std::uint8_t* row(int y) const { return pixels + static_cast<std::size_t>(y) * stride; }
 };
 
 // The window's strip painted straight into grey pixels, with no toolkit: the same pixel rule

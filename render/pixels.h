@@ -1,6 +1,10 @@
 #pragma once
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
 
 namespace ruvy {
 
@@ -17,5 +21,20 @@ inline int twips_to_px(double twips) {
 }
 // Twips to a paint coordinate (pixel centres at whole twips / 15).
 inline double twips_to_paint(double twips) { return twips / kRasterTwipsPerPx + 0.5; }
+// The pixels a canvas `twips` wide takes: every pixel it reaches into, none for no width.
+inline int width_to_px(double twips) {
+  const double px = std::ceil(twips / kRasterTwipsPerPx);
+  return px > 0 ? static_cast<int>(std::min<double>(px, std::numeric_limits<int>::max())) : 0;
+}
+
+// 8-bit grey pixels, rows top to bottom, `stride` bytes apart; 255 is white.
+struct GreyImage {
+  const std::uint8_t* pixels = nullptr;
+  int width = 0;
+  int height = 0;
+  std::size_t stride = 0;
+
+  const std::uint8_t* row(int y) const { return pixels + static_cast<std::size_t>(y) * stride; }
+};
 
 }  // namespace ruvy

@@ -25,8 +25,6 @@ namespace {
 // The grey image is painted in strips this wide (a view of the window's kind, in pixels).
 constexpr int kStripPx = 4096;
 
-std::string cannot_save(const std::string& path) { return cannot_save_image(path); }
-
 std::string lower_extension(const std::string& path) {
   auto slash = path.find_last_of('/');
   auto dot = path.find_last_of('.');
@@ -46,7 +44,7 @@ void check_size(const QtCanvas& canvas, const std::string& path, int scale = 1) 
 QImage render_checked(const QtCanvas& canvas, const std::string& path, int scale) {
   const QSize size = canvas.size_px();
   QImage grey(size * scale, QImage::Format_Grayscale8);
-  if (grey.isNull()) throw ExportError(cannot_save(path) + ": na obrázek není dost paměti.");
+  if (grey.isNull()) throw ExportError(cannot_save_image(path) + ": na obrázek není dost paměti.");
   grey.setDotsPerMeterX(kScreenDotsPerMeter * scale);
   grey.setDotsPerMeterY(kScreenDotsPerMeter * scale);
   // Each strip is painted straight into its columns of the grey image, with the same view and
@@ -210,7 +208,7 @@ void write_png(const QtCanvas& canvas, ByteSink& out, int scale) {
 void write_svg(const QtCanvas& canvas, ByteSink& out) {
   const std::string& path = out.path();
   const QSize size = canvas.size_px();
-  if (size.width() <= 0) throw ExportError(cannot_save(path) + ": plátno je prázdné.");
+  if (size.width() <= 0) throw ExportError(cannot_save_image(path) + ": plátno je prázdné.");
   SvgWriter svg{out, {}};
   const int w = size.width(), h = size.height();
   svg << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
@@ -270,7 +268,7 @@ void export_svg(const QtCanvas& canvas, const std::string& path) {
 
 void export_image(const QtCanvas& canvas, const std::string& path) {
   const auto format = image_format_for(path);
-  if (!format) throw ExportError(cannot_save(path) + ": přípona musí být .png nebo .svg.");
+  if (!format) throw ExportError(cannot_save_image(path) + ": přípona musí být .png nebo .svg.");
   if (*format == ImageFormat::Svg)
     export_svg(canvas, path);
   else

@@ -468,10 +468,7 @@ void QtCanvas::set_width(double twips) {
   impl_->changed();
 }
 
-QSize QtCanvas::size_px() const {
-  const double px = std::ceil(impl_->width / kTwipsPerPx);
-  return {px > 0 ? static_cast<int>(std::min(px, 2147483647.0)) : 0, kHeightPx};
-}
+QSize QtCanvas::size_px() const { return {width_to_px(impl_->width), kHeightPx}; }
 
 void QtCanvas::set_on_change(std::function<void()> callback) {
   impl_->on_change = std::move(callback);
