@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "exchange/read_any.h"
+#include "png/grey_png.h"
 #include "score/edit.h"
 #include "score/messages.h"
 #include "score/reader.h"
@@ -80,8 +81,6 @@ constexpr std::array kValueOptions = {
                 "vektorově, takže zůstanou ostré i v dokumentu",
                 &Options::scale},
 };
-
-constexpr int kMaxPngScale = 8;  // as ui/export.h has it; the command line stays without Qt
 
 // A whole number in [low, high], as typed: digits only.
 bool whole_in_range(const std::string& text, int low, int high) {
@@ -198,7 +197,8 @@ ParseResult parse_args(std::span<const std::string_view> args) {
   if (o.instrument && !parse_program(*o.instrument))
     return usage_error("nástroj musí být celé číslo od 1 do 128: " + *o.instrument);
   if (o.scale && !whole_in_range(*o.scale, 1, kMaxPngScale))
-    return usage_error("zvětšení musí být celé číslo od 1 do 8: " + *o.scale);
+    return usage_error("zvětšení musí být celé číslo od 1 do " + std::to_string(kMaxPngScale) +
+                       ": " + *o.scale);
   return result;
 }
 

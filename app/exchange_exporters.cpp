@@ -1,20 +1,19 @@
 #include "app/exchange_exporters.h"
 
-#include <filesystem>
 #include <string>
 
 #include "exchange/lilypond_writer.h"
 #include "exchange/musicxml_writer.h"
 #include "exchange/mxl.h"
+#include "render/pages.h"
 
 namespace ruvy::app {
 
 namespace {
 
-// The score's file name without its extension titles the piece; standard input has no name.
+// The score's file name titles the piece, as it titles the pages.
 std::string title(const cli::ExportJob& job) {
-  if (!job.options.score || *job.options.score == "-") return {};
-  return std::filesystem::path(*job.options.score).stem().string();
+  return title_for_path(job.options.score.value_or(""));
 }
 
 }  // namespace

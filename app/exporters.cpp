@@ -11,7 +11,6 @@ namespace ruvy::app {
 namespace {
 
 constexpr char kSvg[] = "svg";
-constexpr char kWav[] = "wav";
 
 // Rows that need Qt say so: the command line loads and starts Qt only for them. PNG needs it
 // only when magnified (or for glyph files only Qt can read), and loads it itself then.
@@ -31,7 +30,7 @@ constexpr cli::Exporter kExporters[] = {
     {".mid", "mid", "Standard MIDI File (jedna stopa, tempo, takt, nástroj)", false,
      write_midi_export, prepare_midi_export, "MIDI"},
     {".wav", "wav", "zvuk WAV 44,1 kHz, 16 bitů, stereo (syntezátor FluidSynth)", false,
-     through_sound<kWav>, prepare_through_sound<kWav>, "Zvuk WAV"},
+     write_wav_export, prepare_wav_export, "Zvuk WAV"},
 };
 
 }  // namespace

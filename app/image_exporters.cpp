@@ -1,6 +1,5 @@
 #include "app/image_exporters.h"
 
-#include <memory>
 #include <new>
 
 #include "app/modules.h"
@@ -15,11 +14,7 @@ namespace {
 constexpr char kPng[] = "png";
 
 void through_paint_module(const cli::ExportJob& job, ByteSink& out) {
-  static const std::shared_ptr<void> qt = [&] {
-    int argc = 0;
-    char* argv[] = {nullptr};
-    return paint_module(job.app_dir).start_qt(argc, argv);
-  }();
+  start_paint_module(job.app_dir);
   through_qt<kPng>(job, out);
 }
 

@@ -1,6 +1,5 @@
 #include <csignal>
 #include <iostream>
-#include <memory>
 #include <stdexcept>
 
 #include "app/app_dir.h"
@@ -40,8 +39,7 @@ int main(int argc, char** argv) {
       if (!app_dir) return cli::exit_status::kFailed;
       env.app_dir = *app_dir;
     }
-    std::shared_ptr<void> qt;
-    env.start_qt = [&] { qt = ruvy::app::paint_module(env.app_dir).start_qt(argc, argv); };
+    env.start_qt = [&env] { ruvy::app::start_paint_module(env.app_dir); };
     return cli::run_outputs(options, planned.plan, env, std::cerr);
   }
 

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -39,10 +40,12 @@ const QtModule& paint_module(const std::filesystem::path& app_dir) {
   return module;
 }
 
-const ExporterModule& sound_module(const std::filesystem::path& app_dir) {
-  static const ExporterModule& module =
-      load<ExporterModule>(app_dir, kSoundModuleFile, kSoundModuleEntry);
-  return module;
+void start_paint_module(const std::filesystem::path& app_dir) {
+  static const std::shared_ptr<void> qt = [&] {
+    int argc = 0;
+    char* argv[] = {nullptr};
+    return paint_module(app_dir).start_qt(argc, argv);
+  }();
 }
 
 }  // namespace ruvy::app

@@ -33,17 +33,12 @@ struct QtModule {
   ExporterModule exporters;
 };
 
-// The modules' file names in the application folder, and the functions they export. The sound
-// module holds the exporters that need FluidSynth, whose libraries (audio servers, SDL, X11)
-// weigh as much as Qt's.
+// The modules' file names in the application folder, and the functions they export.
 inline constexpr char kQtModuleFile[] = "ruvy-qt.so";
 inline constexpr char kQtModuleEntry[] = "ruvy_qt_module";
 // The exporters that draw with Qt without the window's libraries: a QtModule without run_window.
 inline constexpr char kPaintModuleFile[] = "ruvy-paint.so";
-inline constexpr char kSoundModuleFile[] = "ruvy-sound.so";
-inline constexpr char kSoundModuleEntry[] = "ruvy_sound_module";
 
 }  // namespace ruvy::app
 
 extern "C" const ruvy::app::QtModule* ruvy_qt_module();
-extern "C" const ruvy::app::ExporterModule* ruvy_sound_module();

@@ -1,8 +1,34 @@
 #include "app/sound_exporters.h"
 
+#include <memory>
+
 #include "sound/midi.h"
+#include "sound/soundfont.h"
+#include "sound/synth.h"
+#include "sound/wav.h"
 
 namespace ruvy::app {
+
+namespace {
+
+// One synthesiser for the run: loading a soundfont is the slow part.
+Synth& synth(const cli::Options& options) {
+  static std::unique_ptr<Synth> loaded;
+  if (!loaded) loaded = std::make_unique<Synth>(find_soundfont(options.soundfont));
+  return *loaded;
+}
+
+}  // namespace
+
+void prepare_wav_export(const cli::ExportJob& job) {
+  note_events(job.score);
+  synth(job.options).program(program_option(job.options));
+}
+
+void write_wav_export(const cli::ExportJob& job, ByteSink& out) {
+  write_wav(synth(job.options), note_events(job.score), tempo_option(job.options),
+            program_option(job.options), [&](std::string_view bytes) { out.write(bytes); });
+}
 
 void prepare_midi_export(const cli::ExportJob& job) {
   midi_file(note_events(job.score), tempo_option(job.options), program_option(job.options));

@@ -5,8 +5,8 @@
 #include "app/cli.h"
 #include "sound/notes.h"
 
-// The exporters of sound: a MIDI file, and a WAV file rendered on FluidSynth. No Qt. The WAV
-// exporter is in the sound module (app/sound_module.cpp), loaded only by a run that writes one.
+// The exporters of sound: a MIDI file, and a WAV file rendered on FluidSynth. No Qt; FluidSynth's
+// libraries are opened only when the first synthesiser starts (sound/fluid_on_demand.h).
 namespace ruvy::app {
 
 void prepare_midi_export(const cli::ExportJob& job);

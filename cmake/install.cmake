@@ -2,7 +2,7 @@
 # which it finds from its own real path), a link bin/ruvy for the PATH, and the menu entry.
 # Included where the ruvy-bin target is defined.
 install(TARGETS ruvy-bin RUNTIME DESTINATION lib/ruvy)
-install(TARGETS ruvy_qt ruvy_paint ruvy_sound_module ruvy_audio_module LIBRARY DESTINATION lib/ruvy)
+install(TARGETS ruvy_qt ruvy_paint ruvy_audio_module LIBRARY DESTINATION lib/ruvy)
 install(CODE [[
   set(bin "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin")
   file(MAKE_DIRECTORY "${bin}")
