@@ -33,7 +33,11 @@ GreyCanvas::GreyCanvas(double width_hint) : width_(kWindowWidth) {
   reach(columns_for(std::max(width_hint, kWindowWidth)));
 }
 
-void GreyCanvas::begin_pass() { pass_cache_.clear(); }
+// Glyph numbers last one pass, and what was painted with them is already in the pixels.
+void GreyCanvas::begin_pass() {
+  pass_cache_.clear();
+  glyphs_.clear();
+}
 
 void GreyCanvas::reach(int right) {
   right = std::min(right, kMaxColumns);
@@ -93,6 +97,7 @@ void GreyCanvas::paint_picture_by_id(int id, double x, double y) {
   const int y1 = std::min(top + glyph.height, kHeight);
   if (x0 >= x1 || y0 >= y1) return;
   reach(x1);
+  painted_ = true;
   for (int row = y0; row < y1; ++row)
     std::memcpy(&pixels_[static_cast<std::size_t>(row) * columns_ + x0],
                 &glyph.grey[static_cast<std::size_t>(row - top) * glyph.width + (x0 - left)],
@@ -115,6 +120,7 @@ void GreyCanvas::fill(int left, int top, int right, int bottom) {
 void GreyCanvas::fill_now(const Span& box) {
   const int right = std::min(box.right, columns_);
   if (box.left >= right) return;
+  painted_ = true;
   for (int row = box.top; row < box.bottom; ++row)
     std::memset(&pixels_[static_cast<std::size_t>(row) * columns_ + box.left], 0,
                 static_cast<std::size_t>(right - box.left));
@@ -132,6 +138,7 @@ void GreyCanvas::blend(const CoverageMask& mask) {
   const int y1 = std::min(mask.top + mask.height, kHeight);
   if (x0 >= x1 || y0 >= y1) return;
   reach(x1);
+  painted_ = true;
   for (int y = y0; y < y1; ++y) {
     std::uint8_t* row = &pixels_[static_cast<std::size_t>(y) * columns_];
     for (int x = x0; x < x1; ++x) row[x] = mul255(row[x], 255 - mask.at(x, y));
@@ -148,7 +155,9 @@ void GreyCanvas::arc(double x, double y, double radius, double start, double end
 }
 
 void GreyCanvas::clear() {
-  std::fill(pixels_.begin(), pixels_.end(), 255);
+  // The pixels are taken white; a wide picture's first pass need not whiten them again.
+  if (painted_) std::fill(pixels_.begin(), pixels_.end(), 255);
+  painted_ = false;
   pending_.clear();
   glyphs_.clear();
   pass_cache_.clear();

@@ -61,7 +61,8 @@ class GreyCanvas : public Canvas {
   void blend(const CoverageMask& mask);
 
   double width_;
-  int columns_ = 0;  // pixels_ is columns_ x kRasterHeightPx
+  int columns_ = 0;       // pixels_ is columns_ x kRasterHeightPx
+  bool painted_ = false;  // anything but white since the pixels were taken or cleared
   std::vector<std::uint8_t> pixels_;
   std::vector<Span> pending_;  // the staff reaches far right of any picture's end
   std::vector<Glyph> glyphs_;

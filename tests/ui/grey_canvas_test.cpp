@@ -87,6 +87,20 @@ TEST_F(GreyCanvasTest, ScoresComeOutAsTheWindowPaintsThem) {
   }
 }
 
+// A canvas drawn again shows only the new drawing, however wide the old one was.
+TEST_F(GreyCanvasTest, ADrawingAgainStartsWhite) {
+  const ReadResult wide = nacti(RUVY_SOURCE_DIR "/examples/pec-nam-spadla.xml");
+  const ReadResult narrow = nacti(RUVY_SOURCE_DIR "/examples/ach-synku.xml");
+  ASSERT_TRUE(wide.ok() && narrow.ok());
+  GreyCanvas again(drawn_width(wide.score));
+  draw_score(again, wide.score, RUVY_APP_DIR);
+  draw_score(again, narrow.score, RUVY_APP_DIR);
+  QtCanvas window;
+  draw_score(window, narrow.score, RUVY_APP_DIR);
+  const Difference d = compare(render_image(window), again.image());
+  EXPECT_EQ(d.pixels, 0) << "by up to " << d.most;
+}
+
 TEST_F(GreyCanvasTest, DiscsAndArcsAtEveryPlaceWithinAPixel) {
   const Difference d = both([](Canvas& canvas) {
     for (int k = 0; k < 15; ++k) {
