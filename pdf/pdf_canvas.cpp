@@ -16,16 +16,13 @@
 #include "pdf/outline_font.h"
 #include "render/arc_geometry.h"
 #include "render/bmp.h"
+#include "render/pages.h"
+#include "render/pixels.h"
+#include "render/twin_path.h"
 
 namespace ruvy {
 
 namespace {
-
-constexpr double kTwipsPerPx = 15;  // a glyph bitmap's pixel, as the window shows it
-// In the drawing's twips (a staff space is 90), as on the other page backend.
-constexpr double kLineWidth = 12;
-constexpr double kTieThickness = 14;
-constexpr double kTieTipPen = 4;
 
 // Numbers in content streams: C locale, at most two decimals, no trailing zeros.
 void put(std::string& out, double value) {
@@ -359,7 +356,7 @@ void PdfCanvas::begin_page(double width, double height) {
   std::string page;
   // The drawing's twips with y downward onto the paper's points with y upward.
   ops(page, {scale, 0, 0, -scale, 0, paper_height_}, "cm");
-  ops(page, {kLineWidth}, "w");
+  ops(page, {kPageLineWidth}, "w");
   page += "2 J 0 g 0 G\n";
   pages_.push_back(std::move(page));
   width_ = width;
@@ -379,9 +376,7 @@ const PdfCanvas::Glyph& PdfCanvas::glyph(const std::string& path) {
   }
   g.width = bmp.width;
   g.height = bmp.height;
-  std::optional<std::string> form;
-  if (path.size() > 4 && path.ends_with(".bmp"))
-    form = twin_form(path.substr(0, path.size() - 4) + ".svg", bmp.width, bmp.height);
+  const std::optional<std::string> form = twin_form(twin_path(path), bmp.width, bmp.height);
   const std::string number = std::to_string(objects_.size());
   if (form) {
     g.name = "G" + number;
@@ -419,10 +414,12 @@ void PdfCanvas::paint_picture(const std::string& path, double x, double y) {
   out += "q\n";
   if (g.name.front() == 'G') {
     // Form space is the bitmap's pixels, y downward like the page.
-    ops(out, {kTwipsPerPx, 0, 0, kTwipsPerPx, x, y}, "cm");
+    ops(out, {kRasterTwipsPerPx, 0, 0, kRasterTwipsPerPx, x, y}, "cm");
   } else {
     // An image fills the unit square, its first row at the top.
-    ops(out, {g.width * kTwipsPerPx, 0, 0, -g.height * kTwipsPerPx, x, y + g.height * kTwipsPerPx},
+    ops(out,
+        {g.width * kRasterTwipsPerPx, 0, 0, -g.height * kRasterTwipsPerPx, x,
+         y + g.height * kRasterTwipsPerPx},
         "cm");
     ++bitmaps_drawn_;
   }
@@ -445,9 +442,9 @@ void PdfCanvas::arc(double x, double y, double radius, double start, double end)
   std::string& out = content();
   radius = std::abs(radius);
   const double sweep = arc_sweep(start, end);
-  if (const auto inner = crescent_inner(x, y, radius, start, sweep, kTieThickness)) {
+  if (const auto inner = crescent_inner(x, y, radius, start, sweep, kPageTieThickness)) {
     out += "q 1 J 1 j\n";
-    ops(out, {kTieTipPen}, "w");
+    ops(out, {kPageTieTipPen}, "w");
     arc_path(out, x, y, radius, start, sweep, true);
     arc_path(out, inner->x, inner->y, inner->radius, inner->start, inner->sweep, false);
     out += "h B\nQ\n";

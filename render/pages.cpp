@@ -102,7 +102,7 @@ PageLayout lay_out_pages(const Cut& cut, int takt, const PageSetup& setup) {
   layout.items = line_items(cut);
   const std::vector<LineItem>& items = layout.items;
   const std::size_t n = items.size();
-  const bool has_time = takt > 2 && takt < 6;
+  const bool has_time = has_time_signature(takt);
 
   // Systems, filled greedily with whole bars.
   std::vector<System> systems;

@@ -21,6 +21,11 @@ inline constexpr double kDefaultStaffSpaceMm = kStaffSpace / kTwipsPerMm;  // 1.
 inline constexpr double kMinStaffSpaceMm = 1.2;
 inline constexpr double kMaxStaffSpaceMm = 3;
 inline constexpr double kMarginMm = 15;
+// The pens of both page backends (PDF and print), in the drawing's twips.
+inline constexpr double kPageLineWidth = 12;
+inline constexpr double kPageTieThickness =
+    14;                                      // in the middle; a tie thins to a point at its ends
+inline constexpr double kPageTieTipPen = 4;  // rounds the tips
 
 struct Paper {
   std::string_view name;

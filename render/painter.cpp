@@ -144,8 +144,8 @@ void Painter::kresli_notu(int delka, int vyska, std::int32_t left) {
   const double head = left + (sharpened(vyska) ? kSharpWidth : 0);
   const double from = head - kLedgerOverhang;
   const double to = head + kHeadWidth + kLedgerOverhang;
-  if (vyska <= 1) canvas_.line(from, 1040, to, 1040);
-  if (vyska >= 24) canvas_.line(from, 500, to, 500);
+  if (vyska <= kLowLedger) canvas_.line(from, 1040, to, 1040);
+  if (vyska >= kHighLedger) canvas_.line(from, 500, to, 500);
 }
 
 void Painter::kresli_tecku(std::int32_t left, int vyska) {
@@ -232,7 +232,7 @@ std::int32_t Painter::pomlcka_paint(std::int64_t delka, std::int32_t act_pos) {
 void Painter::paint_clef() { picture(clef_path_, clef_id_, kClefX, kClefY); }
 
 void Painter::paint_time_signature(int takt) {
-  if (takt > 2 && takt < 6) {
+  if (has_time_signature(takt)) {
     const auto i = static_cast<std::size_t>(takt - 3);
     picture(time_paths_[i], time_ids_[i], kTimeX, kTimeY);
   }

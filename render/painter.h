@@ -22,6 +22,14 @@ inline constexpr double kWidthMargin = 375;        // canvas width beyond the fi
 // Shown when a pen position would leave the 32-bit range.
 inline constexpr const char* kTooLongMessage = "Skladba je příliš dlouhá, nelze ji vykreslit celou";
 
+// Notes at or below kLowLedger have a ledger line under the staff, at or above kHighLedger one
+// over it; a time signature is drawn for bars of 3 to 5 beats. The cut counts what is drawn by
+// the same rules.
+inline constexpr int kLowLedger = 1;
+inline constexpr int kHighLedger = 24;
+inline bool has_ledger_line(int vyska) { return vyska <= kLowLedger || vyska >= kHighLedger; }
+inline bool has_time_signature(int takt) { return takt > 2 && takt < 6; }
+
 // Top y of a rest image of value 1, 2, 4 or 8 (eighths); 0 for any other value.
 std::int32_t pomlka_shora(int poml);
 // Top y of the note image of value `delka` (1, 2, 4, 8) at pitch code `vyska`.

@@ -96,8 +96,6 @@ bool outside_32_bits(std::int64_t pen) {
          pen < std::numeric_limits<std::int32_t>::min();
 }
 
-bool has_ledger_line(int vyska) { return vyska <= 1 || vyska >= 24; }
-
 // The one walk over the score. The sink takes pieces and bar lines and may stop the walk by
 // returning false. Returns the message when a pen position leaves the 32-bit range.
 template <class Sink>
@@ -249,7 +247,7 @@ Cut cut_partial(const Score& score) {
   Counter counter;
   std::int32_t end = 0;
   walk(score, counter, end);
-  const std::size_t fixed = 1 + (score.takt > 2 && score.takt < 6 ? 1 : 0) + 5;
+  const std::size_t fixed = 1 + (has_time_signature(score.takt) ? 1 : 0) + 5;
   if (counter.items > kMaxDrawnItems) throw_too_many_items();
   Cut cut;
   cut.pieces.reserve(counter.pieces);

@@ -51,14 +51,6 @@ bool one_of(QStringView value, std::initializer_list<const char*> allowed, std::
 
 }  // namespace
 
-std::string twin_path(const std::string& image_path) {
-  const auto slash = image_path.find_last_of('/');
-  const auto dot = image_path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash))
-    return image_path + ".svg";
-  return image_path.substr(0, dot) + ".svg";
-}
-
 GlyphTwin::~GlyphTwin() = default;
 
 std::shared_ptr<const GlyphTwin> GlyphTwin::load(const std::string& svg_path) {

@@ -8,13 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "render/twin_path.h"
+
 class QPainter;
 class QSvgRenderer;
 
 namespace ruvy {
-
-// The file of a glyph image's vector twin: the same path with ".svg" for its extension.
-std::string twin_path(const std::string& image_path);
 
 // The vector twin of one glyph image: the same picture as black SVG paths on no background, in
 // the bitmap's pixel coordinates (its view box is the bitmap's size). The window draws it when

@@ -12,18 +12,14 @@
 
 #include "pdf/outline_font.h"
 #include "render/arc_geometry.h"
+#include "render/pages.h"
+#include "render/pixels.h"
 #include "ui/glyph_twin.h"
 #include "ui/qt_canvas.h"
 
 namespace ruvy {
 
 namespace {
-
-constexpr double kTwipsPerPx = 15;  // a glyph bitmap's pixel, as the window shows it
-// In the drawing's twips (a staff space is 90).
-constexpr double kLineWidth = 12;
-constexpr double kTieThickness = 14;  // in the middle; a tie thins to a point at its ends
-constexpr double kTieTipPen = 4;      // rounds the tips
 
 constexpr double kDegrees = 180 / std::numbers::pi;
 
@@ -85,7 +81,8 @@ void PageCanvas::paint_picture(const std::string& path, double x, double y) {
   if (!on_page()) return;
   const Glyph& g = glyph(path);
   // Twin and bitmap share size and origin: one bitmap pixel is 15 twips.
-  const QRectF box(x, y, g.bitmap.width() * kTwipsPerPx, g.bitmap.height() * kTwipsPerPx);
+  const QRectF box(x, y, g.bitmap.width() * kRasterTwipsPerPx,
+                   g.bitmap.height() * kRasterTwipsPerPx);
   if (g.twin) {
     g.twin->render(painter_, box);
   } else {
@@ -97,7 +94,7 @@ void PageCanvas::paint_picture(const std::string& path, double x, double y) {
 void PageCanvas::line(double x1, double y1, double x2, double y2) {
   if (!on_page()) return;
   // Square ends: a bar line reaches into the staff lines it joins.
-  painter_.setPen(QPen(Qt::black, kLineWidth, Qt::SolidLine, Qt::SquareCap));
+  painter_.setPen(QPen(Qt::black, kPageLineWidth, Qt::SolidLine, Qt::SquareCap));
   painter_.drawLine(QPointF(x1, y1), QPointF(x2, y2));
 }
 
@@ -119,14 +116,14 @@ void PageCanvas::arc(double x, double y, double radius, double start, double end
   path.arcMoveTo(box(x, y, radius), start * kDegrees);
   path.arcTo(box(x, y, radius), start * kDegrees, sweep * kDegrees);
   // An engraved tie: a crescent, thickest in the middle.
-  if (const auto inner = crescent_inner(x, y, radius, start, sweep, kTieThickness)) {
+  if (const auto inner = crescent_inner(x, y, radius, start, sweep, kPageTieThickness)) {
     path.arcTo(box(inner->x, inner->y, inner->radius), inner->start * kDegrees,
                inner->sweep * kDegrees);
     path.closeSubpath();
-    painter_.setPen(QPen(Qt::black, kTieTipPen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    painter_.setPen(QPen(Qt::black, kPageTieTipPen, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
     painter_.setBrush(Qt::black);
   } else {
-    painter_.setPen(QPen(Qt::black, kLineWidth, Qt::SolidLine, Qt::RoundCap));
+    painter_.setPen(QPen(Qt::black, kPageLineWidth, Qt::SolidLine, Qt::RoundCap));
     painter_.setBrush(Qt::NoBrush);
   }
   painter_.drawPath(path);
