@@ -1,6 +1,8 @@
 // The sound outputs of the command line, run as a user runs them.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -34,9 +36,12 @@ class SoundCli : public ::testing::Test {
 
   void SetUp() override { write_bytes(score, kScore); }
 
+  // Runs in `dir`, so relative outputs such as "x.mid" land there and can be looked for.
   Outcome run(std::vector<std::string> args) {
     args.push_back(score.string());
-    return ruvy::test::run_program(RUVY_BIN, args, dir, ruvy::test::Screen::none);
+    return ruvy::test::run_program(RUVY_BIN, args, dir, ruvy::test::Screen::none, {}, [this] {
+      if (chdir(dir.c_str()) != 0) _exit(126);
+    });
   }
 };
 
