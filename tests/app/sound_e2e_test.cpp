@@ -53,17 +53,17 @@ TEST_F(SoundCli, MidiAndWavInOneRun) {
   EXPECT_EQ(r.err, "");
 
   // The transposed melody at 120 on the violin, as mido reads it.
-  if (std::system((std::string(kPython) + " -c 'import mido' 2>/dev/null").c_str()) == 0) {
-    const std::string facts_file = (dir / "facts").string();
-    const std::string command = std::string(kPython) +
-                                " " RUVY_SOURCE_DIR "/tests/sound/read_midi.py " + mid.string() +
-                                " > " + facts_file;
-    ASSERT_EQ(std::system(command.c_str()), 0);
-    EXPECT_EQ(read_bytes(facts_file),
-              "type 0\ntracks 1\nticks_per_beat 480\nseconds 4.000000\ntempo 500000\n"
-              "time_signature 3/4\nprogram 40 channel 0\nend 3840\n"
-              "note 0 480 76 100\nnote 480 960 81 80\nnote 1920 1920 80 80\n");
-  }
+  ASSERT_EQ(std::system((std::string(kPython) + " -c 'import mido' 2>/dev/null").c_str()), 0)
+      << "install python3-mido (scripts/setup.sh does)";
+  const std::string facts_file = (dir / "facts").string();
+  const std::string command = std::string(kPython) +
+                              " " RUVY_SOURCE_DIR "/tests/sound/read_midi.py " + mid.string() +
+                              " > " + facts_file;
+  ASSERT_EQ(std::system(command.c_str()), 0);
+  EXPECT_EQ(read_bytes(facts_file),
+            "type 0\ntracks 1\nticks_per_beat 480\nseconds 4.000000\ntempo 500000\n"
+            "time_signature 3/4\nprogram 40 channel 0\nend 3840\n"
+            "note 0 480 76 100\nnote 480 960 81 80\nnote 1920 1920 80 80\n");
 
   // 4 s of melody and a release, 44.1 kHz 16-bit stereo.
   const std::string w = read_bytes(wav);
