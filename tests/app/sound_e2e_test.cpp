@@ -11,16 +11,17 @@
 
 #include "app/cli.h"
 #include "run_program.h"
+#include "tests/sound/melody.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
+using ruvy::test::kSoundfont;
 using ruvy::test::Outcome;
 using ruvy::test::read_bytes;
 using ruvy::test::write_bytes;
 
-constexpr const char* kSoundfont = "/usr/share/sounds/sf2/TimGM6mb.sf2";  // timgm6mb-soundfont
 constexpr const char* kPython = "/usr/bin/python3";  // Debian's, where python3-mido is
 
 // 3/4: d quarter, g half over nothing, a rest, fis; a whole note over the bar line.

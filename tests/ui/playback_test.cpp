@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <QScrollBar>
-#include <QTest>
 #include <QUndoStack>
 #include <cmath>
 #include <optional>
@@ -10,18 +9,16 @@
 #include <vector>
 
 #include "tests/sound/fake_audio.h"
-#include "tests/ui/ui_fixture.h"
+#include "tests/sound/melody.h"
+#include "tests/ui/window_fixture.h"
 #include "ui/main_window.h"
-#include "ui/scripted_dialogs.h"
 #include "ui/sound_control.h"
 
 namespace ruvy {
 namespace {
 
-namespace fs = std::filesystem;
-using testing::score_xml;
+using test::kSoundfont;
 
-constexpr const char* kSoundfont = "/usr/share/sounds/sf2/TimGM6mb.sf2";  // timgm6mb-soundfont
 constexpr std::int64_t kQuarter = 26460;  // frames of a quarter at 100
 
 std::string quarters(int n) {
@@ -32,20 +29,17 @@ std::string quarters(int n) {
   return children;
 }
 
-class PlaybackWindow : public testing::UiTest {
+class PlaybackWindow : public testing::WindowTest {
  protected:
+  // The window playing through the fake device.
   void open(const std::string& children) {
-    const fs::path file = write_score("score.xml", score_xml(children));
-    window_ = std::make_unique<frmMain>(dialogs_, app_dir_.string());
-    ASSERT_TRUE(window_->start_up(file.string()));
+    ASSERT_NO_FATAL_FAILURE(WindowTest::open(children));
     window_->sound().use_device(audio_, audio_);
     window_->sound().set_soundfont(kSoundfont);
-    window_->show();
-    window_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
   }
 
-  void key(Qt::Key k) { QTest::keyClick(window_.get(), k); }
+  // The window goes before the device it plays on.
+  void TearDown() override { window_.reset(); }
 
   // The clock at `frames`, and the window told.
   void hear(std::int64_t frames) {
@@ -79,9 +73,7 @@ class PlaybackWindow : public testing::UiTest {
            spans.back().second / 15 <= view + frmMain::kClientWidth;
   }
 
-  ScriptedDialogs dialogs_;
   test::FakeAudio audio_;
-  std::unique_ptr<frmMain> window_;
 };
 
 TEST_F(PlaybackWindow, SpacePlaysTheHighlightMovesAndTheViewFollows) {
