@@ -39,12 +39,6 @@ std::string quarters(int n) {
 
 class CommandsTest : public testing::WindowTest {
  protected:
-  QAction* command(const std::string& text) const {
-    for (const auto& [submenu, action] : window_->commands())
-      if (action->text().toStdString() == text) return action;
-    return nullptr;
-  }
-
   std::vector<std::int16_t> pitches() const {
     std::vector<std::int16_t> out;
     for (const Element& e : window_->score().elements) out.push_back(e.vyska);

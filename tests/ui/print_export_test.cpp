@@ -16,14 +16,13 @@
 #include <QTimer>
 #include <algorithm>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include "pdf/pdf_export.h"
 #include "render/layout.h"
 #include "render/pages.h"
 #include "render/pieces.h"
-#include "tests/ui/ui_fixture.h"
+#include "tests/ui/window_fixture.h"
 #include "ui/export.h"
 #include "ui/main_window.h"
 #include "ui/print_pages.h"
@@ -59,12 +58,10 @@ int pages_of(const fs::path& pdf) {
   return at == std::string::npos ? -1 : std::stoi(info.substr(at + 6));
 }
 
-class PrintExportTest : public testing::UiTest {
+class PrintExportTest : public testing::WindowTest {
  protected:
   void open(int bar_count) {
-    file_ = write_score("Píseň.xml", testing::score_xml(bars(bar_count)));
-    window_ = std::make_unique<frmMain>(dialogs_, app_dir_.string());
-    ASSERT_TRUE(window_->start_up(file_.string()));
+    ASSERT_NO_FATAL_FAILURE(WindowTest::open(bars(bar_count), "Píseň.xml"));
     const std::string app = app_dir_.string();
     window_->set_export_formats({
         {"Obrázek PNG (*.png)", ".png",
@@ -80,20 +77,7 @@ class PrintExportTest : public testing::UiTest {
            write_pdf(score, setup, app, out);
          }},
     });
-    window_->show();
-    window_->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
   }
-
-  QAction* command(const std::string& text) const {
-    for (const auto& [submenu, action] : window_->commands())
-      if (action->text().toStdString() == text) return action;
-    return nullptr;
-  }
-
-  ScriptedDialogs dialogs_;
-  fs::path file_;
-  std::unique_ptr<frmMain> window_;
 };
 
 TEST_F(PrintExportTest, BothCommandsAreInTheMenuWithTheirShortcuts) {

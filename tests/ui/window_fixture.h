@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QAction>
 #include <QTest>
 #include <memory>
 #include <string>
@@ -31,6 +32,13 @@ class WindowTest : public UiTest {
       return;
     }
     QTest::keyClick(window_.get(), k, combination.keyboardModifiers());
+  }
+
+  // The window's command with this text, or null.
+  QAction* command(const std::string& text) const {
+    for (const auto& [submenu, action] : window_->commands())
+      if (action->text().toStdString() == text) return action;
+    return nullptr;
   }
 
   ScriptedDialogs dialogs_;
