@@ -259,6 +259,11 @@ struct QuestionCase {
 
 void PrintTo(const QuestionCase& c, std::ostream* os) { *os << c.name; }
 
+// The three answers to "Uložit změny?", for closing and for opening another file alike.
+const QuestionCase kAnswers[] = {{"save", SaveChoice::Save, true, true},
+                                 {"discard", SaveChoice::Discard, true, false},
+                                 {"cancel", SaveChoice::Cancel, false, false}};
+
 class CloseQuestionTest : public CommandsTest,
                           public ::testing::WithParamInterface<QuestionCase> {};
 
@@ -275,12 +280,8 @@ TEST_P(CloseQuestionTest, ClosingWithChangesAsks) {
   EXPECT_EQ(read_bytes(file_), c.saved ? sestav_xml(window_->score()) : before);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, CloseQuestionTest,
-    ::testing::Values(QuestionCase{"save", SaveChoice::Save, true, true},
-                      QuestionCase{"discard", SaveChoice::Discard, true, false},
-                      QuestionCase{"cancel", SaveChoice::Cancel, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, CloseQuestionTest, ::testing::ValuesIn(kAnswers),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CommandsTest, ClosingWithoutChangesOrAfterASaveAsksNothing) {
   open(kMelody);
@@ -336,12 +337,8 @@ TEST_P(OpenQuestionTest, OpeningAnotherFileWithChangesAsks) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Answers, OpenQuestionTest,
-    ::testing::Values(QuestionCase{"save", SaveChoice::Save, true, true},
-                      QuestionCase{"discard", SaveChoice::Discard, true, false},
-                      QuestionCase{"cancel", SaveChoice::Cancel, false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, OpenQuestionTest, ::testing::ValuesIn(kAnswers),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CommandsTest, AFileThatCannotBeReadKeepsTheScore) {
   open(kMelody);
