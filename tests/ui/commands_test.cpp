@@ -24,18 +24,13 @@ namespace ruvy {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::quarters;
 using testing::read_bytes;
 using testing::score_xml;
 using Texts = std::vector<std::string>;
 
 const std::string kMelody =
     R"(<nota delka="1" vyska="C"/><nota delka="1" vyska="E"/><nota delka="2" vyska="G"/>)";
-
-std::string quarters(int n) {
-  std::string children;
-  for (int i = 0; i < n; ++i) children += R"(<nota delka="1" vyska="G"/>)";
-  return children;
-}
 
 class CommandsTest : public testing::WindowTest {
  protected:

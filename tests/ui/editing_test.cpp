@@ -21,6 +21,7 @@ namespace ruvy {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::quarters;
 using testing::score_xml;
 using Texts = std::vector<std::string>;
 using Codes = std::vector<int>;
@@ -29,12 +30,6 @@ using Codes = std::vector<int>;
 const std::string kTriad =
     R"(<nota delka="1" vyska="C"/><nota delka="1" vyska="E"/><nota delka="1" vyska="G"/>)"
     R"(<pomlka delka="1"/>)";
-
-std::string quarters(int n) {
-  std::string children;
-  for (int i = 0; i < n; ++i) children += R"(<nota delka="1" vyska="G"/>)";
-  return children;
-}
 
 bool has_colour(const QImage& image) {
   for (int y = 0; y < image.height(); ++y)

@@ -19,6 +19,7 @@ namespace ruvy {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::quarters;
 using testing::read_bytes;
 using testing::score_xml;
 using Texts = std::vector<std::string>;
@@ -27,12 +28,6 @@ using Texts = std::vector<std::string>;
 const std::string kRange =
     R"(<nota delka="1" vyska="E"/><pomlka delka="1"/><nota delka="2" vyska="e"/>)"
     R"(<nota delka="1.5" vyska="G"/><nota delka="0.5" vyska="c"/>)";
-
-std::string quarters(int n) {
-  std::string children;
-  for (int i = 0; i < n; ++i) children += R"(<nota delka="1" vyska="G"/>)";
-  return children;
-}
 
 // The canvas pixels [left, left + 617) as the window would show them.
 QImage canvas_part(const QtCanvas& canvas, int left) {

@@ -20,6 +20,13 @@ inline std::string score_xml(const std::string& children, const std::string& tak
   return "<skladba takt=\"" + takt + "\">" + children + "</skladba>";
 }
 
+// `n` quarter notes on G, as a score's children.
+inline std::string quarters(int n) {
+  std::string children;
+  for (int i = 0; i < n; ++i) children += R"(<nota delka="1" vyska="G"/>)";
+  return children;
+}
+
 // The widgets need an application object; one lives for the whole test program.
 inline void ensure_app() {
   static int argc = 1;
