@@ -21,7 +21,16 @@
 namespace ruvy {
 namespace {
 
+using testing::read_bytes;
+
 bool ink(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 128; }
+
+// How often `what` occurs in `text`, overlaps included.
+int count(const std::string& text, const std::string& what) {
+  int n = 0;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
 
 class ExportTest : public ::testing::Test {
  protected:
@@ -57,18 +66,6 @@ class ExportTest : public ::testing::Test {
     QPainter painter(&image);
     canvas.paint(painter, image.rect());
     return image;
-  }
-
-  static int count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
-  }
-
-  static std::string read_file(const std::string& p) {
-    QFile file(QString::fromStdString(p));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return file.readAll().toStdString();
   }
 
   QTemporaryDir dir_;
@@ -128,7 +125,7 @@ TEST_F(ExportTest, SvgShowsTheSameDrawingWithEachImageEmbeddedOnce) {
   const std::string out = path("noty.svg");
   export_svg(canvas, out);
 
-  const std::string svg = read_file(out);
+  const std::string svg = read_bytes(out);
   EXPECT_EQ(count(svg, "<image "), 1);
   EXPECT_EQ(count(svg, "<use "), 3);
   EXPECT_NE(svg.find("width=\"617\" height=\"137\""), std::string::npos);
@@ -188,7 +185,7 @@ TEST_F(ExportTest, TooWideForPngStopsBeforeAnyWorkAndLeavesTheFileAlone) {
   }
   // No 137 MB picture was painted first.
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
-  EXPECT_EQ(read_file(out), "old");
+  EXPECT_EQ(read_bytes(out), "old");
 
   // The limit itself is fine, and SVG has none.
   canvas.set_width(15.0 * kMaxPngWidthPx);
@@ -276,15 +273,7 @@ class SvgTwinTest : public testing::UiTest {
     draw_score(canvas_, read.score, app_dir_.string());
     const std::string out = (root_ / name).string();
     export_svg(canvas_, out);
-    QFile file(QString::fromStdString(out));
-    EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-    return file.readAll().toStdString();
-  }
-
-  static int count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
-    return n;
+    return read_bytes(out);
   }
 
   QtCanvas canvas_;
