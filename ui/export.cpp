@@ -25,16 +25,6 @@ namespace {
 // The grey image is painted in strips this wide (a view of the window's kind, in pixels).
 constexpr int kStripPx = 4096;
 
-std::string lower_extension(const std::string& path) {
-  auto slash = path.find_last_of('/');
-  auto dot = path.find_last_of('.');
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return {};
-  std::string ext = path.substr(dot);
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-  return ext;
-}
-
 void check_size(const QtCanvas& canvas, const std::string& path, int scale = 1) {
   check_png_width_px(canvas.size_px().width(), path, scale);
 }
@@ -185,13 +175,6 @@ void write_svg_item(SvgWriter& svg, const CanvasItem& item,
 
 }  // namespace
 
-std::optional<ImageFormat> image_format_for(const std::string& path) {
-  const std::string ext = lower_extension(path);
-  if (ext == ".png") return ImageFormat::Png;
-  if (ext == ".svg") return ImageFormat::Svg;
-  return std::nullopt;
-}
-
 QImage render_image(const QtCanvas& canvas, int scale) {
   check_png_scale(scale);
   check_size(canvas, "", scale);
@@ -242,37 +225,6 @@ void write_svg(const QtCanvas& canvas, ByteSink& out) {
   });
   svg << "</svg>\n";
   svg.flush(true);
-}
-
-namespace {
-
-void export_through(const std::string& path, void (*write)(const QtCanvas&, ByteSink&),
-                    const QtCanvas& canvas) {
-  try {
-    save_file(path, [&](ByteSink& out) { write(canvas, out); });
-  } catch (const SaveError& e) {
-    throw ExportError(e.what());
-  }
-}
-
-}  // namespace
-
-void export_png(const QtCanvas& canvas, const std::string& path) {
-  export_through(
-      path, [](const QtCanvas& c, ByteSink& out) { write_png(c, out); }, canvas);
-}
-
-void export_svg(const QtCanvas& canvas, const std::string& path) {
-  export_through(path, write_svg, canvas);
-}
-
-void export_image(const QtCanvas& canvas, const std::string& path) {
-  const auto format = image_format_for(path);
-  if (!format) throw ExportError(cannot_save_image(path) + ": přípona musí být .png nebo .svg.");
-  if (*format == ImageFormat::Svg)
-    export_svg(canvas, path);
-  else
-    export_png(canvas, path);
 }
 
 }  // namespace ruvy

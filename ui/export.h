@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <stdexcept>
 #include <string>
 
@@ -14,11 +13,6 @@ namespace ruvy {
 
 // ExportError, the PNG limits and check_png_width: png/grey_png.h.
 
-enum class ImageFormat { Png, Svg };
-
-// The format an output path asks for by its extension (".png", ".svg", any letter case).
-std::optional<ImageFormat> image_format_for(const std::string& path);
-
 // The whole canvas at `scale` pixels per 15 twips, in 8-bit grey: at scale 1 as the window shows
 // it on an ordinary screen (the glyph bitmaps pixel for pixel), magnified as it shows it at that
 // device-pixel ratio (the glyphs from their vector twins, as sharp as the lines). Throws
@@ -30,12 +24,5 @@ QImage render_image(const QtCanvas& canvas, int scale = 1);
 // ExportError when the picture cannot be made, SaveError when its bytes cannot be written.
 void write_png(const QtCanvas& canvas, ByteSink& out, int scale = 1);
 void write_svg(const QtCanvas& canvas, ByteSink& out);
-
-// The same through save_file to `path`: replaced only once complete. Every failure is an
-// ExportError with a Czech message.
-void export_png(const QtCanvas& canvas, const std::string& path);
-void export_svg(const QtCanvas& canvas, const std::string& path);
-// Chooses by extension; an unknown one is an ExportError.
-void export_image(const QtCanvas& canvas, const std::string& path);
 
 }  // namespace ruvy

@@ -25,6 +25,14 @@ using testing::read_bytes;
 
 bool ink(const QImage& image, int x, int y) { return qGray(image.pixel(x, y)) < 128; }
 
+// The picture written to `path` as the program writes it: through save_file.
+void save_png(const QtCanvas& canvas, const std::string& path) {
+  save_file(path, [&](ByteSink& out) { write_png(canvas, out); });
+}
+void save_svg(const QtCanvas& canvas, const std::string& path) {
+  save_file(path, [&](ByteSink& out) { write_svg(canvas, out); });
+}
+
 // How often `what` occurs in `text`, overlaps included.
 int count(const std::string& text, const std::string& what) {
   int n = 0;
@@ -71,23 +79,12 @@ class ExportTest : public ::testing::Test {
   QTemporaryDir dir_;
 };
 
-TEST_F(ExportTest, FormatFollowsTheExtension) {
-  struct Case {
-    const char* path;
-    std::optional<ImageFormat> format;
-  } cases[] = {{"a.png", ImageFormat::Png},    {"/tmp/x/A.PNG", ImageFormat::Png},
-               {"noty.Svg", ImageFormat::Svg}, {"a.jpg", std::nullopt},
-               {"png", std::nullopt},          {"dir.png/file", std::nullopt},
-               {"a.png.txt", std::nullopt},    {"", std::nullopt}};
-  for (const auto& c : cases) EXPECT_EQ(image_format_for(c.path), c.format) << c.path;
-}
-
 TEST_F(ExportTest, PngIsTheWholeCanvasAsTheWindowPaintsIt) {
   QtCanvas canvas;
   draw_sample(canvas);
   canvas.set_width(20000);  // 1333.3 px
   const std::string out = path("noty.png");
-  export_png(canvas, out);
+  save_png(canvas, out);
 
   QImageReader reader(QString::fromStdString(out));
   EXPECT_EQ(reader.format(), "png");
@@ -123,7 +120,7 @@ TEST_F(ExportTest, SvgShowsTheSameDrawingWithEachImageEmbeddedOnce) {
   QtCanvas canvas;
   draw_sample(canvas);
   const std::string out = path("noty.svg");
-  export_svg(canvas, out);
+  save_svg(canvas, out);
 
   const std::string svg = read_bytes(out);
   EXPECT_EQ(count(svg, "<image "), 1);
@@ -176,7 +173,7 @@ TEST_F(ExportTest, TooWideForPngStopsBeforeAnyWorkAndLeavesTheFileAlone) {
   }
   const auto start = std::chrono::steady_clock::now();
   try {
-    export_png(canvas, out);
+    save_png(canvas, out);
     ADD_FAILURE() << "exported an image wider than a PNG reader accepts";
   } catch (const ExportError& e) {
     EXPECT_EQ(std::string(e.what()), "Nelze uložit soubor " + out +
@@ -191,23 +188,24 @@ TEST_F(ExportTest, TooWideForPngStopsBeforeAnyWorkAndLeavesTheFileAlone) {
   canvas.set_width(15.0 * kMaxPngWidthPx);
   EXPECT_EQ(render_image(canvas).width(), kMaxPngWidthPx);
   canvas.set_width(15.0 * (kMaxPngWidthPx + 1));
-  EXPECT_NO_THROW(export_svg(canvas, path("velka.svg")));
+  EXPECT_NO_THROW(save_svg(canvas, path("velka.svg")));
 }
 
 TEST_F(ExportTest, UnwritablePathIsAClearError) {
   QtCanvas canvas;
   draw_sample(canvas);
   const std::string out = path("chybi/noty");
-  for (const std::string& p : {out + ".png", out + ".svg"}) {
+  const std::pair<const char*, void (*)(const QtCanvas&, const std::string&)> formats[] = {
+      {".png", save_png}, {".svg", save_svg}};
+  for (const auto& [extension, save] : formats) {
+    const std::string p = out + extension;
     try {
-      export_image(canvas, p);
+      save(canvas, p);
       ADD_FAILURE() << "wrote " << p;
-    } catch (const ExportError& e) {
+    } catch (const SaveError& e) {
       EXPECT_EQ(std::string(e.what()), "Nelze uložit soubor " + p);
     }
   }
-  EXPECT_THROW(export_image(canvas, path("noty.jpg")), ExportError);
-  EXPECT_FALSE(QFile::exists(dir_.filePath("noty.jpg")));
 }
 
 // An example score drawn with the real glyphs, written and read back as a PNG.
@@ -217,7 +215,7 @@ TEST_F(ExportTest, ExampleScorePngInPixels) {
   QtCanvas canvas;
   draw_score(canvas, read.score, RUVY_APP_DIR);
   const std::string out = path("pec.png");
-  export_png(canvas, out);
+  save_png(canvas, out);
   const QImage png(QString::fromStdString(out));
   ASSERT_FALSE(png.isNull());
   EXPECT_EQ(png.height(), 137);
@@ -272,7 +270,7 @@ class SvgTwinTest : public testing::UiTest {
     EXPECT_TRUE(read.ok());
     draw_score(canvas_, read.score, app_dir_.string());
     const std::string out = (root_ / name).string();
-    export_svg(canvas_, out);
+    save_svg(canvas_, out);
     return read_bytes(out);
   }
 
