@@ -12,8 +12,6 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTemporaryDir>
-#include <QTimer>
-#include <functional>
 
 #include "tests/ui/ui_fixture.h"
 #include "ui/qt_dialogs.h"
@@ -21,18 +19,11 @@
 namespace ruvy {
 namespace {
 
+using testing::when_shown;
+
 class QtDialogsTest : public ::testing::Test {
  protected:
   void SetUp() override { testing::ensure_app(); }
-
-  // Runs `answer` on the modal dialog as soon as it is up.
-  static void when_shown(std::function<void(QWidget*)> answer) {
-    QTimer::singleShot(0, [answer] {
-      QWidget* modal = QApplication::activeModalWidget();
-      ASSERT_NE(modal, nullptr);
-      answer(modal);
-    });
-  }
 };
 
 QString long_score(int lines) {

@@ -13,9 +13,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 #include <algorithm>
-#include <functional>
 #include <string>
 
 #include "pdf/pdf_export.h"
@@ -34,6 +32,7 @@ namespace ruvy {
 namespace {
 
 namespace fs = std::filesystem;
+using testing::when_shown;
 
 std::string bars(int n) {
   std::string children;
@@ -163,15 +162,6 @@ TEST_F(PrintExportTest, PrintingPrintsThePagesOfTheEditedScore) {
   ASSERT_EQ(window_->score().elements.size(), 450u);
   EXPECT_EQ(pages_of(printed), expected);
   EXPECT_NE(pdfinfo(printed).find("Title:           Píseň\n"), std::string::npos);
-}
-
-// Runs `answer` on the modal dialog as soon as it is up.
-void when_shown(std::function<void(QWidget*)> answer) {
-  QTimer::singleShot(0, [answer] {
-    QWidget* modal = QApplication::activeModalWidget();
-    ASSERT_NE(modal, nullptr);
-    answer(modal);
-  });
 }
 
 TEST(QtExportDialog, TheNameFollowsTheChosenFilterAndTheFilterIsTheAnswer) {

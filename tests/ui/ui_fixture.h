@@ -4,8 +4,11 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QTimer>
+#include <QWidget>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -33,6 +36,15 @@ inline void ensure_app() {
   static char name[] = "ruvy-ui-test";
   static char* argv[] = {name, nullptr};
   if (QApplication::instance() == nullptr) new QApplication(argc, argv);
+}
+
+// Runs `answer` on the modal dialog as soon as it is up.
+inline void when_shown(std::function<void(QWidget*)> answer) {
+  QTimer::singleShot(0, [answer] {
+    QWidget* modal = QApplication::activeModalWidget();
+    ASSERT_NE(modal, nullptr);
+    answer(modal);
+  });
 }
 
 // A scratch folder with a copy of the built application folder's glyph images and their vector
