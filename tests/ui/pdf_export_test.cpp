@@ -15,6 +15,7 @@
 
 #include "render/pieces.h"
 #include "tests/melody.h"
+#include "tests/ui/run_tool.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/export.h"
 #include "ui/print_pages.h"
@@ -26,6 +27,8 @@ namespace fs = std::filesystem;
 
 using testing::note;
 using testing::rest;
+using testing::run_tool;
+using testing::ToolRun;
 
 // A melody of every kind of piece, `bars` bars of 4/4.
 Score melody(int bars) {
@@ -37,26 +40,6 @@ Score melody(int bars) {
     }
   }
   return score;
-}
-
-struct ToolRun {
-  int status = -1;
-  std::string out;
-};
-
-// A program from poppler-utils, which ./test.sh installs.
-ToolRun run(const QString& program, const QStringList& args) {
-  QProcess process;
-  process.start(program, args);
-  ToolRun result;
-  if (!process.waitForFinished(60'000)) {
-    ADD_FAILURE() << program.toStdString()
-                  << " did not run: " << process.errorString().toStdString();
-    return result;
-  }
-  result.status = process.exitCode();
-  result.out = process.readAllStandardOutput().toStdString();
-  return result;
 }
 
 QString q(const fs::path& path) { return QString::fromStdString(path.string()); }
@@ -81,7 +64,7 @@ class PdfTest : public testing::UiTest {
 
   // Rows of `pdfimages -list` below its two header lines: one per embedded bitmap.
   static int images_in(const fs::path& pdf) {
-    const ToolRun r = run("pdfimages", {"-list", q(pdf)});
+    const ToolRun r = run_tool("pdfimages", {"-list", q(pdf)});
     EXPECT_EQ(r.status, 0);
     int lines = 0;
     for (char c : r.out) lines += c == '\n';
@@ -104,7 +87,7 @@ TEST_F(PdfTest, PagesAndPaperAsPopplerReadsThem) {
     setup.title = "Píseň";
     const std::size_t expected = lay_out_pages(cut_into_bars(score), 4, setup).pages.size();
     ASSERT_GE(expected, 2u);
-    const ToolRun info = run("pdfinfo", {q(write_pdf(score, setup))});
+    const ToolRun info = run_tool("pdfinfo", {q(write_pdf(score, setup))});
     ASSERT_EQ(info.status, 0) << info.out;
     EXPECT_NE(info.out.find("Pages:           " + std::to_string(expected) + "\n"),
               std::string::npos)
@@ -127,7 +110,7 @@ TEST_F(PdfTest, GhostscriptReadsTheFileWithoutComplaint) {
   EXPECT_EQ(gs.exitCode(), 0);
   EXPECT_EQ(gs.readAllStandardError().toStdString(), "");
   EXPECT_EQ(gs.readAllStandardOutput().toStdString(), "");
-  EXPECT_NE(run("pdfinfo", {q(pdf)}).out.find("Title:           Žluťoučký kůň\n"),
+  EXPECT_NE(run_tool("pdfinfo", {q(pdf)}).out.find("Title:           Žluťoučký kůň\n"),
             std::string::npos);
 }
 
@@ -141,7 +124,7 @@ TEST_F(PdfTest, InkWhereTheStavesAreAndNowhereOutsideTheMargins) {
 
   constexpr int kDpi = 100;
   const ToolRun r =
-      run("pdftoppm", {"-r", QString::number(kDpi), "-gray", q(pdf), q(root_ / "page")});
+      run_tool("pdftoppm", {"-r", QString::number(kDpi), "-gray", q(pdf), q(root_ / "page")});
   ASSERT_EQ(r.status, 0);
   const QStringList files = QDir(q(root_)).entryList({"page-*.pgm"}, QDir::Files, QDir::Name);
   ASSERT_EQ(static_cast<std::size_t>(files.size()), layout.pages.size());
@@ -256,7 +239,7 @@ TEST_F(PdfTest, TwinsInAnyPathNotationGiveTheSamePageAndOthersFallBackToTheBitma
     const fs::path file = root_ / (std::string(c.name) + ".pdf");
     testing::write_bytes(file, pdf);
     EXPECT_EQ(images_in(file) > 0, c.bitmap);
-    EXPECT_EQ(run("pdftoppm", {"-r", "20", "-png", q(file), q(root_ / c.name)}).status, 0);
+    EXPECT_EQ(run_tool("pdftoppm", {"-r", "20", "-png", q(file), q(root_ / c.name)}).status, 0);
     if (std::string(c.name) == "absolute") absolute = pdf;
     if (std::string(c.name) == "relative") {
       EXPECT_EQ(pdf, absolute);  // the same drawing, byte for byte
@@ -291,7 +274,7 @@ TEST_F(PdfTest, PrinterGetsTheSamePagesLaidOutForItsPaper) {
   setup.paper_height_mm = kLetter.height_mm;
   EXPECT_EQ(static_cast<std::size_t>(pages),
             lay_out_pages(cut_into_bars(score), 4, setup).pages.size());
-  const ToolRun info = run("pdfinfo", {q(file)});
+  const ToolRun info = run_tool("pdfinfo", {q(file)});
   EXPECT_NE(info.out.find("Pages:           " + std::to_string(pages) + "\n"), std::string::npos)
       << info.out;
   EXPECT_NE(info.out.find("Page size:       612 x 792 pts (letter)"), std::string::npos)
@@ -326,14 +309,15 @@ TEST_F(PdfTest, PrintingOnlyThePagesChosen) {
       continue;
     }
     EXPECT_EQ(print_pages(printer, score, setup, app_dir_.string()), c.printed);
-    const ToolRun info = run("pdfinfo", {q(file)});
+    const ToolRun info = run_tool("pdfinfo", {q(file)});
     EXPECT_NE(info.out.find("Pages:           " + std::to_string(c.printed) + "\n"),
               std::string::npos)
         << info.out;
     // The first page printed is page `from`: a title only on page 1, a number from page 2 on.
-    ASSERT_EQ(run("pdftoppm", {"-r", "50", "-gray", "-f", "1", "-l", "1", q(file), q(root_ / name)})
-                  .status,
-              0);
+    ASSERT_EQ(
+        run_tool("pdftoppm", {"-r", "50", "-gray", "-f", "1", "-l", "1", q(file), q(root_ / name)})
+            .status,
+        0);
     const QStringList shots =
         QDir(q(root_)).entryList({QString::fromStdString(name + "-*.pgm")}, QDir::Files);
     ASSERT_EQ(shots.size(), 1);

@@ -10,7 +10,6 @@
 #include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -20,6 +19,7 @@
 #include "render/layout.h"
 #include "render/pages.h"
 #include "render/pieces.h"
+#include "tests/ui/run_tool.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/export.h"
 #include "ui/main_window.h"
@@ -42,13 +42,11 @@ std::string bars(int n) {
   return children;
 }
 
-// pdfinfo's answer (poppler-utils, installed by ./test.sh).
+// pdfinfo's answer.
 std::string pdfinfo(const fs::path& pdf) {
-  QProcess process;
-  process.start("pdfinfo", {QString::fromStdString(pdf.string())});
-  EXPECT_TRUE(process.waitForFinished(30'000));
-  EXPECT_EQ(process.exitCode(), 0);
-  return process.readAllStandardOutput().toStdString();
+  const testing::ToolRun r = testing::run_tool("pdfinfo", {QString::fromStdString(pdf.string())});
+  EXPECT_EQ(r.status, 0);
+  return r.out;
 }
 
 int pages_of(const fs::path& pdf) {
