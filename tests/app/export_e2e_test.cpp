@@ -119,9 +119,10 @@ TEST_F(Export, FailuresEndWithStatusOneAndNoImage) {
   EXPECT_EQ(r.status, 1);
   EXPECT_NE(r.err.find("Nelze uložit soubor " + nowhere.string()), std::string::npos) << r.err;
 
-  // An unreadable score: its own message, nothing drawn.
+  // An unreadable score: the reader's message, nothing drawn.
   r = ruvy({"--export", out.string(), (dir / "neni.xml").string()});
   EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Chybějící atribut, nemohu pokračovat\n");
   EXPECT_FALSE(fs::exists(out));
 }
 
