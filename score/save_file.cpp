@@ -172,13 +172,11 @@ void link_into_place(const std::string& shown, int dir, int fd, const std::strin
   }
 }
 
-void replace_regular(const std::string& shown, const fs::path& target, const struct stat* old,
-                     const Producer& produce) {
+void replace_regular(const std::string& shown, const fs::path& target, const fs::path& folder,
+                     const struct stat* old, const Producer& produce) {
   const std::string name = target.filename().string();
-  if (name.empty() || name == "." || name == "..") fail(shown);
   // A rename would get past the file's own write protection: refuse as a plain write would.
   if (old && ::access(target.c_str(), W_OK) != 0) fail(shown);
-  const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
   Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() < 0) fail(shown);
 
@@ -264,19 +262,61 @@ void write_into_descriptor(const std::string& shown, int fd, const Producer& pro
   produce_into(fd, shown, produce);
 }
 
+// Where a save's bytes go, decided once for both save_file and can_save.
+enum class Kind { kDescriptor, kRegular, kMissing, kDevice, kRefused };
+
+struct Destination {
+  Kind kind = Kind::kRefused;
+  int fd = -1;        // kDescriptor
+  fs::path target;    // all but kDescriptor: the path with links followed
+  fs::path folder;    // kRegular, kMissing: where the temporary file is made
+  struct stat st {};  // kRegular, kDevice: the file there
+};
+
+// Throws SaveError where the links cannot be followed.
+Destination destination(const std::string& path) {
+  Destination d;
+  if (path.empty()) return d;
+  if (path == "-") {
+    d.kind = Kind::kDescriptor;
+    d.fd = STDOUT_FILENO;
+    return d;
+  }
+  if (const auto fd = own_descriptor(path)) {
+    d.kind = Kind::kDescriptor;
+    d.fd = *fd;
+    return d;
+  }
+  bool exists = false;
+  d.target = final_target(path, d.st, exists);
+  if (exists && (S_ISFIFO(d.st.st_mode) || S_ISCHR(d.st.st_mode))) {
+    d.kind = Kind::kDevice;
+    return d;
+  }
+  if (exists && !S_ISREG(d.st.st_mode)) return d;
+  const std::string name = d.target.filename().string();
+  if (name.empty() || name == "." || name == "..") return d;
+  d.folder = d.target.parent_path().empty() ? fs::path(".") : d.target.parent_path();
+  d.kind = exists ? Kind::kRegular : Kind::kMissing;
+  return d;
+}
+
 }  // namespace
 
 void save_file(const std::string& path, const Producer& produce) {
-  if (path.empty()) fail(path);
-  if (path == "-") return write_into_descriptor(path, STDOUT_FILENO, produce);
-  if (const auto fd = own_descriptor(path)) return write_into_descriptor(path, *fd, produce);
-  struct stat st;
-  bool exists = false;
-  const fs::path target = final_target(path, st, exists);
-  if (!exists) return replace_regular(path, target, nullptr, produce);
-  if (S_ISREG(st.st_mode)) return replace_regular(path, target, &st, produce);
-  if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode))
-    return write_directly(path, target.c_str(), produce);
+  const Destination d = destination(path);
+  switch (d.kind) {
+    case Kind::kDescriptor:
+      return write_into_descriptor(path, d.fd, produce);
+    case Kind::kRegular:
+      return replace_regular(path, d.target, d.folder, &d.st, produce);
+    case Kind::kMissing:
+      return replace_regular(path, d.target, d.folder, nullptr, produce);
+    case Kind::kDevice:
+      return write_directly(path, d.target.c_str(), produce);
+    case Kind::kRefused:
+      break;
+  }
   fail(path);
 }
 
@@ -285,26 +325,28 @@ void save_file(const std::string& path, std::string_view bytes) {
 }
 
 bool can_save(const std::string& path) {
-  if (path.empty()) return false;
-  if (path == "-") return ::fcntl(STDOUT_FILENO, F_GETFL) != -1;
-  if (const auto fd = own_descriptor(path)) return ::fcntl(*fd, F_GETFL) != -1;
   try {
-    struct stat st;
-    bool exists = false;
-    const fs::path target = final_target(path, st, exists);
-    if (exists) {
-      if (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode)) return ::access(target.c_str(), W_OK) == 0;
-      return S_ISREG(st.st_mode) && ::access(target.c_str(), W_OK) == 0;
+    const Destination d = destination(path);
+    switch (d.kind) {
+      case Kind::kDescriptor:
+        return ::fcntl(d.fd, F_GETFL) != -1;
+      case Kind::kDevice:
+        return ::access(d.target.c_str(), W_OK) == 0;
+      case Kind::kRegular:
+        if (::access(d.target.c_str(), W_OK) != 0) return false;
+        [[fallthrough]];
+      case Kind::kMissing: {
+        // The temporary file is made in the folder, whatever the target allows.
+        struct stat dir;
+        return ::stat(d.folder.c_str(), &dir) == 0 && S_ISDIR(dir.st_mode) &&
+               ::access(d.folder.c_str(), W_OK | X_OK) == 0;
+      }
+      case Kind::kRefused:
+        return false;
     }
-    const std::string name = target.filename().string();
-    if (name.empty() || name == "." || name == "..") return false;
-    const fs::path folder = target.parent_path().empty() ? fs::path(".") : target.parent_path();
-    struct stat dir;
-    return ::stat(folder.c_str(), &dir) == 0 && S_ISDIR(dir.st_mode) &&
-           ::access(folder.c_str(), W_OK | X_OK) == 0;
   } catch (const SaveError&) {
-    return false;
   }
+  return false;
 }
 
 }  // namespace ruvy

@@ -42,7 +42,8 @@ void save_file(const std::string& path, const Producer& produce);
 void save_file(const std::string& path, std::string_view bytes);
 
 // Whether save_file could write `path` at all, before anything is made: "-", or a path whose
-// folder exists and which is not a folder or a kind of file that is refused. Nothing is written.
+// folder exists and which is not a folder or a kind of file that is refused; a file to be
+// replaced or made also needs a folder the user may write. Nothing is written.
 bool can_save(const std::string& path);
 
 }  // namespace ruvy

@@ -299,6 +299,44 @@ TEST_F(SaveFile, KilledMidSaveLeavesNothingBehind) {
   EXPECT_EQ(files_in_dir(), 1u);
 }
 
+// The temporary file is made in the target's folder, so a folder the user cannot write refuses
+// even a file the user may write, and can_save has to say so before a run starts writing.
+// Root may write anything, so as root the checks run in a child that has dropped to an
+// ordinary user, who then owns the file.
+TEST_F(SaveFile, AFolderThatCannotBeWrittenRefusesAWritableFile) {
+  const fs::path folder = dir / "jen-cteni";
+  fs::create_directories(folder);
+  const fs::path file = folder / "skladba.xml";
+  save_file(file.string(), "old");
+  const bool root = geteuid() == 0;
+  if (root && ::chown(file.c_str(), 65534, 65534) != 0) GTEST_SKIP() << "cannot chown " << file;
+  fs::permissions(dir, fs::perms::all);
+  fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                              fs::perms::group_exec | fs::perms::others_read |
+                              fs::perms::others_exec);
+
+  const std::string paths[] = {file.string(), (folder / "nova.xml").string()};
+  for (const std::string& path : paths) {
+    const pid_t pid = fork();
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
+      if (root && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+      if (::access(file.c_str(), W_OK) != 0) _exit(4);
+      if (can_save(path)) _exit(1);
+      _exit(try_save(path, "new") == message(path) ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "root without the right to change user";
+    EXPECT_EQ(WEXITSTATUS(status), 0)
+        << path << " 1: can_save said yes, 2: saved or wrong message, 4: file not writable";
+  }
+  fs::permissions(folder, fs::perms::owner_all);
+  EXPECT_EQ(read_bytes(file), "old");
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator{}), 1);
+}
+
 TEST_F(SaveFile, StandardOutputAndTheProgramsOwnDescriptors) {
   const fs::path out = dir / "vystup";
   for (const std::string name : {"-", "/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
