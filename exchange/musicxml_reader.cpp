@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "exchange/messages.h"
+#include "score/edit.h"
 
 namespace ruvy::exchange {
 
@@ -451,7 +452,6 @@ class Reader {
   std::optional<std::int16_t> pitch(const NoteRead& n) {
     static constexpr std::string_view kSteps = "CDEFGAB";
     static constexpr std::array<int, 7> kStepSemitones = {0, 2, 4, 5, 7, 9, 11};
-    static constexpr std::array<std::int16_t, 12> kCodes = {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12};
     const auto step = n.step.size() == 1 ? kSteps.find(n.step[0]) : std::string_view::npos;
     const std::optional<std::int64_t> octave = integer(n.octave);
     const std::optional<Time> alter = n.alter.empty() ? Time{} : decimal(n.alter);
@@ -469,7 +469,7 @@ class Reader {
       refuse(msg::kRange);
       return std::nullopt;
     }
-    return static_cast<std::int16_t>(14 * (semitone / 12) + kCodes[semitone % 12]);
+    return static_cast<std::int16_t>(code_of_semitone(static_cast<int>(semitone)));
   }
 
   void end_time() {

@@ -1,8 +1,7 @@
 #include "sound/notes.h"
 
-#include <array>
-
 #include "render/pieces.h"
+#include "score/edit.h"
 
 namespace ruvy {
 
@@ -11,11 +10,6 @@ namespace {
 // Far beyond any melody a person plays, and small enough that frames at any tempo and rate fit
 // 64 bits.
 constexpr std::int64_t kMaxLength = std::int64_t{1} << 31;
-
-std::int64_t floor_div(std::int64_t a, std::int64_t b) {
-  const std::int64_t q = a / b;
-  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
-}
 
 std::optional<int> whole_in(std::string_view text, int low, int high) {
   while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
@@ -39,11 +33,8 @@ std::optional<int> parse_tempo(std::string_view text) {
 std::optional<int> parse_program(std::string_view text) { return whole_in(text, 1, 128); }
 
 int midi_key(int vyska) {
-  static constexpr std::array<int, 7> kStep = {0, 2, 4, 5, 7, 9, 11};
-  const std::int64_t s = floor_div(vyska, 2);
-  const std::int64_t key = 60 + 12 * floor_div(s, 7) +
-                           kStep[static_cast<std::size_t>(s - 7 * floor_div(s, 7))] +
-                           (vyska - 2 * s);
+  // Code 0 is middle C.
+  const std::int64_t key = 60 + std::int64_t{semitone_of(vyska)};
   if (key < 0 || key > 127) {
     throw SoundError("Výšku " + std::to_string(vyska) + " nelze zahrát: je mimo rozsah MIDI");
   }
