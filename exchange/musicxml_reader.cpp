@@ -299,11 +299,7 @@ class Reader {
     if (!seen_root_part_ || out_.score.elements.empty()) return fail_document(msg::kNoNotes);
     Score& s = out_.score;
     s.takt = takt_;
-    for (const Element& e : s.elements) {
-      if (e.is_note == 0) continue;
-      if (e.vyska < s.min_vyska) s.min_vyska = e.vyska;
-      if (e.vyska > s.max_vyska) s.max_vyska = e.vyska;
-    }
+    recompute_bounds(s);
     std::string list;
     for (std::size_t i = 0; i < left_out_.size(); ++i) {
       if (!left_out_[i]) continue;
