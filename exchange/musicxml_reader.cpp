@@ -621,4 +621,22 @@ std::string root_name(std::string_view xml_head) {
   return sniffer.root;
 }
 
+std::string root_name(std::istream& in, std::size_t limit) {
+  Parser parser;
+  if (!parser.p) return {};
+  RootSniffer sniffer{parser.p, {}};
+  XML_SetUserData(parser.p, &sniffer);
+  XML_SetStartElementHandler(parser.p, on_root);
+  // One parser carries on where the last piece ended; stopped at the root, or by an error that
+  // no later byte could undo.
+  char buf[1 << 14];
+  for (std::size_t read = 0; in && read < limit;) {
+    in.read(buf, sizeof buf);
+    const auto n = static_cast<std::size_t>(in.gcount());
+    read += n;
+    if (XML_Parse(parser.p, buf, static_cast<int>(n), XML_FALSE) != XML_STATUS_OK) break;
+  }
+  return sniffer.root;
+}
+
 }  // namespace ruvy::exchange

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <iosfwd>
 #include <string>
 #include <string_view>
 
@@ -22,5 +24,8 @@ ReadResult read_mxl(const std::string& path);
 
 // The name of the document's root element, read no further than it; empty when there is none.
 std::string root_name(std::string_view xml_head);
+// The same from a stream read in pieces, no further than the root or the piece that reaches
+// `limit` bytes.
+std::string root_name(std::istream& in, std::size_t limit);
 
 }  // namespace ruvy::exchange

@@ -29,15 +29,7 @@ bool is_musicxml_root(const std::string& root) {
 // The root element of a file, reading only as far as it (a MusicXML doctype comes first).
 std::string file_root(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
-  std::string head;
-  char buf[1 << 14];
-  while (in && head.size() < (1u << 20)) {
-    in.read(buf, sizeof buf);
-    head.append(buf, static_cast<std::size_t>(in.gcount()));
-    const std::string root = root_name(head);
-    if (!root.empty()) return root;
-  }
-  return {};
+  return root_name(in, std::size_t{1} << 20);
 }
 
 }  // namespace

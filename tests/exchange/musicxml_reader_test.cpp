@@ -438,6 +438,35 @@ TEST_F(Files, FormatFromNameAndRoot) {
   }
 }
 
+// A .xml file is looked at only as far as its root, up to a megabyte in: a long comment before
+// it, the root's tag across the pieces the file is read in, or too far in to be looked for.
+TEST_F(Files, TheRootIsLookedForUpToAMegabyteIn) {
+  const std::string doctype = score_.substr(0, score_.find("<score-partwise"));
+  const std::string root = score_.substr(doctype.size());
+  const auto padded = [&](std::size_t root_at) {
+    const std::size_t fill = root_at - doctype.size() - std::string("<!---->").size();
+    return doctype + "<!--" + std::string(fill, 'x') + "-->" + root;
+  };
+  const struct {
+    std::size_t root_at;
+    Format format;
+  } cases[] = {{(1u << 14) - 5, Format::musicxml},
+               {(1u << 19) + 3, Format::musicxml},
+               {(1u << 20) - 64, Format::musicxml},
+               {(1u << 20) - 8, Format::skladba},  // the tag ends past the megabyte
+               {(1u << 20) + 100, Format::skladba}};
+  for (const auto& c : cases) {
+    const std::string text = padded(c.root_at);
+    ASSERT_EQ(text.find("<score-partwise"), c.root_at);
+    const Opened opened = read_any(write("late.xml", text));
+    EXPECT_EQ(opened.format, c.format) << c.root_at;
+    if (c.format == Format::musicxml) {
+      ASSERT_TRUE(opened.read.ok()) << c.root_at << ": " << *opened.read.error;
+      EXPECT_EQ(opened.read.score.elements, (std::vector<Element>{n(7, 6)})) << c.root_at;
+    }
+  }
+}
+
 TEST_F(Files, SavedBesideUnderAFreeName) {
   const std::string musicxml = write("song.musicxml", score_);
   EXPECT_EQ(skladba_path_beside(musicxml), (dir_.path() / "song.xml").string());
