@@ -18,10 +18,6 @@ ReadResult read_musicxml_text(std::string_view xml);
 // The same from a file (.musicxml or .xml).
 ReadResult read_musicxml_file(const std::string& path);
 
-// A compressed MusicXML file (.mxl): the score named by META-INF/container.xml, or else the
-// first MusicXML file in the archive.
-ReadResult read_mxl(const std::string& path);
-
 // The name of the document's root element, read no further than it; empty when there is none.
 std::string root_name(std::string_view xml_head);
 // The same from a stream read in pieces, no further than the root or the piece that reaches

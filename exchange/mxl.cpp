@@ -5,6 +5,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 
 #include "exchange/messages.h"
 #include "exchange/musicxml_reader.h"
@@ -76,10 +77,6 @@ std::string container_root(const std::string& xml) {
   XML_Parse(p, xml.data(), static_cast<int>(xml.size()), XML_TRUE);
   XML_ParserFree(p);
   return c.path;
-}
-
-bool ends_with(std::string_view s, std::string_view tail) {
-  return s.size() >= tail.size() && s.substr(s.size() - tail.size()) == tail;
 }
 
 ReadResult failure(std::string_view reason) {
@@ -187,7 +184,7 @@ ReadResult read_mxl(const std::string& path) {
       if (!name) continue;
       const std::string_view s(name);
       if (s.starts_with("META-INF/")) continue;
-      if (ends_with(s, ".musicxml") || ends_with(s, ".xml")) index = i;
+      if (s.ends_with(".musicxml") || s.ends_with(".xml")) index = i;
     }
   }
   if (index < 0) return failure(msg::kNoRootFile);

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "exchange/musicxml_reader.h"
+#include "exchange/mxl.h"
 
 namespace ruvy::exchange {
 
