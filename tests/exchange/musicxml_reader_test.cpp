@@ -13,6 +13,7 @@
 #include "exchange/mxl.h"
 #include "exchange/read_any.h"
 #include "test_files.h"
+#include "tests/melody.h"
 
 namespace ruvy::exchange {
 namespace {
@@ -69,10 +70,8 @@ std::string rest(int duration, const std::string& voice = "1") {
          "</voice></note>";
 }
 
-Element n(int vyska, int eighths) {
-  return Element{static_cast<float>(eighths), 1, static_cast<std::int16_t>(vyska)};
-}
-Element r(int eighths) { return Element{static_cast<float>(eighths), 0, 0}; }
+// The scores the documents should read into (the names note and rest build MusicXML here).
+namespace melody = ruvy::testing;
 
 struct ReadCase {
   const char* name;
@@ -105,33 +104,34 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"quarters and a rest",
                  partwise(measure("1", attributes(1) + note("C4", 1) + note("D4", 1) + rest(2))),
                  4,
-                 {n(0, 2), n(2, 2), r(4)},
+                 {melody::note(2, 0), melody::note(2, 2), melody::rest(4)},
                  ""},
         ReadCase{"fine divisions, dotted values",
                  partwise(measure("1", attributes(480, "3/4") + note("E4", 720) + note("G5", 240) +
                                            note("B5", 480))),
                  3,
-                 {n(4, 3), n(22, 1), n(26, 2)},
+                 {melody::note(3, 4), melody::note(1, 22), melody::note(2, 26)},
                  ""},
         ReadCase{"a tie over the bar line is one note",
                  partwise(measure("1", attributes(2, "3/4") + note("G4", 2) +
                                            note("G4", 4, tie_start())) +
                           measure("2", note("G4", 2, tie_stop()) + note("A4", 4))),
                  3,
-                 {n(8, 2), n(8, 6), n(10, 4)},
+                 {melody::note(2, 8), melody::note(6, 8), melody::note(4, 10)},
                  ""},
-        ReadCase{"sound ties alone join too; a tie to another pitch does not",
-                 partwise(measure("1", attributes(2) + note("C5", 2) +
-                                           note("C5", 2, "<tie type=\"start\"/>") +
-                                           note("C5", 2, "<tie type=\"stop\"/>") +
-                                           note("D5", 1, tie_start()) + note("E5", 1, tie_stop()))),
-                 4,
-                 {n(14, 2), n(14, 4), n(16, 1), n(18, 1)},
-                 ""},
+        ReadCase{
+            "sound ties alone join too; a tie to another pitch does not",
+            partwise(measure("1", attributes(2) + note("C5", 2) +
+                                      note("C5", 2, "<tie type=\"start\"/>") +
+                                      note("C5", 2, "<tie type=\"stop\"/>") +
+                                      note("D5", 1, tie_start()) + note("E5", 1, tie_stop()))),
+            4,
+            {melody::note(2, 14), melody::note(4, 14), melody::note(1, 16), melody::note(1, 18)},
+            ""},
         ReadCase{"notes and rests of no duration are left out",
                  partwise(measure("1", attributes(1) + note("C4", 0) + rest(0) + note("D4", 4))),
                  4,
-                 {n(2, 8)},
+                 {melody::note(8, 2)},
                  ""},
         ReadCase{"a piano part as notation programs write it: the bass staff is another voice",
                  "<score-partwise version=\"4.0\"><defaults><scaling><millimeters>7"
@@ -158,33 +158,34 @@ INSTANTIATE_TEST_SUITE_P(
                  "<barline location=\"right\"><bar-style>light-heavy</bar-style></barline>"
                  "</measure></part></score-partwise>",
                  2,
-                 {n(18, 1), n(16, 1), n(14, 2)},
+                 {melody::note(1, 18), melody::note(1, 16), melody::note(2, 14)},
                  "další hlasy"},
         ReadCase{"flats and odd sharps are spelled with sharps",
                  partwise(measure("1", attributes(1, "5/4") + note("Bb4", 1) + note("Eb5", 1) +
                                            note("E#4", 1) + note("Cb5", 1) + note("B#4", 1))),
                  5,
-                 {n(11, 2), n(17, 2), n(6, 2), n(12, 2), n(14, 2)},
+                 {melody::note(2, 11), melody::note(2, 17), melody::note(2, 6), melody::note(2, 12),
+                  melody::note(2, 14)},
                  ""},
         ReadCase{"6/8 is three quarter beats",
                  partwise(measure("1", attributes(2, "6/8") + note("C4", 6))),
                  3,
-                 {n(0, 6)},
+                 {melody::note(6, 0)},
                  ""},
         ReadCase{"2/2 is four",
                  partwise(measure("1", attributes(2, "2/2") + note("C4", 8))),
                  4,
-                 {n(0, 8)},
+                 {melody::note(8, 0)},
                  ""},
         ReadCase{"7/4 is seven",
                  partwise(measure("1", attributes(1, "7/4") + note("C4", 7))),
                  7,
-                 {n(0, 14)},
+                 {melody::note(14, 0)},
                  ""},
         ReadCase{"3+2 beats are five",
                  partwise(measure("1", attributes(1, "3+2/4") + note("C4", 5))),
                  5,
-                 {n(0, 10)},
+                 {melody::note(10, 0)},
                  ""},
         ReadCase{"unmeasured music is in bars of four beats",
                  partwise(measure("1", attributes(1, "",
@@ -193,12 +194,12 @@ INSTANTIATE_TEST_SUITE_P(
                                                   "</time>") +
                                            note("C4", 4))),
                  4,
-                 {n(0, 8)},
+                 {melody::note(8, 0)},
                  ""},
         ReadCase{"no time signature is 4/4",
                  partwise(measure("1", attributes(1, "") + note("C4", 4))),
                  4,
-                 {n(0, 8)},
+                 {melody::note(8, 0)},
                  ""},
         ReadCase{
             "the second voice is left out, a gap in the first becomes a rest",
@@ -209,7 +210,7 @@ INSTANTIATE_TEST_SUITE_P(
                      measure("2", note("F4", 4, "", "2") +
                                       "<backup><duration>4</duration></backup>" + note("G4", 2))),
             4,
-            {n(4, 4), r(4), n(8, 4), r(4)},
+            {melody::note(4, 4), melody::rest(4), melody::note(4, 8), melody::rest(4)},
             "další hlasy"},
         ReadCase{
             "other parts, lyrics, dynamics and the rest are listed once, in a fixed order",
@@ -221,19 +222,19 @@ INSTANTIATE_TEST_SUITE_P(
                                            "<lyric><text>la</text></lyric>")),
                      "<part id=\"P2\">" + measure("1", attributes(1) + note("C4", 4)) + "</part>"),
             4,
-            {n(10, 8)},
+            {melody::note(8, 10)},
             "další nástroje, text písně, dynamiku, tempo, legatové obloučky, předznamenání"},
         ReadCase{"a later change of time signature is left out",
                  partwise(measure("1", attributes(1, "3/4") + note("C4", 3)) +
                           measure("2", attributes(1, "2/4") + note("D4", 2))),
                  3,
-                 {n(0, 6), n(2, 4)},
+                 {melody::note(6, 0), melody::note(4, 2)},
                  "změny taktu"},
         ReadCase{"an upbeat gets a rest in front",
                  partwise(measure("0", attributes(1, "3/4") + note("D4", 1), " implicit=\"yes\"") +
                           measure("1", note("G4", 3))),
                  3,
-                 {r(4), n(2, 2), n(8, 6)},
+                 {melody::rest(4), melody::note(2, 2), melody::note(6, 8)},
                  "předtaktí (doplněno pomlkou)"},
         ReadCase{"score-timewise, first part only",
                  "<score-timewise version=\"4.0\"><part-list/>"
@@ -244,7 +245,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "<measure number=\"2\"><part id=\"A\">" +
                      note("D5", 1) + rest(2) + "</part></measure></score-timewise>",
                  3,
-                 {n(14, 6), n(16, 2), r(4)},
+                 {melody::note(6, 14), melody::note(2, 16), melody::rest(4)},
                  "další nástroje"}));
 
 TEST(MusicXmlReader, PitchBoundsFollowTheNotes) {
@@ -383,20 +384,20 @@ TEST_F(Files, MxlFollowsTheContainer) {
   ASSERT_TRUE(opened.read.ok()) << *opened.read.error;
   EXPECT_EQ(opened.format, Format::musicxml);
   EXPECT_EQ(opened.read.score.takt, 3);
-  EXPECT_EQ(opened.read.score.elements, (std::vector<Element>{n(7, 6)}));
+  EXPECT_EQ(opened.read.score.elements, (std::vector<Element>{melody::note(6, 7)}));
 }
 
 TEST_F(Files, MxlWithoutContainerTakesTheFirstScore) {
   const std::string path = zip("plain.MXL", {{"META-INF/other.xml", "<x/>"}, {"s.xml", score_}});
   const Opened opened = read_any(path);
   ASSERT_TRUE(opened.read.ok()) << *opened.read.error;
-  EXPECT_EQ(opened.read.score.elements, (std::vector<Element>{n(7, 6)}));
+  EXPECT_EQ(opened.read.score.elements, (std::vector<Element>{melody::note(6, 7)}));
 }
 
 TEST_F(Files, OurOwnMxlReadsBackAsItsMusicXml) {
   Score score;
   score.takt = 3;
-  score.elements = {n(4, 8), r(3), n(25, 1)};
+  score.elements = {melody::note(8, 4), melody::rest(3), melody::note(1, 25)};
   const std::string bytes = to_mxl(score, "x");
   // The mimetype first and stored, as readers that look at the first bytes expect.
   EXPECT_EQ(bytes.substr(0, 4), "PK\x03\x04");
@@ -405,7 +406,8 @@ TEST_F(Files, OurOwnMxlReadsBackAsItsMusicXml) {
   const Opened opened = read_any(write("own.mxl", bytes));
   ASSERT_TRUE(opened.read.ok()) << *opened.read.error;
   EXPECT_EQ(opened.read.score, read_musicxml_text(to_musicxml(score, "x")).score);
-  EXPECT_EQ(opened.read.score.elements, (std::vector<Element>{n(4, 8), r(3), n(25, 1)}));
+  EXPECT_EQ(opened.read.score.elements,
+            (std::vector<Element>{melody::note(8, 4), melody::rest(3), melody::note(1, 25)}));
 }
 
 TEST_F(Files, BrokenArchivesAreRefused) {
@@ -434,7 +436,7 @@ TEST_F(Files, FormatFromNameAndRoot) {
     EXPECT_EQ(opened.format, c.format) << c.name;
     // Both forms of the same melody read into the same score.
     EXPECT_EQ(opened.read.score.takt, 3) << c.name;
-    EXPECT_EQ(opened.read.score.elements, (std::vector<Element>{n(7, 6)})) << c.name;
+    EXPECT_EQ(opened.read.score.elements, (std::vector<Element>{melody::note(6, 7)})) << c.name;
   }
 }
 
@@ -462,7 +464,8 @@ TEST_F(Files, TheRootIsLookedForUpToAMegabyteIn) {
     EXPECT_EQ(opened.format, c.format) << c.root_at;
     if (c.format == Format::musicxml) {
       ASSERT_TRUE(opened.read.ok()) << c.root_at << ": " << *opened.read.error;
-      EXPECT_EQ(opened.read.score.elements, (std::vector<Element>{n(7, 6)})) << c.root_at;
+      EXPECT_EQ(opened.read.score.elements, (std::vector<Element>{melody::note(6, 7)}))
+          << c.root_at;
     }
   }
 }

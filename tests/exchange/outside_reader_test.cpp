@@ -16,6 +16,7 @@
 #include "render/pieces.h"
 #include "score/reader.h"
 #include "test_files.h"
+#include "tests/melody.h"
 
 namespace ruvy::exchange {
 namespace {
@@ -39,10 +40,8 @@ struct Named {
   Score score;
 };
 
-Element n(int vyska, int eighths) {
-  return Element{static_cast<float>(eighths), 1, static_cast<std::int16_t>(vyska)};
-}
-Element r(int eighths) { return Element{static_cast<float>(eighths), 0, 0}; }
+using testing::note;
+using testing::rest;
 
 // The examples, and two scores that reach every breakdown, sharp and tie over a bar line.
 std::vector<Named> scores() {
@@ -54,12 +53,13 @@ std::vector<Named> scores() {
   }
   Score edges;
   edges.takt = 4;
-  edges.elements = {n(21, 9),  r(10), n(5, 3),  n(13, 5), n(19, 2), r(0),     n(0, 16),
-                    n(26, 20), r(1),  n(11, 7), r(15),    n(1, 12), n(25, 11)};
+  edges.elements = {note(9, 21), rest(10),    note(3, 5),   note(5, 13), note(2, 19),
+                    rest(0),     note(16, 0), note(20, 26), rest(1),     note(7, 11),
+                    rest(15),    note(12, 1), note(11, 25)};
   out.push_back({"edges", edges});
   Score seven;
   seven.takt = 7;
-  seven.elements = {n(8, 14), r(14), n(12, 19), r(3), n(3, 30), n(24, 1)};
+  seven.elements = {note(14, 8), rest(14), note(19, 12), rest(3), note(30, 3), note(1, 24)};
   out.push_back({"seven", seven});
   return out;
 }

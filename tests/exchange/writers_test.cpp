@@ -9,21 +9,14 @@
 #include "exchange/musicxml_writer.h"
 #include "exchange/title.h"
 #include "score/reader.h"
+#include "tests/melody.h"
 
 namespace ruvy::exchange {
 namespace {
 
-Element n(int vyska, int eighths) {
-  return Element{static_cast<float>(eighths), 1, static_cast<std::int16_t>(vyska)};
-}
-Element r(int eighths) { return Element{static_cast<float>(eighths), 0, 0}; }
-
-Score score(int takt, std::vector<Element> elements) {
-  Score s;
-  s.takt = static_cast<std::int16_t>(takt);
-  s.elements = std::move(elements);
-  return s;
-}
+using testing::note;
+using testing::rest;
+using testing::score_of;
 
 // The music between the time signature and the end of the staff.
 std::string music(const std::string& ly) {
@@ -59,23 +52,25 @@ TEST_P(LilyPondMusic, FollowsTheDrawing) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, LilyPondMusic,
     ::testing::Values(
-        LyCase{"four quarters fill a bar", score(4, {n(4, 2), n(4, 2), n(4, 2), n(4, 2)}),
-               "e'4 e'4 e'4 e'4 |"},
-        LyCase{"a whole note in 3/4 is cut at the bar line and tied", score(3, {n(4, 8)}),
+        LyCase{"four quarters fill a bar",
+               score_of(4, {note(2, 4), note(2, 4), note(2, 4), note(2, 4)}), "e'4 e'4 e'4 e'4 |"},
+        LyCase{"a whole note in 3/4 is cut at the bar line and tied", score_of(3, {note(8, 4)}),
                "e'2.~ | / e'4"},
-        LyCase{"a rest of ten eighths: whole rest, bar line, quarter rest", score(4, {r(10)}),
+        LyCase{"a rest of ten eighths: whole rest, bar line, quarter rest", score_of(4, {rest(10)}),
                "r1 | / r4"},
-        LyCase{"two tied whole bars", score(4, {n(0, 16)}), "c'1~ | / c'1 |"},
-        LyCase{"breakdown values keep their inner tie", score(4, {n(21, 5), n(26, 3)}),
+        LyCase{"two tied whole bars", score_of(4, {note(16, 0)}), "c'1~ | / c'1 |"},
+        LyCase{"breakdown values keep their inner tie", score_of(4, {note(5, 21), note(3, 26)}),
                "fis''2~ fis''8 b''4. |"},
         LyCase{"sharps without names and the lowest and highest codes",
-               score(4, {n(5, 1), n(13, 1), n(19, 1), n(0, 1), n(26, 4)}),
+               score_of(4, {note(1, 5), note(1, 13), note(1, 19), note(1, 0), note(4, 26)}),
                "eis'8 bis'8 eis''8 c'8 b''2 |"},
-        LyCase{"zero slots are left out", score(3, {n(2, 2), r(0), n(6, 4)}), "d'4 f'2 |"},
-        LyCase{"a bar of seven beats", score(7, {n(8, 14), r(14)}), "g'1.~ g'4 | / r1. r4 |"}));
+        LyCase{"zero slots are left out", score_of(3, {note(2, 2), rest(0), note(4, 6)}),
+               "d'4 f'2 |"},
+        LyCase{"a bar of seven beats", score_of(7, {note(14, 8), rest(14)}),
+               "g'1.~ g'4 | / r1. r4 |"}));
 
 TEST(LilyPondWriter, HeaderClefAndTime) {
-  const std::string ly = to_lilypond(score(5, {n(0, 2)}), "Tanec \"v\" pěti");
+  const std::string ly = to_lilypond(score_of(5, {note(2, 0)}), "Tanec \"v\" pěti");
   EXPECT_EQ(ly.rfind("\\version \"2.24.0\"\n", 0), 0u);
   EXPECT_NE(ly.find("title = \"Tanec \\\"v\\\" pěti\""), std::string::npos) << ly;
   EXPECT_NE(ly.find("\\clef treble\n    \\time 5/4\n"), std::string::npos) << ly;
@@ -117,7 +112,7 @@ std::vector<std::string> notes(const std::string& xml) {
 
 TEST(MusicXmlWriter, MeasuresAndNotesAsDrawn) {
   // 3/4: a whole note cut at the bar line, a rest across the next one, then a sharp.
-  const std::string xml = to_musicxml(score(3, {n(4, 8), r(6), n(0, 0), n(21, 5)}));
+  const std::string xml = to_musicxml(score_of(3, {note(8, 4), rest(6), note(0, 0), note(5, 21)}));
   EXPECT_EQ(notes(xml), (std::vector<std::string>{
                             "1 E4 6 half. start",
                             "2 E4 2 quarter stop",
@@ -136,7 +131,7 @@ TEST(MusicXmlWriter, MeasuresAndNotesAsDrawn) {
 }
 
 TEST(MusicXmlWriter, EmptyScoreIsOneEmptyMeasure) {
-  const std::string xml = to_musicxml(score(4, {r(0)}));
+  const std::string xml = to_musicxml(score_of(4, {rest(0)}));
   EXPECT_NE(xml.find("<measure number=\"1\">"), std::string::npos);
   EXPECT_EQ(xml.find("<measure number=\"2\">"), std::string::npos);
   EXPECT_TRUE(notes(xml).empty());
@@ -159,9 +154,9 @@ TEST(Title, KeepsOnlyWhatBothFormatsCanCarry) {
     EXPECT_EQ(printable_title(c.name), c.title) << c.name;
   }
   // Both writers use it: a name of nothing printable gives no title at all.
-  EXPECT_EQ(to_musicxml(score(4, {n(0, 2)}), "\x01\xff").find("<work>"), std::string::npos);
-  EXPECT_EQ(to_lilypond(score(4, {n(0, 2)}), "\x01\xff").find("title"), std::string::npos);
-  EXPECT_NE(to_lilypond(score(4, {n(0, 2)}),
+  EXPECT_EQ(to_musicxml(score_of(4, {note(2, 0)}), "\x01\xff").find("<work>"), std::string::npos);
+  EXPECT_EQ(to_lilypond(score_of(4, {note(2, 0)}), "\x01\xff").find("title"), std::string::npos);
+  EXPECT_NE(to_lilypond(score_of(4, {note(2, 0)}),
                         "x\x01"
                         "y")
                 .find("title = \"xy\""),
@@ -169,7 +164,7 @@ TEST(Title, KeepsOnlyWhatBothFormatsCanCarry) {
 }
 
 TEST(MusicXmlWriter, TitleIsEscaped) {
-  const std::string xml = to_musicxml(score(4, {n(0, 2)}), "A & <B>");
+  const std::string xml = to_musicxml(score_of(4, {note(2, 0)}), "A & <B>");
   EXPECT_NE(xml.find("<work-title>A &amp; &lt;B&gt;</work-title>"), std::string::npos);
 }
 
@@ -201,8 +196,8 @@ TEST(MusicXmlWriter, ExamplesComeBackThroughTheReader) {
 }
 
 TEST(Writers, LongScoresAreHandedOnInPieces) {
-  Score s = score(4, {});
-  for (int i = 0; i < 20000; ++i) s.elements.push_back(n(i % 27, 1 + i % 11));
+  Score s = score_of(4, {});
+  for (int i = 0; i < 20000; ++i) s.elements.push_back(note(1 + i % 11, i % 27));
   struct Writer {
     const char* name;
     void (*write)(const Score&, std::string_view, const TextSink&);
