@@ -1,13 +1,13 @@
 #include "score/reader.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "score/messages.h"
+#include "tests/files.h"
 
 namespace ruvy {
 namespace {
@@ -342,13 +342,8 @@ TEST(Reader, LongNamesAreCutInMessages) {
 
 class ReaderFile : public ::testing::Test {
  protected:
-  std::filesystem::path dir =
-      std::filesystem::path(::testing::TempDir()) /
-      ("ruvy-reader-" +
-       std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-" +
-       std::to_string(::getpid()));
-  void SetUp() override { std::filesystem::create_directories(dir); }
-  void TearDown() override { std::filesystem::remove_all(dir); }
+  testing::ScratchDir scratch;
+  const std::filesystem::path& dir = scratch.path();
 };
 
 TEST_F(ReaderFile, ReadsAFileAndFailsOnMissingOnesAndFolders) {

@@ -31,15 +31,8 @@ using testing::read_bytes;
 class SaveFile : public ::testing::Test {
  protected:
   // One folder per test: ctest runs the cases side by side.
-  fs::path dir =
-      fs::path(::testing::TempDir()) /
-      ("ruvy-save-" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-       "-" + std::to_string(::getpid()));
-  void SetUp() override {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-  }
-  void TearDown() override { fs::remove_all(dir); }
+  testing::ScratchDir scratch;
+  const fs::path& dir = scratch.path();
 
   std::size_t files_in_dir() const {
     return static_cast<std::size_t>(

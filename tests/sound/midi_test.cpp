@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "melody.h"
+#include "tests/files.h"
 
 namespace ruvy {
 namespace {
@@ -27,14 +28,6 @@ constexpr const char* kPython = "/usr/bin/python3";
 bool have_mido() {
   const std::string command = std::string(kPython) + " -c 'import mido' 2>/dev/null";
   return std::system(command.c_str()) == 0;
-}
-
-fs::path scratch(const std::string& name) {
-  const fs::path dir =
-      fs::temp_directory_path() / ("ruvy-midi-" + name + "-" + std::to_string(::getpid()));
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  return dir;
 }
 
 // What mido reads from the file, one line per fact.
@@ -68,12 +61,11 @@ class MidiByMido : public ::testing::TestWithParam<MidiCase> {};
 TEST_P(MidiByMido, SameMelody) {
   if (!have_mido()) GTEST_SKIP() << "python3-mido is not installed";
   const MidiCase& c = GetParam();
-  const fs::path dir = scratch(c.name);
-  const fs::path file = dir / "melody.mid";
+  const testing::ScratchDir dir;
+  const fs::path file = dir.path() / "melody.mid";
   std::ofstream(file, std::ios::binary)
       << midi_file(note_events(c.score), Tempo{c.tempo}, c.program);
   EXPECT_EQ(read_back(file), c.facts);
-  fs::remove_all(dir);
 }
 
 INSTANTIATE_TEST_SUITE_P(

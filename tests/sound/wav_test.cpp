@@ -13,6 +13,7 @@
 
 #include "melody.h"
 #include "sound/performance.h"
+#include "tests/files.h"
 
 namespace ruvy {
 namespace {
@@ -213,8 +214,8 @@ TEST(Soundfont, ChosenFileFirstThenStandardPlaces) {
 }
 
 TEST(Soundfont, NotASoundfontIsAnError) {
-  const fs::path junk =
-      fs::temp_directory_path() / ("ruvy-junk-" + std::to_string(::getpid()) + ".sf2");
+  const testing::ScratchDir dir;
+  const fs::path junk = dir.path() / "junk.sf2";
   std::ofstream(junk) << "not a soundfont";
   try {
     Synth synth(junk);
@@ -222,7 +223,6 @@ TEST(Soundfont, NotASoundfontIsAnError) {
   } catch (const SoundError& e) {
     EXPECT_NE(std::string(e.what()).find(junk.string()), std::string::npos) << e.what();
   }
-  fs::remove(junk);
 }
 
 TEST(Synth, ProgramOutsideIsAnError) {
