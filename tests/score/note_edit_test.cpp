@@ -101,6 +101,20 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SemitoneTranspose, TheRefusalsNameTheLimits) {
   EXPECT_NE(std::string(msg::kSemitonesTooLow).find(" C"), std::string::npos);
   EXPECT_NE(std::string(msg::kSemitonesTooHigh).find(" h"), std::string::npos);
+  // What a transposition past each end actually says, however far past it goes.
+  const struct {
+    Codes before;
+    int n;
+    const char* limit;
+  } cases[] = {
+      {{0, 8}, -1, " C"}, {{8, 26}, 1, " h"}, {{0, 26}, -30000, " C"}, {{0, 26}, 30000, " h"}};
+  for (const auto& c : cases) {
+    Score score = notes(c.before);
+    const EditResult r = transpose_semitones(score, c.n);
+    EXPECT_FALSE(r.applied) << c.n;
+    ASSERT_TRUE(r.message) << c.n;
+    EXPECT_NE(r.message->find(c.limit), std::string::npos) << c.n << ": " << *r.message;
+  }
 }
 
 TEST(SemitoneTranspose, TheWrittenScoreUsesOnlyNames) {
@@ -147,6 +161,9 @@ TEST_P(PitchStep, MovesOneNoteAndTheBounds) {
   if (c.result < 0) {
     EXPECT_FALSE(r.applied);
     EXPECT_TRUE(r.message);
+    // The refusal names the end it would pass.
+    EXPECT_EQ(r.message, c.direction > 0 ? msg::kNoteTooHigh : msg::kNoteTooLow);
+    EXPECT_NE(r.message.value_or("").find(c.direction > 0 ? " h" : " C"), std::string::npos);
     EXPECT_EQ(score, before);
     return;
   }
