@@ -59,7 +59,7 @@ void PrintTo(const MidiCase& c, std::ostream* os) { *os << c.name; }
 class MidiByMido : public ::testing::TestWithParam<MidiCase> {};
 
 TEST_P(MidiByMido, SameMelody) {
-  if (!have_mido()) GTEST_SKIP() << "python3-mido is not installed";
+  ASSERT_TRUE(have_mido()) << "install python3-mido (scripts/setup.sh does)";
   const MidiCase& c = GetParam();
   const testing::ScratchDir dir;
   const fs::path file = dir.path() / "melody.mid";
