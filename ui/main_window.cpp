@@ -6,11 +6,9 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QContextMenuEvent>
-#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QEvent>
-#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
@@ -18,34 +16,22 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
-#include <QUndoCommand>
 #include <QUndoStack>
 #include <QUrl>
 
-#include "exchange/read_any.h"
 #include "render/canvas.h"
 #include "render/layout.h"
 #include "score/edit.h"
 #include "score/messages.h"
 #include "score/reader.h"
-#include "score/save_file.h"
-#include "score/score_delta.h"
-#include "score/writer.h"
 #include "ui/dialogs.h"
+#include "ui/file_names.h"
 #include "ui/qt_dialogs.h"
 #include "ui/sound_control.h"
 
 namespace ruvy {
 
 namespace {
-
-// The open dialogs show every file the program reads.
-FileRequest for_opening(FileRequest request) {
-  request.filters.front() = kOpenFilter;
-  request.name.clear();  // the name is proposed for saving only
-  request.suffix.clear();
-  return request;
-}
 
 constexpr int kScrollTop = 144;
 constexpr int kScrollHeight = 17;
@@ -55,10 +41,6 @@ constexpr int kButtonHeight = 17;
 constexpr int kSingleStep = (frmMain::kClientWidth + 5) / 10;
 constexpr int kPageStep = frmMain::kClientWidth - frmMain::kPageOverlap;
 
-QString qpath(const std::string& path) {
-  return QFile::decodeName(QByteArray::fromStdString(path));
-}
-
 // The first local file among dropped data; empty when there is none.
 QString dropped_file(const QMimeData* data) {
   if (data == nullptr) return {};
@@ -66,8 +48,6 @@ QString dropped_file(const QMimeData* data) {
     if (url.isLocalFile()) return url.toLocalFile();
   return {};
 }
-
-std::string native(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
 QString utf8(const char* text) { return QString::fromUtf8(text); }
 
@@ -78,37 +58,6 @@ const QColor kSoundingColour(215, 80, 0);
 QString signed_number(int k) { return k > 0 ? QStringLiteral("+%1").arg(k) : QString::number(k); }
 
 }  // namespace
-
-// One step of the undo history: what changed in the score, and the selection before and after.
-class frmMain::ScoreChange : public QUndoCommand {
- public:
-  ScoreChange(frmMain& window, const QString& name, ScoreDelta delta,
-              std::optional<std::size_t> selected_before, std::optional<std::size_t> selected_after)
-      : QUndoCommand(name),
-        window_(window),
-        delta_(std::move(delta)),
-        selected_before_(selected_before),
-        selected_after_(selected_after) {}
-  void undo() override {
-    delta_.revert(window_.score_);
-    show(selected_before_);
-  }
-  void redo() override {
-    delta_.apply(window_.score_);
-    show(selected_after_);
-  }
-
- private:
-  void show(std::optional<std::size_t> selection) {
-    window_.redraw();
-    window_.select(selection);
-  }
-
-  frmMain& window_;
-  ScoreDelta delta_;
-  std::optional<std::size_t> selected_before_;
-  std::optional<std::size_t> selected_after_;
-};
 
 ScoreView::ScoreView(const QtCanvas& canvas, QWidget* parent) : QWidget(parent), canvas_(canvas) {
   setAttribute(Qt::WA_OpaquePaintEvent);  // the canvas paints its own white background
@@ -132,7 +81,7 @@ frmMain::frmMain(Dialogs& dialogs, std::string app_dir, QWidget* parent)
                           Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint),
       dialogs_(dialogs),
       app_dir_(std::move(app_dir)),
-      undo_(std::make_unique<QUndoStack>()) {
+      document_(dialogs) {
   setWindowTitle(QString::fromUtf8(kAppTitle));
   setFixedSize(kClientWidth, kClientHeight);
   QPalette white = palette();
@@ -186,13 +135,18 @@ frmMain::frmMain(Dialogs& dialogs, std::string app_dir, QWidget* parent)
     sync_scroll();
     picruvy_->update();
   });
+  // Undo and redo show the score as it is after the step.
+  document_.set_on_step([this](std::optional<std::size_t> selection) {
+    redraw();
+    select(selection);
+  });
 }
 
 frmMain::~frmMain() {
   canvas_.set_on_change(nullptr);
-  // Its commands and signals refer to the window.
-  undo_->disconnect(this);
-  undo_.reset();
+  // The history's commands and signals refer to the window.
+  document_.set_on_step(nullptr);
+  document_.undo_stack().disconnect(this);
 }
 
 void frmMain::add_commands() {
@@ -223,18 +177,19 @@ void frmMain::add_commands() {
 
   // Undo and redo carry the name of the step they take back or do again.
   add_menu_separator();
-  QAction* undo =
-      add_command(utf8("Zpět"), QKeySequence::listFromString("Ctrl+Z"), [this] { undo_->undo(); });
+  QUndoStack* history = &document_.undo_stack();
+  QAction* undo = add_command(utf8("Zpět"), QKeySequence::listFromString("Ctrl+Z"),
+                              [history] { history->undo(); });
   QAction* redo = add_command(utf8("Znovu"), QKeySequence::listFromString("Ctrl+Shift+Z; Ctrl+Y"),
-                              [this] { undo_->redo(); });
-  const auto name_undo = [undo, redo, this] {
-    const QString u = undo_->undoText(), r = undo_->redoText();
+                              [history] { history->redo(); });
+  const auto name_undo = [undo, redo, history] {
+    const QString u = history->undoText(), r = history->redoText();
     undo->setText(u.isEmpty() ? utf8("Zpět") : utf8("Zpět: ") + u);
     redo->setText(r.isEmpty() ? utf8("Znovu") : utf8("Znovu: ") + r);
-    undo->setEnabled(undo_->canUndo());
-    redo->setEnabled(undo_->canRedo());
+    undo->setEnabled(history->canUndo());
+    redo->setEnabled(history->canRedo());
   };
-  connect(undo_.get(), &QUndoStack::indexChanged, this, name_undo);
+  connect(history, &QUndoStack::indexChanged, this, name_undo);
   name_undo();
 
   struct ScrollRow {
@@ -327,11 +282,11 @@ void frmMain::add_note_commands() {
       [this] { edit_selection(utf8("Tečka"), toggle_dot); }, edit));
   selection_commands_.push_back(add_command(
       utf8("Vložit kopii"), keys("Ins"),
-      [this] { insert_element(utf8("Vložení kopie"), score_.elements[*selected_]); }, edit));
+      [this] { insert_element(utf8("Vložení kopie"), score().elements[*selected_]); }, edit));
   selection_commands_.push_back(add_command(
       utf8("Smazat"), keys("Del"),
       [this] {
-        const bool note = score_.elements[*selected_].is_note != 0;
+        const bool note = score().elements[*selected_].is_note != 0;
         edit_selection(utf8(note ? "Smazání noty" : "Smazání pomlky"),
                        [](Score& score, std::size_t i) { return remove_element(score, i); });
       },
@@ -348,7 +303,7 @@ void frmMain::add_note_commands() {
           utf8("Nota ") + name,
           {QKeySequence(octave == 0 ? letter : QStringLiteral("Shift+") + letter)},
           [this, code, name] {
-            const float value = selected_ ? score_.elements[*selected_].delka : 2.0f;
+            const float value = selected_ ? score().elements[*selected_].delka : 2.0f;
             insert_element(utf8("Vložení noty ") + name, Element{value, 1, code});
           },
           insert);
@@ -357,7 +312,7 @@ void frmMain::add_note_commands() {
   add_command(
       utf8("Pomlka"), keys("R"),
       [this] {
-        const float value = selected_ ? score_.elements[*selected_].delka : 2.0f;
+        const float value = selected_ ? score().elements[*selected_].delka : 2.0f;
         insert_element(utf8("Vložení pomlky"), Element{value, 0, 0});
       },
       insert);
@@ -376,8 +331,8 @@ void frmMain::escape() {
 
 void frmMain::edit_selection(const QString& name,
                              const std::function<NoteEdit(Score&, std::size_t)>& edit) {
-  if (!selected_ || *selected_ >= score_.elements.size()) return;
-  Score after = score_;
+  if (!selected_ || *selected_ >= score().elements.size()) return;
+  Score after = score();
   const NoteEdit result = edit(after, *selected_);
   if (!result.applied) {
     QApplication::beep();
@@ -387,13 +342,13 @@ void frmMain::edit_selection(const QString& name,
 }
 
 void frmMain::insert_element(const QString& name, Element element) {
-  Score after = score_;
+  Score after = score();
   const NoteEdit result = insert_after(after, selected_, element);
   change_score(name, std::move(after), result.selection);
 }
 
 void frmMain::move_selection(int direction) {
-  const std::size_t count = score_.elements.size();
+  const std::size_t count = score().elements.size();
   if (count == 0) return;
   if (!selected_) {
     // Start from what is in view: its first element going right, its last going left.
@@ -419,7 +374,7 @@ void frmMain::move_selection(int direction) {
 }
 
 void frmMain::select(std::optional<std::size_t> element) {
-  if (element && *element >= score_.elements.size()) element.reset();
+  if (element && *element >= score().elements.size()) element.reset();
   selected_ = element;
   enable_selection_commands();
   show_highlights();
@@ -616,75 +571,32 @@ void frmMain::dropEvent(QDropEvent* event) {
   if (may_discard_changes()) open_score(native(QFileInfo(file).absoluteFilePath()));
 }
 
-bool frmMain::has_unsaved_changes() const { return !undo_->isClean(); }
-
-bool frmMain::may_discard_changes() {
-  if (!has_unsaved_changes()) return true;
-  switch (dialogs_.ask_save(kSaveQuestion)) {
-    case SaveChoice::Save:
-      return save_in_place();
-    case SaveChoice::Discard:
-      return true;
-    case SaveChoice::Cancel:
-      return false;
-  }
-  return false;
-}
-
 bool frmMain::start_up(const std::optional<std::string>& score_path) {
   std::string chosen;
   if (score_path) {
     chosen = score_path->empty() ? *score_path
                                  : native(QFileInfo(qpath(*score_path)).absoluteFilePath());
   } else {
-    chosen = dialogs_.open_file(for_opening(file_request()));
+    chosen = dialogs_.open_file(document_.open_request());
   }
   return open_score(chosen);
 }
 
 bool frmMain::open_score(const std::string& file) {
-  exchange::Opened opened = exchange::read_any(file);
-  ReadResult& read = opened.read;
-  for (const std::string& message : read.messages) dialogs_.message(message);
-  if (!read.ok()) {
-    dialogs_.message(*read.error);
-    return false;
-  }
-  undo_->clear();
-  path_ = file;
-  from_musicxml_ = opened.format == exchange::Format::musicxml;
-  setWindowTitle(qpath(path_));
+  if (!document_.open(file)) return false;
+  setWindowTitle(qpath(document_.path()));
   sounding_.reset();
-  set_score(read.score, std::nullopt);
+  redraw();
+  select(std::nullopt);
   scroll_->setValue(0);
   return true;
 }
 
 void frmMain::open_command() {
-  const std::string chosen = dialogs_.open_file(for_opening(file_request()));
+  const std::string chosen = dialogs_.open_file(document_.open_request());
   if (chosen.empty()) return;  // cancelled
   if (!may_discard_changes()) return;
   open_score(native(QFileInfo(qpath(chosen)).absoluteFilePath()));
-}
-
-FileRequest frmMain::file_request() const {
-  FileRequest request;
-  request.filters = {kScoreFilter, kAllFilesFilter};
-  request.suffix = "xml";
-  if (!path_.empty()) {
-    // A score read from MusicXML is offered under the name Uložit would give it, never over
-    // the MusicXML file.
-    const QFileInfo current(qpath(from_musicxml_ ? exchange::skladba_path_beside(path_) : path_));
-    request.folder = native(current.absolutePath());
-    request.name = native(current.fileName());
-  }
-  return request;
-}
-
-void frmMain::set_score(const Score& score, std::optional<std::size_t> selection) {
-  score_ = score;
-  redraw();
-  select(selection);
 }
 
 void frmMain::change_score(const QString& name, Score after) {
@@ -692,13 +604,10 @@ void frmMain::change_score(const QString& name, Score after) {
 }
 
 void frmMain::change_score(const QString& name, Score after, std::optional<std::size_t> selection) {
-  ScoreDelta delta(score_, after);
-  if (delta.empty()) {
-    redraw();
-    select(selection);
-    return;
-  }
-  undo_->push(new ScoreChange(*this, name, std::move(delta), selected_, selection));
+  if (document_.change(name, std::move(after), selected_, selection)) return;
+  // Nothing changed: the same score is drawn again.
+  redraw();
+  select(selection);
 }
 
 void frmMain::semitones_command() {
@@ -710,7 +619,7 @@ void frmMain::semitones_command() {
 void frmMain::ask_and_change(const char* prompt, AnswerEdit edit,
                              QString (*name)(const Score& after, int answer)) {
   sound_->stop();  // an edit stops the playback first
-  Score after = score_;
+  Score after = score();
   const std::string answer = dialogs_.input(prompt).value_or("");
   const EditResult result = edit(after, answer);
   if (result.message) dialogs_.message(*result.message);
@@ -725,7 +634,7 @@ void frmMain::redraw() {
   if (sound_) sound_->stop();
   bool cut = true;
   try {
-    cut_ = cut_partial(score_);  // where each element is drawn, for clicks and highlights
+    cut_ = cut_partial(score());  // where each element is drawn, for clicks and highlights
   } catch (const RenderError&) {
     cut_ = Cut{};  // nothing is drawn either; the pass below says why
     cut = false;
@@ -733,9 +642,9 @@ void frmMain::redraw() {
   try {
     // The kept cut is drawn, not cut again.
     if (cut)
-      draw_cut(canvas_, cut_, score_.takt, app_dir_);
+      draw_cut(canvas_, cut_, score().takt, app_dir_);
     else
-      draw_score(canvas_, score_, app_dir_);
+      draw_score(canvas_, score(), app_dir_);
   } catch (const RenderError& error) {
     // What was drawn before the error stays in view.
     dialogs_.message(error.what());
@@ -748,42 +657,9 @@ void frmMain::sync_scroll() {
   if (scroll_->maximum() != top) scroll_->setRange(0, top);
 }
 
-bool frmMain::save_to(const std::string& path) {
-  try {
-    save_file(path, sestav_xml(score_));
-  } catch (const SaveError& error) {
-    dialogs_.message(error.what());
-    return false;
-  }
-  undo_->setClean();
-  return true;
-}
+void frmMain::cmdSave_Click() { document_.save(); }
 
-bool frmMain::save_in_place() {
-  if (!from_musicxml_) return save_to(path_);
-  const std::string beside = exchange::skladba_path_beside(path_);
-  if (!save_to(beside)) return false;
-  from_musicxml_ = false;
-  path_ = beside;
-  dialogs_.message(kSavedBeside + path_ + kSavedBesideEnd);
-  return true;
-}
-
-void frmMain::cmdSave_Click() {
-  dialogs_.message(sestav_xml(score_));
-  save_in_place();
-}
-
-void frmMain::cmdSaveAs_Click() {
-  FileRequest request = file_request();
-  std::string chosen = dialogs_.save_file(request);
-  if (chosen.empty()) return;  // cancelled: nothing saved, nothing changed
-  if (QFileInfo(qpath(chosen)).suffix().isEmpty()) chosen += "." + request.suffix;
-  if (save_to(chosen)) {
-    path_ = chosen;
-    from_musicxml_ = false;
-  }
-}
+void frmMain::cmdSaveAs_Click() { document_.save_as(); }
 
 void frmMain::transp_Click() {
   ask_and_change(kBarLengthPrompt, bar_length_answer, [](const Score& after, int) {

@@ -14,6 +14,7 @@
 #include "render/pieces.h"
 #include "score/edit.h"
 #include "score/model.h"
+#include "ui/document.h"
 #include "ui/export_format.h"
 #include "ui/qt_canvas.h"
 
@@ -27,19 +28,11 @@ namespace ruvy {
 
 class Dialogs;
 class SoundControl;
-struct FileRequest;
 
 inline constexpr char kTransposePrompt[] = "Zadej o kolik se mají ruvy posunout např +5, -1";
 inline constexpr char kBarLengthPrompt[] = "Zadej novou délku taktu";
 inline constexpr char kSemitonePrompt[] =
     "Zadej, o kolik půltónů se mají noty posunout, např. +2, -3 (melodie zůstane stejná)";
-inline constexpr char kSaveQuestion[] = "Uložit změny?";
-// Uložit on a score read from MusicXML: + the new file, + kSavedBesideEnd.
-inline constexpr char kSavedBeside[] = "Skladba je uložena do nového souboru ";
-inline constexpr char kSavedBesideEnd[] = "; soubor MusicXML zůstal, jak byl.";
-inline constexpr char kScoreFilter[] = "Skladby (*.xml)";
-inline constexpr char kOpenFilter[] = "Skladby a MusicXML (*.xml *.musicxml *.mxl)";
-inline constexpr char kAllFilesFilter[] = "Všechny soubory (*)";
 inline constexpr char kScoreTooltip[] =
     "Pravým tlačítkem myši otevřete nabídku všech příkazů s jejich klávesovými zkratkami.";
 
@@ -58,9 +51,9 @@ class ScoreView : public QWidget {
   int offset_ = 0;
 };
 
-// The program's one window. It owns the score for the whole run. Every command is an action of
-// the window: reachable through its shortcuts wherever the focus is, and listed with them in
-// the score's context menu (right click on the score).
+// The program's one window. It owns the document (the score and its file) for the whole run. Every
+// command is an action of the window: reachable through its shortcuts wherever the focus is, and
+// listed with them in the score's context menu (right click on the score).
 class frmMain : public QWidget {
  public:
   // Pixel geometry: the original's twips divided by 15.
@@ -94,8 +87,8 @@ class frmMain : public QWidget {
   bool open_score(const std::string& file);
   // Asks "Uložit změny?" when there are changes not saved; true when the caller may go on
   // (saved, discarded, or nothing to ask).
-  bool may_discard_changes();
-  bool has_unsaved_changes() const;
+  bool may_discard_changes() { return document_.may_discard_changes(); }
+  bool has_unsaved_changes() const { return document_.has_unsaved_changes(); }
 
   // Adds a command to the context menu, in the order of calling, and makes its shortcuts work
   // anywhere in the window (the first one is shown in the menu). Entries with the same
@@ -147,14 +140,15 @@ class frmMain : public QWidget {
   std::vector<std::pair<double, double>> element_spans(std::size_t element) const;
   // The score cut into pieces as last drawn.
   const Cut& cut() const { return cut_; }
-  QUndoStack& undo_stack() { return *undo_; }
+  QUndoStack& undo_stack() { return document_.undo_stack(); }
   // The application folder: glyph images and the modules beside the program.
   const std::string& app_dir() const { return app_dir_; }
   // Playing the melody: Space, Esc, tempo and instrument.
   SoundControl& sound() { return *sound_; }
 
-  const Score& score() const { return score_; }
-  const std::string& path() const { return path_; }
+  Document& document() { return document_; }
+  const Score& score() const { return document_.score(); }
+  const std::string& path() const { return document_.path(); }
   const QtCanvas& canvas() const { return canvas_; }
   ScoreView* picruvy() const { return picruvy_; }
   QScrollBar* scroll() const { return scroll_; }
@@ -172,8 +166,6 @@ class frmMain : public QWidget {
   void contextMenuEvent(QContextMenuEvent* event) override;
 
  private:
-  class ScoreChange;
-
   void add_commands();
   void add_note_commands();
   // Asks with the input box, runs `edit` on the answer (its message shown) and makes the
@@ -192,19 +184,12 @@ class frmMain : public QWidget {
   void follow(std::size_t element);
   void enable_selection_commands();
   void redraw();
-  bool save_to(const std::string& path);
-  bool save_in_place();
   void sync_scroll();
-  void set_score(const Score& score, std::optional<std::size_t> selection);
-  FileRequest file_request() const;
 
   Dialogs& dialogs_;
   std::string app_dir_;
-  Score score_;
-  std::string path_;
-  bool from_musicxml_ = false;  // Uložit then writes a score file beside it, never over it
+  Document document_;
   QtCanvas canvas_;
-  std::unique_ptr<QUndoStack> undo_;
   std::vector<std::pair<QString, QAction*>> commands_;
   std::vector<QAction*> selection_commands_;  // enabled only with a selection
   std::vector<std::function<bool()>> escape_handlers_;

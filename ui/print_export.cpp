@@ -7,6 +7,7 @@
 #include "render/pages.h"
 #include "score/save_file.h"
 #include "ui/dialogs.h"
+#include "ui/file_names.h"
 #include "ui/main_window.h"
 #include "ui/print_pages.h"
 
@@ -26,10 +27,10 @@ void frmMain::export_command() {
   for (std::size_t i : order) request.filters.push_back(export_formats_[i].filter);
   const ExportFormat& first = export_formats_[order.front()];
   request.suffix = first.extension.substr(first.extension.starts_with('.') ? 1 : 0);
-  if (!path_.empty()) {
-    const QFileInfo current(QFile::decodeName(QByteArray::fromStdString(path_)));
-    request.folder = QFile::encodeName(current.absolutePath()).toStdString();
-    request.name = QFile::encodeName(current.completeBaseName()).toStdString() + first.extension;
+  if (!path().empty()) {
+    const QFileInfo current(qpath(path()));
+    request.folder = native(current.absolutePath());
+    request.name = native(current.completeBaseName()) + first.extension;
   }
   const SaveAnswer answer = dialogs_.export_file(request);
   if (answer.path.empty() || answer.filter >= order.size()) return;  // cancelled
@@ -37,11 +38,10 @@ void frmMain::export_command() {
   const std::size_t chosen = order[answer.filter];
   const ExportFormat& format = export_formats_[chosen];
   std::string path = answer.path;
-  if (QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).suffix().isEmpty())
-    path += format.extension;
+  if (QFileInfo(qpath(path)).suffix().isEmpty()) path += format.extension;
   last_export_ = chosen;
   try {
-    save_file(path, [&](ByteSink& out) { format.write(score_, path_, out); });
+    save_file(path, [&](ByteSink& out) { format.write(score(), this->path(), out); });
   } catch (const std::exception& error) {
     dialogs_.message(error.what());
   }
@@ -49,12 +49,12 @@ void frmMain::export_command() {
 
 void frmMain::print_command() {
   PageSetup setup;
-  setup.title = title_for_path(path_);
+  setup.title = title_for_path(path());
   QPrinter printer(QPrinter::HighResolution);
   printer.setDocName(QString::fromStdString(setup.title));
   if (!dialogs_.print(printer)) return;
   try {
-    print_pages(printer, score_, setup, app_dir_);
+    print_pages(printer, score(), setup, app_dir_);
   } catch (const std::exception& error) {
     dialogs_.message(error.what());
   }

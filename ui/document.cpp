@@ -1,0 +1,152 @@
+#include "ui/document.h"
+
+#include <QFileInfo>
+#include <QUndoCommand>
+#include <QUndoStack>
+
+#include "exchange/read_any.h"
+#include "score/save_file.h"
+#include "score/score_delta.h"
+#include "score/writer.h"
+#include "ui/dialogs.h"
+#include "ui/file_names.h"
+
+namespace ruvy {
+
+// One step of the history: what changed in the score, and the selection before and after.
+class Document::Step : public QUndoCommand {
+ public:
+  Step(Document& document, const QString& name, ScoreDelta delta,
+       std::optional<std::size_t> selected_before, std::optional<std::size_t> selected_after)
+      : QUndoCommand(name),
+        document_(document),
+        delta_(std::move(delta)),
+        selected_before_(selected_before),
+        selected_after_(selected_after) {}
+  void undo() override {
+    delta_.revert(document_.score_);
+    shown(selected_before_);
+  }
+  void redo() override {
+    delta_.apply(document_.score_);
+    shown(selected_after_);
+  }
+
+ private:
+  void shown(std::optional<std::size_t> selection) {
+    if (document_.on_step_) document_.on_step_(selection);
+  }
+
+  Document& document_;
+  ScoreDelta delta_;
+  std::optional<std::size_t> selected_before_;
+  std::optional<std::size_t> selected_after_;
+};
+
+Document::Document(Dialogs& dialogs) : dialogs_(dialogs), undo_(std::make_unique<QUndoStack>()) {}
+
+Document::~Document() {
+  // The steps call back into whoever shows the score, which may already be going.
+  on_step_ = nullptr;
+  undo_.reset();
+}
+
+bool Document::open(const std::string& file) {
+  exchange::Opened opened = exchange::read_any(file);
+  ReadResult& read = opened.read;
+  for (const std::string& message : read.messages) dialogs_.message(message);
+  if (!read.ok()) {
+    dialogs_.message(*read.error);
+    return false;
+  }
+  undo_->clear();
+  path_ = file;
+  source_ = opened.format == exchange::Format::musicxml ? Source::musicxml : Source::score_file;
+  score_ = std::move(read.score);
+  return true;
+}
+
+bool Document::change(const QString& name, Score after, std::optional<std::size_t> selected_before,
+                      std::optional<std::size_t> selected_after) {
+  ScoreDelta delta(score_, after);
+  if (delta.empty()) return false;
+  undo_->push(new Step(*this, name, std::move(delta), selected_before, selected_after));
+  return true;
+}
+
+bool Document::has_unsaved_changes() const { return !undo_->isClean(); }
+
+bool Document::may_discard_changes() {
+  if (!has_unsaved_changes()) return true;
+  switch (dialogs_.ask_save(kSaveQuestion)) {
+    case SaveChoice::Save:
+      return save_in_place();
+    case SaveChoice::Discard:
+      return true;
+    case SaveChoice::Cancel:
+      return false;
+  }
+  return false;
+}
+
+FileRequest Document::save_request() const {
+  FileRequest request;
+  request.filters = {kScoreFilter, kAllFilesFilter};
+  request.suffix = "xml";
+  if (!path_.empty()) {
+    // A score read from MusicXML is offered under the name Uložit would give it, never over
+    // the MusicXML file.
+    const QFileInfo current(
+        qpath(source_ == Source::musicxml ? exchange::skladba_path_beside(path_) : path_));
+    request.folder = native(current.absolutePath());
+    request.name = native(current.fileName());
+  }
+  return request;
+}
+
+FileRequest Document::open_request() const {
+  FileRequest request = save_request();
+  request.filters.front() = kOpenFilter;
+  request.name.clear();  // the name is proposed for saving only
+  request.suffix.clear();
+  return request;
+}
+
+bool Document::save_to(const std::string& path) {
+  try {
+    save_file(path, sestav_xml(score_));
+  } catch (const SaveError& error) {
+    dialogs_.message(error.what());
+    return false;
+  }
+  undo_->setClean();
+  return true;
+}
+
+bool Document::save_in_place() {
+  if (source_ == Source::score_file) return save_to(path_);
+  const std::string beside = exchange::skladba_path_beside(path_);
+  if (!save_to(beside)) return false;
+  source_ = Source::score_file;
+  path_ = beside;
+  dialogs_.message(kSavedBeside + path_ + kSavedBesideEnd);
+  return true;
+}
+
+void Document::save() {
+  dialogs_.message(sestav_xml(score_));
+  save_in_place();
+}
+
+void Document::save_as() {
+  const FileRequest request = save_request();
+  std::string chosen = dialogs_.save_file(request);
+  if (chosen.empty()) return;  // cancelled: nothing saved, nothing changed
+  if (QFileInfo(qpath(chosen)).suffix().isEmpty()) chosen += "." + request.suffix;
+  if (save_to(chosen)) {
+    path_ = chosen;
+    source_ = Source::score_file;
+  }
+}
+
+}  // namespace ruvy

@@ -1,0 +1,94 @@
+#pragma once
+
+#include <QString>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "score/model.h"
+
+class QUndoStack;
+
+namespace ruvy {
+
+class Dialogs;
+struct FileRequest;
+
+inline constexpr char kSaveQuestion[] = "Uložit změny?";
+// Uložit on a score read from MusicXML: + the new file, + kSavedBesideEnd.
+inline constexpr char kSavedBeside[] = "Skladba je uložena do nového souboru ";
+inline constexpr char kSavedBesideEnd[] = "; soubor MusicXML zůstal, jak byl.";
+inline constexpr char kScoreFilter[] = "Skladby (*.xml)";
+inline constexpr char kOpenFilter[] = "Skladby a MusicXML (*.xml *.musicxml *.mxl)";
+inline constexpr char kAllFilesFilter[] = "Všechny soubory (*)";
+
+// The score the window shows, the file it belongs to and its history of changes: opening,
+// the undo stack, the unsaved-changes question and where Uložit and Ulož jako write.
+class Document {
+ public:
+  // What the file in use is; Uložit never writes a score file over a MusicXML one.
+  enum class Source { score_file, musicxml };
+
+  explicit Document(Dialogs& dialogs);
+  ~Document();
+  Document(const Document&) = delete;
+  Document& operator=(const Document&) = delete;
+
+  // Runs after every step of the history is done or undone, with the selection that goes
+  // with the score as it now is.
+  void set_on_step(std::function<void(std::optional<std::size_t> selection)> shown) {
+    on_step_ = std::move(shown);
+  }
+
+  // Reads `file` (a score file or MusicXML), the reader's messages shown one box each. When
+  // it can be used it becomes the document, with a new history; otherwise the document stays
+  // as it was, after the error's message.
+  bool open(const std::string& file);
+
+  // Makes `after` the score as one step of the history named `name`; the selections are what
+  // undo and redo restore. False, and nothing recorded, when `after` equals the score.
+  bool change(const QString& name, Score after, std::optional<std::size_t> selected_before,
+              std::optional<std::size_t> selected_after);
+
+  // Uložit: the text shown, then written to the file in use (beside it for MusicXML).
+  void save();
+  // Ulož jako: the save dialog, then the new file becomes the one in use. Cancel changes
+  // nothing.
+  void save_as();
+  // Writes the file in use: a score read from MusicXML goes into a new score file beside it
+  // (under a free .xml name, which is then the file in use). False after the message of a
+  // failed write.
+  bool save_in_place();
+
+  bool has_unsaved_changes() const;
+  // Asks "Uložit změny?" when there are changes not saved; true when the caller may go on
+  // (saved, discarded, or nothing to ask).
+  bool may_discard_changes();
+
+  // What the save dialogs offer: the score filter, the folder and name of the file Uložit
+  // would write.
+  FileRequest save_request() const;
+  // What the open dialogs offer: every file the program reads, in the same folder.
+  FileRequest open_request() const;
+
+  const Score& score() const { return score_; }
+  const std::string& path() const { return path_; }
+  Source source() const { return source_; }
+  QUndoStack& undo_stack() { return *undo_; }
+
+ private:
+  class Step;
+
+  bool save_to(const std::string& path);
+
+  Dialogs& dialogs_;
+  Score score_;
+  std::string path_;
+  Source source_ = Source::score_file;
+  std::unique_ptr<QUndoStack> undo_;
+  std::function<void(std::optional<std::size_t>)> on_step_;
+};
+
+}  // namespace ruvy
