@@ -12,8 +12,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QMimeData>
-#include <QMouseEvent>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QUndoStack>
@@ -51,30 +49,10 @@ QString dropped_file(const QMimeData* data) {
 
 QString utf8(const char* text) { return QString::fromUtf8(text); }
 
-const QColor kSelectionColour(0, 90, 210);
-const QColor kSoundingColour(215, 80, 0);
-
 // "+2", "-1", "0": the way a shift is typed into the input box.
 QString signed_number(int k) { return k > 0 ? QStringLiteral("+%1").arg(k) : QString::number(k); }
 
 }  // namespace
-
-ScoreView::ScoreView(const QtCanvas& canvas, QWidget* parent) : QWidget(parent), canvas_(canvas) {
-  setAttribute(Qt::WA_OpaquePaintEvent);  // the canvas paints its own white background
-}
-
-void ScoreView::set_offset(int px) {
-  if (px == offset_) return;
-  offset_ = px;
-  update();
-}
-
-void ScoreView::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), Qt::white);  // beyond the canvas's right end, if ever in view
-  painter.translate(-offset_, 0);
-  canvas_.paint(painter, QRect(offset_, 0, width(), height()));
-}
 
 frmMain::frmMain(Dialogs& dialogs, std::string app_dir, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
@@ -89,19 +67,19 @@ frmMain::frmMain(Dialogs& dialogs, std::string app_dir, QWidget* parent)
   setPalette(white);
   setAutoFillBackground(true);
 
-  picruvy_ = new ScoreView(canvas_, this);
-  picruvy_->setObjectName(QStringLiteral("picruvy"));
-  picruvy_->setGeometry(0, 0, kClientWidth, kCanvasHeight);
-  picruvy_->setToolTip(utf8(kScoreTooltip));
-
   scroll_ = new QScrollBar(Qt::Horizontal, this);
   scroll_->setObjectName(QStringLiteral("scroll"));
   scroll_->setGeometry(0, kScrollTop, kClientWidth, kScrollHeight);
   scroll_->setSingleStep(kSingleStep);
   scroll_->setPageStep(kPageStep);
   scroll_->setRange(0, 0);
-  connect(scroll_, &QScrollBar::valueChanged, picruvy_, &ScoreView::set_offset);
-  picruvy_->installEventFilter(this);  // the mouse wheel over the score scrolls along it
+
+  picruvy_ = new ScoreView(*scroll_, app_dir_, this);
+  picruvy_->setObjectName(QStringLiteral("picruvy"));
+  picruvy_->setGeometry(0, 0, kClientWidth, kCanvasHeight);
+  picruvy_->setToolTip(utf8(kScoreTooltip));
+  picruvy_->set_on_selection([this] { enable_selection_commands(); });
+  picruvy_->set_on_menu([this](QPoint at) { make_context_menu()->exec(at); });
 
   struct ButtonRow {
     QPushButton** button;
@@ -131,10 +109,6 @@ frmMain::frmMain(Dialogs& dialogs, std::string app_dir, QWidget* parent)
   add_commands();
   setAcceptDrops(true);  // a score file dropped on the window is opened
 
-  canvas_.set_on_change([this] {
-    sync_scroll();
-    picruvy_->update();
-  });
   // Undo and redo show the score as it is after the step.
   document_.set_on_step([this](std::optional<std::size_t> selection) {
     redraw();
@@ -143,7 +117,8 @@ frmMain::frmMain(Dialogs& dialogs, std::string app_dir, QWidget* parent)
 }
 
 frmMain::~frmMain() {
-  canvas_.set_on_change(nullptr);
+  picruvy_->set_on_selection(nullptr);
+  picruvy_->set_on_menu(nullptr);
   // The history's commands and signals refer to the window.
   document_.set_on_step(nullptr);
   document_.undo_stack().disconnect(this);
@@ -227,9 +202,11 @@ void frmMain::add_note_commands() {
     return QKeySequence::listFromString(QString::fromLatin1(portable));
   };
   add_command(
-      utf8("Vybrat předchozí"), keys("Ctrl+Left"), [this] { move_selection(-1); }, choose);
+      utf8("Vybrat předchozí"), keys("Ctrl+Left"), [this] { picruvy_->move_selection(-1); },
+      choose);
   add_command(
-      utf8("Vybrat následující"), keys("Ctrl+Right"), [this] { move_selection(1); }, choose);
+      utf8("Vybrat následující"), keys("Ctrl+Right"), [this] { picruvy_->move_selection(1); },
+      choose);
   add_command(
       utf8("Zrušit výběr"), keys("Esc"), [this] { escape(); }, choose);
 
@@ -282,11 +259,11 @@ void frmMain::add_note_commands() {
       [this] { edit_selection(utf8("Tečka"), toggle_dot); }, edit));
   selection_commands_.push_back(add_command(
       utf8("Vložit kopii"), keys("Ins"),
-      [this] { insert_element(utf8("Vložení kopie"), score().elements[*selected_]); }, edit));
+      [this] { insert_element(utf8("Vložení kopie"), score().elements[*selection()]); }, edit));
   selection_commands_.push_back(add_command(
       utf8("Smazat"), keys("Del"),
       [this] {
-        const bool note = score().elements[*selected_].is_note != 0;
+        const bool note = score().elements[*selection()].is_note != 0;
         edit_selection(utf8(note ? "Smazání noty" : "Smazání pomlky"),
                        [](Score& score, std::size_t i) { return remove_element(score, i); });
       },
@@ -303,7 +280,7 @@ void frmMain::add_note_commands() {
           utf8("Nota ") + name,
           {QKeySequence(octave == 0 ? letter : QStringLiteral("Shift+") + letter)},
           [this, code, name] {
-            const float value = selected_ ? score().elements[*selected_].delka : 2.0f;
+            const float value = selection() ? score().elements[*selection()].delka : 2.0f;
             insert_element(utf8("Vložení noty ") + name, Element{value, 1, code});
           },
           insert);
@@ -312,7 +289,7 @@ void frmMain::add_note_commands() {
   add_command(
       utf8("Pomlka"), keys("R"),
       [this] {
-        const float value = selected_ ? score().elements[*selected_].delka : 2.0f;
+        const float value = selection() ? score().elements[*selection()].delka : 2.0f;
         insert_element(utf8("Vložení pomlky"), Element{value, 0, 0});
       },
       insert);
@@ -331,9 +308,9 @@ void frmMain::escape() {
 
 void frmMain::edit_selection(const QString& name,
                              const std::function<NoteEdit(Score&, std::size_t)>& edit) {
-  if (!selected_ || *selected_ >= score().elements.size()) return;
+  if (!selection() || *selection() >= score().elements.size()) return;
   Score after = score();
-  const NoteEdit result = edit(after, *selected_);
+  const NoteEdit result = edit(after, *selection());
   if (!result.applied) {
     QApplication::beep();
     return;
@@ -343,99 +320,12 @@ void frmMain::edit_selection(const QString& name,
 
 void frmMain::insert_element(const QString& name, Element element) {
   Score after = score();
-  const NoteEdit result = insert_after(after, selected_, element);
+  const NoteEdit result = insert_after(after, selection(), element);
   change_score(name, std::move(after), result.selection);
 }
 
-void frmMain::move_selection(int direction) {
-  const std::size_t count = score().elements.size();
-  if (count == 0) return;
-  if (!selected_) {
-    // Start from what is in view: its first element going right, its last going left.
-    const double left = scroll_->value() * kTwipsPerPixel;
-    const double right = left + kClientWidth * kTwipsPerPixel;
-    std::optional<std::size_t> first, last;
-    for (const Piece& piece : cut_.pieces) {
-      if (piece.pen < left) continue;
-      if (piece.end() > right) break;
-      if (!first) first = piece.element;
-      last = piece.element;
-    }
-    if (direction > 0) {
-      select(first.value_or(0));
-    } else {
-      select(last.value_or(count - 1));
-    }
-  } else if (direction < 0 && *selected_ > 0) {
-    select(*selected_ - 1);
-  } else if (direction > 0 && *selected_ + 1 < count) {
-    select(*selected_ + 1);
-  }
-}
-
-void frmMain::select(std::optional<std::size_t> element) {
-  if (element && *element >= score().elements.size()) element.reset();
-  selected_ = element;
-  enable_selection_commands();
-  show_highlights();
-  if (selected_) follow(*selected_);
-}
-
-void frmMain::set_sounding(std::optional<std::size_t> element) {
-  sounding_ = element;
-  show_highlights();
-  if (sounding_) follow(*sounding_);
-}
-
 void frmMain::enable_selection_commands() {
-  for (QAction* action : selection_commands_) action->setEnabled(selected_.has_value());
-}
-
-std::vector<std::pair<double, double>> frmMain::element_spans(std::size_t element) const {
-  std::vector<std::pair<double, double>> spans;
-  const auto first =
-      std::lower_bound(cut_.pieces.begin(), cut_.pieces.end(), element,
-                       [](const Piece& piece, std::size_t e) { return piece.element < e; });
-  for (auto piece = first; piece != cut_.pieces.end() && piece->element == element; ++piece)
-    spans.emplace_back(piece->pen, static_cast<double>(piece->end()));
-  return spans;
-}
-
-std::optional<std::size_t> frmMain::element_at(int x) const {
-  // The pieces lie in pen order.
-  const double twips = (x + 0.5) * kTwipsPerPixel;
-  auto after = std::upper_bound(cut_.pieces.begin(), cut_.pieces.end(), twips,
-                                [](double t, const Piece& piece) { return t < piece.pen; });
-  if (after == cut_.pieces.begin()) return std::nullopt;
-  const Piece& piece = *std::prev(after);
-  if (twips >= static_cast<double>(piece.end())) return std::nullopt;
-  return piece.element;
-}
-
-void frmMain::show_highlights() {
-  std::vector<QtCanvas::Highlight> highlights;
-  const auto add = [&](std::optional<std::size_t> element, const QColor& colour) {
-    if (!element) return;
-    for (const auto& [from, to] : element_spans(*element)) highlights.push_back({from, to, colour});
-  };
-  add(sounding_, kSoundingColour);  // the first match wins
-  add(selected_, kSelectionColour);
-  canvas_.set_highlights(std::move(highlights));
-}
-
-void frmMain::follow(std::size_t element) {
-  const auto spans = element_spans(element);
-  if (spans.empty()) return;
-  const int left = static_cast<int>(spans.front().first / kTwipsPerPixel);
-  const int right = static_cast<int>(spans.back().second / kTwipsPerPixel) + 1;
-  const int view = scroll_->value();
-  // An element in view stays where it is; one brought into view keeps some of its neighbours
-  // in sight.
-  if (left < view) {
-    scroll_->setValue(left - kPageOverlap);
-  } else if (right > view + kClientWidth) {
-    scroll_->setValue(right - kClientWidth + kPageOverlap);
-  }
+  for (QAction* action : selection_commands_) action->setEnabled(selection().has_value());
 }
 
 QAction* frmMain::add_command(const QString& text, const QList<QKeySequence>& keys,
@@ -516,29 +406,6 @@ QString frmMain::help_text() const {
 
 void frmMain::show_help() { dialogs_.message(help_text().toStdString()); }
 
-bool frmMain::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != picruvy_) return QWidget::eventFilter(watched, event);
-  switch (event->type()) {
-    case QEvent::Wheel:  // the mouse wheel, with Shift too, scrolls along the score
-      QApplication::sendEvent(scroll_, event);
-      return true;
-    case QEvent::MouseButtonPress: {
-      auto* press = static_cast<QMouseEvent*>(event);
-      if (press->button() != Qt::LeftButton) break;
-      select(element_at(picruvy_->offset() + static_cast<int>(press->position().x())));
-      return true;
-    }
-    case QEvent::ContextMenu: {
-      auto* context = static_cast<QContextMenuEvent*>(event);
-      make_context_menu()->exec(context->globalPos());
-      return true;
-    }
-    default:
-      break;
-  }
-  return QWidget::eventFilter(watched, event);
-}
-
 void frmMain::closeEvent(QCloseEvent* event) {
   if (may_discard_changes()) {
     event->accept();
@@ -548,15 +415,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
 }
 
 void frmMain::contextMenuEvent(QContextMenuEvent* event) {
-  QPoint at = picruvy_->rect().center();
-  if (selected_) {
-    const auto spans = element_spans(*selected_);
-    if (!spans.empty())
-      at.setX(
-          std::clamp(static_cast<int>(spans.front().second / kTwipsPerPixel) - picruvy_->offset(),
-                     0, picruvy_->width() - 1));
-  }
-  make_context_menu()->exec(picruvy_->mapToGlobal(at));
+  make_context_menu()->exec(picruvy_->mapToGlobal(picruvy_->menu_point()));
   event->accept();
 }
 
@@ -585,7 +444,7 @@ bool frmMain::start_up(const std::optional<std::string>& score_path) {
 bool frmMain::open_score(const std::string& file) {
   if (!document_.open(file)) return false;
   setWindowTitle(qpath(document_.path()));
-  sounding_.reset();
+  picruvy_->set_sounding(std::nullopt);
   redraw();
   select(std::nullopt);
   scroll_->setValue(0);
@@ -600,11 +459,11 @@ void frmMain::open_command() {
 }
 
 void frmMain::change_score(const QString& name, Score after) {
-  change_score(name, std::move(after), selected_);
+  change_score(name, std::move(after), selection());
 }
 
 void frmMain::change_score(const QString& name, Score after, std::optional<std::size_t> selection) {
-  if (document_.change(name, std::move(after), selected_, selection)) return;
+  if (document_.change(name, std::move(after), this->selection(), selection)) return;
   // Nothing changed: the same score is drawn again.
   redraw();
   select(selection);
@@ -632,29 +491,7 @@ void frmMain::ask_and_change(const char* prompt, AnswerEdit edit,
 void frmMain::redraw() {
   // Every change of the score ends here: what plays is the old score.
   if (sound_) sound_->stop();
-  bool cut = true;
-  try {
-    cut_ = cut_partial(score());  // where each element is drawn, for clicks and highlights
-  } catch (const RenderError&) {
-    cut_ = Cut{};  // nothing is drawn either; the pass below says why
-    cut = false;
-  }
-  try {
-    // The kept cut is drawn, not cut again.
-    if (cut)
-      draw_cut(canvas_, cut_, score().takt, app_dir_);
-    else
-      draw_score(canvas_, score(), app_dir_);
-  } catch (const RenderError& error) {
-    // What was drawn before the error stays in view.
-    dialogs_.message(error.what());
-  }
-  show_highlights();
-}
-
-void frmMain::sync_scroll() {
-  const int top = std::max(0, canvas_.size_px().width() - kClientWidth);
-  if (scroll_->maximum() != top) scroll_->setRange(0, top);
+  if (const auto failure = picruvy_->draw(score())) dialogs_.message(*failure);
 }
 
 void frmMain::cmdSave_Click() { document_.save(); }

@@ -17,6 +17,7 @@
 #include "ui/document.h"
 #include "ui/export_format.h"
 #include "ui/qt_canvas.h"
+#include "ui/score_view.h"
 
 class QAction;
 class QMenu;
@@ -36,21 +37,6 @@ inline constexpr char kSemitonePrompt[] =
 inline constexpr char kScoreTooltip[] =
     "Pravým tlačítkem myši otevřete nabídku všech příkazů s jejich klávesovými zkratkami.";
 
-// Shows the part of the canvas that is in view: canvas pixels [offset, offset + width).
-class ScoreView : public QWidget {
- public:
-  ScoreView(const QtCanvas& canvas, QWidget* parent);
-  void set_offset(int px);
-  int offset() const { return offset_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
-
- private:
-  const QtCanvas& canvas_;
-  int offset_ = 0;
-};
-
 // The program's one window. It owns the document (the score and its file) for the whole run. Every
 // command is an action of the window: reachable through its shortcuts wherever the focus is, and
 // listed with them in the score's context menu (right click on the score).
@@ -60,9 +46,7 @@ class frmMain : public QWidget {
   static constexpr int kClientWidth = 617;
   static constexpr int kClientHeight = 189;
   static constexpr int kCanvasHeight = 137;
-  // A page of scrolling leaves this much of the old view in sight, so a glyph cut at the edge
-  // is seen whole on the next page.
-  static constexpr int kPageOverlap = 40;
+  static constexpr int kPageOverlap = ScoreView::kPageOverlap;
 
   frmMain(Dialogs& dialogs, std::string app_dir, QWidget* parent = nullptr);
   ~frmMain() override;
@@ -129,17 +113,15 @@ class frmMain : public QWidget {
   // Ctrl+Shift+T: musical transposition by the number of semitones asked for.
   void semitones_command();
 
-  // The selected element, drawn in the selection colour; the view follows it.
-  std::optional<std::size_t> selection() const { return selected_; }
-  void select(std::optional<std::size_t> element);
-  // The element drawn at canvas pixel column `x`, if any.
-  std::optional<std::size_t> element_at(int x) const;
-  // The element being played, drawn in the sounding colour; nullopt when none.
-  void set_sounding(std::optional<std::size_t> element);
-  // The canvas spans of an element's pieces, in twips.
-  std::vector<std::pair<double, double>> element_spans(std::size_t element) const;
-  // The score cut into pieces as last drawn.
-  const Cut& cut() const { return cut_; }
+  // The view's selection, sounding note and cut (ui/score_view.h).
+  std::optional<std::size_t> selection() const { return picruvy_->selection(); }
+  void select(std::optional<std::size_t> element) { picruvy_->select(element); }
+  std::optional<std::size_t> element_at(int x) const { return picruvy_->element_at(x); }
+  void set_sounding(std::optional<std::size_t> element) { picruvy_->set_sounding(element); }
+  std::vector<std::pair<double, double>> element_spans(std::size_t element) const {
+    return picruvy_->element_spans(element);
+  }
+  const Cut& cut() const { return picruvy_->cut(); }
   QUndoStack& undo_stack() { return document_.undo_stack(); }
   // The application folder: glyph images and the modules beside the program.
   const std::string& app_dir() const { return app_dir_; }
@@ -149,7 +131,7 @@ class frmMain : public QWidget {
   Document& document() { return document_; }
   const Score& score() const { return document_.score(); }
   const std::string& path() const { return document_.path(); }
-  const QtCanvas& canvas() const { return canvas_; }
+  const QtCanvas& canvas() const { return picruvy_->canvas(); }
   ScoreView* picruvy() const { return picruvy_; }
   QScrollBar* scroll() const { return scroll_; }
   QPushButton* cmdSave() const { return cmdSave_; }
@@ -158,7 +140,6 @@ class frmMain : public QWidget {
   QPushButton* transpozice() const { return transpozice_; }
 
  protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
   void closeEvent(QCloseEvent* event) override;
   void dragEnterEvent(QDragEnterEvent* event) override;
   void dropEvent(QDropEvent* event) override;
@@ -178,26 +159,18 @@ class frmMain : public QWidget {
   void edit_selection(const QString& name,
                       const std::function<NoteEdit(Score&, std::size_t)>& edit);
   void insert_element(const QString& name, Element element);
-  void move_selection(int direction);
   void escape();
-  void show_highlights();
-  void follow(std::size_t element);
   void enable_selection_commands();
   void redraw();
-  void sync_scroll();
 
   Dialogs& dialogs_;
   std::string app_dir_;
   Document document_;
-  QtCanvas canvas_;
   std::vector<std::pair<QString, QAction*>> commands_;
   std::vector<QAction*> selection_commands_;  // enabled only with a selection
   std::vector<std::function<bool()>> escape_handlers_;
   std::vector<ExportFormat> export_formats_;
   std::size_t last_export_ = 0;
-  Cut cut_;
-  std::optional<std::size_t> selected_;
-  std::optional<std::size_t> sounding_;
 
   ScoreView* picruvy_ = nullptr;
   QScrollBar* scroll_ = nullptr;

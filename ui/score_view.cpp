@@ -1,0 +1,189 @@
+#include "ui/score_view.h"
+
+#include <QApplication>
+#include <QColor>
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+#include <algorithm>
+
+#include "render/canvas.h"
+#include "render/layout.h"
+
+namespace ruvy {
+
+namespace {
+
+const QColor kSelectionColour(0, 90, 210);
+const QColor kSoundingColour(215, 80, 0);
+
+}  // namespace
+
+ScoreView::ScoreView(QScrollBar& scroll, std::string app_dir, QWidget* parent)
+    : QWidget(parent), scroll_(scroll), app_dir_(std::move(app_dir)) {
+  setAttribute(Qt::WA_OpaquePaintEvent);  // the canvas paints its own white background
+  connect(&scroll_, &QScrollBar::valueChanged, this, &ScoreView::set_offset);
+  canvas_.set_on_change([this] {
+    sync_scroll();
+    update();
+  });
+}
+
+ScoreView::~ScoreView() { canvas_.set_on_change(nullptr); }
+
+void ScoreView::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), Qt::white);  // beyond the canvas's right end, if ever in view
+  painter.translate(-offset_, 0);
+  canvas_.paint(painter, QRect(offset_, 0, width(), height()));
+}
+
+std::optional<std::string> ScoreView::draw(const Score& score) {
+  element_count_ = score.elements.size();
+  std::optional<std::string> failure;
+  bool cut = true;
+  try {
+    cut_ = cut_partial(score);
+  } catch (const RenderError&) {
+    cut_ = Cut{};  // nothing is drawn either; the pass below says why
+    cut = false;
+  }
+  try {
+    // The kept cut is drawn, not cut again.
+    if (cut)
+      draw_cut(canvas_, cut_, score.takt, app_dir_);
+    else
+      draw_score(canvas_, score, app_dir_);
+  } catch (const RenderError& error) {
+    failure = error.what();
+  }
+  show_highlights();
+  return failure;
+}
+
+void ScoreView::set_offset(int px) {
+  if (px == offset_) return;
+  offset_ = px;
+  update();
+}
+
+void ScoreView::sync_scroll() {
+  const int top = std::max(0, canvas_.size_px().width() - width());
+  if (scroll_.maximum() != top) scroll_.setRange(0, top);
+}
+
+void ScoreView::select(std::optional<std::size_t> element) {
+  if (element && *element >= element_count_) element.reset();
+  selected_ = element;
+  if (on_selection_) on_selection_();
+  show_highlights();
+  if (selected_) follow(*selected_);
+}
+
+void ScoreView::move_selection(int direction) {
+  if (element_count_ == 0) return;
+  if (!selected_) {
+    const double left = offset_ * kTwipsPerPixel;
+    const double right = left + width() * kTwipsPerPixel;
+    std::optional<std::size_t> first, last;
+    for (const Piece& piece : cut_.pieces) {
+      if (piece.pen < left) continue;
+      if (piece.end() > right) break;
+      if (!first) first = piece.element;
+      last = piece.element;
+    }
+    select(direction > 0 ? first.value_or(0) : last.value_or(element_count_ - 1));
+  } else if (direction < 0 && *selected_ > 0) {
+    select(*selected_ - 1);
+  } else if (direction > 0 && *selected_ + 1 < element_count_) {
+    select(*selected_ + 1);
+  }
+}
+
+void ScoreView::set_sounding(std::optional<std::size_t> element) {
+  sounding_ = element;
+  show_highlights();
+  if (sounding_) follow(*sounding_);
+}
+
+std::vector<std::pair<double, double>> ScoreView::element_spans(std::size_t element) const {
+  std::vector<std::pair<double, double>> spans;
+  const auto first =
+      std::lower_bound(cut_.pieces.begin(), cut_.pieces.end(), element,
+                       [](const Piece& piece, std::size_t e) { return piece.element < e; });
+  for (auto piece = first; piece != cut_.pieces.end() && piece->element == element; ++piece)
+    spans.emplace_back(piece->pen, static_cast<double>(piece->end()));
+  return spans;
+}
+
+std::optional<std::size_t> ScoreView::element_at(int x) const {
+  // The pieces lie in pen order.
+  const double twips = (x + 0.5) * kTwipsPerPixel;
+  auto after = std::upper_bound(cut_.pieces.begin(), cut_.pieces.end(), twips,
+                                [](double t, const Piece& piece) { return t < piece.pen; });
+  if (after == cut_.pieces.begin()) return std::nullopt;
+  const Piece& piece = *std::prev(after);
+  if (twips >= static_cast<double>(piece.end())) return std::nullopt;
+  return piece.element;
+}
+
+QPoint ScoreView::menu_point() const {
+  QPoint at = rect().center();
+  if (selected_) {
+    const auto spans = element_spans(*selected_);
+    if (!spans.empty())
+      at.setX(std::clamp(static_cast<int>(spans.front().second / kTwipsPerPixel) - offset_, 0,
+                         width() - 1));
+  }
+  return at;
+}
+
+void ScoreView::show_highlights() {
+  std::vector<QtCanvas::Highlight> highlights;
+  const auto add = [&](std::optional<std::size_t> element, const QColor& colour) {
+    if (!element) return;
+    for (const auto& [from, to] : element_spans(*element)) highlights.push_back({from, to, colour});
+  };
+  add(sounding_, kSoundingColour);  // the first match wins
+  add(selected_, kSelectionColour);
+  canvas_.set_highlights(std::move(highlights));
+}
+
+void ScoreView::follow(std::size_t element) {
+  const auto spans = element_spans(element);
+  if (spans.empty()) return;
+  const int left = static_cast<int>(spans.front().first / kTwipsPerPixel);
+  const int right = static_cast<int>(spans.back().second / kTwipsPerPixel) + 1;
+  const int view = scroll_.value();
+  // An element in view stays where it is; one brought into view keeps some of its neighbours
+  // in sight.
+  if (left < view) {
+    scroll_.setValue(left - kPageOverlap);
+  } else if (right > view + width()) {
+    scroll_.setValue(right - width() + kPageOverlap);
+  }
+}
+
+void ScoreView::mousePressEvent(QMouseEvent* event) {
+  if (event->button() != Qt::LeftButton) {
+    QWidget::mousePressEvent(event);
+    return;
+  }
+  select(element_at(offset_ + static_cast<int>(event->position().x())));
+  event->accept();
+}
+
+void ScoreView::wheelEvent(QWheelEvent* event) {
+  // The mouse wheel, with Shift too, scrolls along the score.
+  QApplication::sendEvent(&scroll_, event);
+  event->accept();
+}
+
+void ScoreView::contextMenuEvent(QContextMenuEvent* event) {
+  if (on_menu_) on_menu_(event->globalPos());
+  event->accept();
+}
+
+}  // namespace ruvy

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <QPoint>
+#include <QWidget>
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "render/pieces.h"
+#include "score/model.h"
+#include "ui/qt_canvas.h"
+
+class QScrollBar;
+
+namespace ruvy {
+
+// The score as the window shows it: the canvas it is drawn on, the cut the drawing came from
+// (so a click finds its element), the selected and the sounding element, and the part in view,
+// canvas pixels [offset, offset + width), which the window's scroll bar moves.
+class ScoreView : public QWidget {
+ public:
+  // A page of scrolling leaves this much of the old view in sight, so a glyph cut at the edge
+  // is seen whole on the next page.
+  static constexpr int kPageOverlap = 40;
+
+  ScoreView(QScrollBar& scroll, std::string app_dir, QWidget* parent);
+  ~ScoreView() override;
+
+  // Draws `score` afresh on the canvas, keeping the cut for clicks and highlights. The
+  // message of a drawing error, if any; what was drawn before it stays in view.
+  std::optional<std::string> draw(const Score& score);
+
+  // The selected element, drawn in the selection colour; the view follows it. An element past
+  // the score's end selects nothing.
+  std::optional<std::size_t> selection() const { return selected_; }
+  void select(std::optional<std::size_t> element);
+  // Ctrl+Left and Ctrl+Right: the neighbour of the selection; without one, the first element
+  // in view going right, the last going left.
+  void move_selection(int direction);
+  // The element being played, drawn in the sounding colour; nullopt when none.
+  void set_sounding(std::optional<std::size_t> element);
+  // Called after every change of the selection (clicks included).
+  void set_on_selection(std::function<void()> changed) { on_selection_ = std::move(changed); }
+  // Called with the global position at which the score's context menu is to open.
+  void set_on_menu(std::function<void(QPoint)> open) { on_menu_ = std::move(open); }
+
+  // The element drawn at canvas pixel column `x`, if any.
+  std::optional<std::size_t> element_at(int x) const;
+  // The canvas spans of an element's pieces, in twips.
+  std::vector<std::pair<double, double>> element_spans(std::size_t element) const;
+  // Where the menu key opens the menu, in the view's coordinates: at the selection when it is
+  // drawn, else in the middle.
+  QPoint menu_point() const;
+
+  void set_offset(int px);
+  int offset() const { return offset_; }
+  const QtCanvas& canvas() const { return canvas_; }
+  // The score cut into pieces as last drawn.
+  const Cut& cut() const { return cut_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+  void mousePressEvent(QMouseEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  void show_highlights();
+  void follow(std::size_t element);
+  void sync_scroll();
+
+  QScrollBar& scroll_;
+  std::string app_dir_;
+  QtCanvas canvas_;
+  Cut cut_;
+  std::size_t element_count_ = 0;
+  std::optional<std::size_t> selected_;
+  std::optional<std::size_t> sounding_;
+  int offset_ = 0;
+  std::function<void()> on_selection_;
+  std::function<void(QPoint)> on_menu_;
+};
+
+}  // namespace ruvy
