@@ -42,8 +42,8 @@ class Dialogs {
   virtual std::string save_file(const FileRequest& request) = 0;
   // The question with the buttons Uložit, Neukládat and Zrušit; closing the box is Zrušit.
   virtual SaveChoice ask_save(const std::string& question) = 0;
-  // The save dialog of an export, whose format is the filter chosen; a name typed without an
-  // extension gets the chosen filter's.
+  // The save dialog of an export: the name typed and the filter it was left on; a name typed
+  // without an extension gets the chosen filter's.
   virtual SaveAnswer export_file(const FileRequest& request) = 0;
   // The standard print dialog for `printer`, which it sets up (printer, paper, copies); true
   // when the user chose to print.

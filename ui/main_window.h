@@ -105,7 +105,8 @@ class frmMain : public QWidget {
   void set_export_formats(std::vector<ExportFormat> formats) {
     export_formats_ = std::move(formats);
   }
-  // Ctrl+Shift+E: the score in the format of the filter chosen in the save dialog.
+  // Ctrl+Shift+E: the score in the format of the extension typed in the save dialog; the
+  // chosen filter gives the format (and the extension) of a name typed without one.
   void export_command();
   // Ctrl+P: the print dialog, then the pages of the PDF export on the chosen printer and paper.
   void print_command();

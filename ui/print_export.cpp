@@ -2,6 +2,7 @@
 #include <QFileInfo>
 #include <QPrinter>
 #include <exception>
+#include <optional>
 #include <vector>
 
 #include "render/pages.h"
@@ -12,6 +13,23 @@
 #include "ui/print_pages.h"
 
 namespace ruvy {
+
+namespace {
+
+// The format whose extension the file name ends in, in any case.
+std::optional<std::size_t> format_of_name(const std::vector<ExportFormat>& formats,
+                                          const std::string& path) {
+  const QString name = QFileInfo(qpath(path)).fileName();
+  for (std::size_t i = 0; i < formats.size(); ++i) {
+    const QString extension = qpath(formats[i].extension);
+    if (!extension.isEmpty() && name.size() > extension.size() &&
+        name.endsWith(extension, Qt::CaseInsensitive))
+      return i;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
 
 void frmMain::export_command() {
   if (export_formats_.empty()) {
@@ -35,10 +53,16 @@ void frmMain::export_command() {
   const SaveAnswer answer = dialogs_.export_file(request);
   if (answer.path.empty() || answer.filter >= order.size()) return;  // cancelled
 
-  const std::size_t chosen = order[answer.filter];
-  const ExportFormat& format = export_formats_[chosen];
+  // A name typed with a known extension is written in that format; the filter only supplies
+  // the extension of a name typed without one.
   std::string path = answer.path;
-  if (QFileInfo(qpath(path)).suffix().isEmpty()) path += format.extension;
+  std::size_t chosen = order[answer.filter];
+  if (const auto typed = format_of_name(export_formats_, path)) {
+    chosen = *typed;
+  } else if (QFileInfo(qpath(path)).suffix().isEmpty()) {
+    path += export_formats_[chosen].extension;
+  }
+  const ExportFormat& format = export_formats_[chosen];
   last_export_ = chosen;
   try {
     save_file(path, [&](ByteSink& out) { format.write(score(), this->path(), out); });

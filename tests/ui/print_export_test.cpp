@@ -112,7 +112,7 @@ TEST_F(PrintExportTest, ExportWritesTheFormatOfTheChosenFilter) {
   ASSERT_TRUE(fs::exists(root_ / "stranky.pdf"));
   EXPECT_NE(pdfinfo(root_ / "stranky.pdf").find("Title:           Píseň\n"), std::string::npos);
 
-  // The format used last is offered first; the filter decides, whatever the name says.
+  // The format used last is offered first.
   dialogs_.export_answers.push_back({(root_ / "obraz.png").string(), 1});
   window_->export_command();
   ASSERT_EQ(dialogs_.requests.size(), 2u);
@@ -122,6 +122,39 @@ TEST_F(PrintExportTest, ExportWritesTheFormatOfTheChosenFilter) {
   const QImage png(QString::fromStdString((root_ / "obraz.png").string()), "png");
   ASSERT_FALSE(png.isNull());
   EXPECT_EQ(png.height(), 137);
+}
+
+TEST_F(PrintExportTest, ANameTypedWithAKnownExtensionIsWrittenInThatFormat) {
+  // The filters are offered as PNG (0), PDF (1).
+  const struct {
+    const char* typed;
+    std::size_t filter;
+    const char* written;
+    const char* starts;
+  } cases[] = {
+      {"x.pdf", 0, "x.pdf", "%PDF-"},      // the name wins over the filter
+      {"Y.PNG", 1, "Y.PNG", "\x89PNG"},    // in any case
+      {"noty", 0, "noty.png", "\x89PNG"},  // no extension: the filter's
+      {"verze.2", 1, "verze.2", "%PDF-"},  // an unknown one: the filter's format, as typed
+      {"obraz.pdf.png", 1, "obraz.pdf.png", "\x89PNG"},  // the last extension counts
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    open(2);
+    dialogs_.export_answers.push_back({(root_ / c.typed).string(), c.filter});
+    window_->export_command();
+    EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.messages.front();
+    ASSERT_TRUE(fs::exists(root_ / c.written));
+    EXPECT_TRUE(testing::read_bytes(root_ / c.written).starts_with(c.starts));
+    fs::remove(root_ / c.written);
+  }
+  // The format written is the one offered first next time.
+  dialogs_.export_answers.push_back({(root_ / "x.pdf").string(), 0});
+  window_->export_command();
+  dialogs_.export_answers.push_back({});
+  window_->export_command();
+  EXPECT_EQ(dialogs_.requests.back().filters.front(), "Stránky PDF (*.pdf)");
+  EXPECT_EQ(dialogs_.requests.back().name, "Píseň.pdf");
 }
 
 TEST_F(PrintExportTest, AnExportThatCannotBeWrittenSaysSo) {
@@ -191,6 +224,29 @@ TEST(QtExportDialog, TheNameFollowsTheChosenFilterAndTheFilterIsTheAnswer) {
 
   when_shown([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
   EXPECT_EQ(dialogs.export_file(request).path, "");
+}
+
+TEST(QtExportDialog, ANameTypedWithAnExtensionKeepsIt) {
+  testing::ensure_app();
+  QTemporaryDir dir;
+  FileRequest request;
+  request.folder = dir.path().toStdString();
+  request.filters = {"Obrázek PNG (*.png)", "Stránky PDF (*.pdf)"};
+  request.suffix = "png";
+  QtDialogs dialogs;
+  for (const auto& [typed, returned] : {std::pair{"noty.pdf", "noty.pdf"}, {"noty", "noty.png"}}) {
+    when_shown([typed](QWidget* modal) {
+      auto* dialog = qobject_cast<QFileDialog*>(modal);
+      ASSERT_NE(dialog, nullptr);
+      auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+      ASSERT_NE(name, nullptr);
+      name->setText(QString::fromUtf8(typed));
+      static_cast<QDialog*>(dialog)->accept();
+    });
+    const SaveAnswer answer = dialogs.export_file(request);
+    EXPECT_EQ(answer.path, (fs::path(request.folder) / returned).string()) << typed;
+    EXPECT_EQ(answer.filter, 0u) << typed;
+  }
 }
 
 TEST(QtPrintDialog, CancelPrintsNothing) {
