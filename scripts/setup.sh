@@ -19,7 +19,8 @@ ruvy_packages=(
   poppler-utils  # the PDF tests read pages back with pdfinfo, pdftoppm and pdfimages
   fonts-noto-core  # Noto Serif: the title and page numbers of the PDF pages
   ghostscript    # a second outside reader of our PDF files in the tests
-  libfreetype-dev  # the PDF pages' text: glyph outlines of Noto Serif
+  libcairo2-dev libpango1.0-dev  # the one renderer (cairo) and its text (Pango)
+  librsvg2-bin   # the tests render our SVG with an outside reader
   desktop-file-utils   # checks the menu entry in the tests
 )
 

@@ -1,0 +1,488 @@
+#include "cairo/cairo_canvas.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "cairo/serif_text.h"
+#include "render/arc_geometry.h"
+#include "render/pages.h"
+#include "render/pixels.h"
+
+namespace ruvy {
+
+namespace {
+
+// Items wider than this many canvas pixels (the staff lines) keep their black when highlighted.
+constexpr double kWideItemPx = 2048;
+constexpr std::uint32_t kBlack = 0;
+
+double red(std::uint32_t rgb) { return ((rgb >> 16) & 0xff) / 255.0; }
+double green(std::uint32_t rgb) { return ((rgb >> 8) & 0xff) / 255.0; }
+double blue(std::uint32_t rgb) { return (rgb & 0xff) / 255.0; }
+
+void set_ink(cairo_t* cr, std::uint32_t rgb) {
+  cairo_set_source_rgb(cr, red(rgb), green(rgb), blue(rgb));
+}
+
+bool whole(double v) { return std::abs(v - std::round(v)) < 1e-6; }
+
+// The canvas-pixel x extent of an arc: its ends and every quarter point of its circle it passes.
+std::pair<double, double> arc_x_extent(double cx, double r, double start, double sweep) {
+  double x0 = std::min(cx + r * std::cos(start), cx + r * std::cos(start + sweep));
+  double x1 = std::max(cx + r * std::cos(start), cx + r * std::cos(start + sweep));
+  constexpr double kQuarter = std::numbers::pi / 2;
+  const double first = std::ceil(start / kQuarter);
+  for (double q = first; q * kQuarter <= start + sweep && q - first < 4; ++q) {
+    x0 = std::min(x0, cx + r * std::cos(q * kQuarter));
+    x1 = std::max(x1, cx + r * std::cos(q * kQuarter));
+  }
+  return {x0, x1};
+}
+
+// An arc of the canvas (counter-clockwise on screen from `start`) as a cairo path: on a y-down
+// surface that is cairo's negative direction.
+void arc_path(cairo_t* cr, double cx, double cy, double r, double start, double sweep) {
+  cairo_new_path(cr);
+  if (sweep >= 2 * std::numbers::pi) {
+    cairo_arc(cr, cx, cy, r, 0, 2 * std::numbers::pi);
+    cairo_close_path(cr);
+    return;
+  }
+  cairo_arc_negative(cr, cx, cy, r, -start, -(start + sweep));
+}
+
+}  // namespace
+
+void CairoCanvas::SurfaceFree::operator()(cairo_surface_t* s) const { cairo_surface_destroy(s); }
+
+CairoCanvas::CairoCanvas(cairo_surface_t* surface, Mode mode, View view)
+    : surface_(cairo_surface_reference(surface)),
+      cr_(cairo_create(surface)),
+      mode_(mode),
+      scale_(view.scale > 0 && std::isfinite(view.scale) ? view.scale : 1),
+      origin_px_(std::round(view.origin_x / kRasterTwipsPerPx)),
+      width_(9255) {
+  if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS)
+    throw RenderError("Nelze kreslit: " + std::string(cairo_status_to_string(cairo_status(cr_))));
+  if (mode_ == Mode::image) {
+    device_width_ = cairo_image_surface_get_width(surface);
+    device_height_ = cairo_image_surface_get_height(surface);
+  }
+}
+
+CairoCanvas::CairoCanvas(cairo_surface_t* image, View view)
+    : CairoCanvas(image, Mode::image, view) {}
+
+namespace {
+
+cairo_surface_t* wrap_pixels(std::uint32_t* pixels, int width, int height, int stride) {
+  return cairo_image_surface_create_for_data(reinterpret_cast<unsigned char*>(pixels),
+                                             CAIRO_FORMAT_ARGB32, width, height, stride);
+}
+
+}  // namespace
+
+CairoCanvas::CairoCanvas(std::uint32_t* pixels, int width, int height, int stride, View view)
+    : CairoCanvas(
+          std::unique_ptr<cairo_surface_t, SurfaceFree>(wrap_pixels(pixels, width, height, stride))
+              .get(),
+          Mode::image, view) {}
+
+std::unique_ptr<CairoCanvas> CairoCanvas::pages(cairo_surface_t* surface, double paper_width_pt,
+                                                double paper_height_pt) {
+  std::unique_ptr<CairoCanvas> canvas(new CairoCanvas(surface, Mode::pages, View{}));
+  canvas->paper_width_ = paper_width_pt;
+  canvas->paper_height_ = paper_height_pt;
+  return canvas;
+}
+
+CairoCanvas::~CairoCanvas() {
+  text_.reset();
+  cairo_destroy(cr_);
+  cairo_surface_destroy(surface_);
+}
+
+void CairoCanvas::begin_pass() {
+  // Files are read afresh in every pass.
+  bitmaps_.clear();
+  masks_.clear();
+  forms_.clear();
+  glyphs_.clear();
+}
+
+int CairoCanvas::picture_id(const std::string& path) { return glyphs_.id(path); }
+
+void CairoCanvas::paint_picture(const std::string& path, double x, double y) {
+  paint_picture_by_id(picture_id(path), x, y);
+}
+
+void CairoCanvas::paint_picture_by_id(int id, double x, double y) {
+  if (mode_ == Mode::pages) {
+    paint_page_glyph(id, x, y);
+  } else {
+    paint_image_glyph(id, x, y);
+  }
+}
+
+std::uint32_t CairoCanvas::ink(double left, double right) const {
+  if (highlights_.empty() || right - left > kWideItemPx) return kBlack;
+  const double middle = (left + right) / 2;
+  for (const Highlight& h : highlights_)
+    if (middle >= twips_to_px(h.from) && middle < twips_to_px(h.to)) return h.rgb;
+  return kBlack;
+}
+
+bool CairoCanvas::misses(double left, double right) const {
+  return mode_ == Mode::image &&
+         (device_x(right) < -1 || device_x(left) > static_cast<double>(device_width_) + 1);
+}
+
+// The bitmap as a cairo image in `rgb`: an opaque glyph's black turns to the colour and its
+// white stays; a glyph with transparency takes the colour wherever it is drawn.
+cairo_surface_t* CairoCanvas::bitmap_surface(int id, std::uint32_t rgb) {
+  auto& slot = bitmaps_[{id, rgb}];
+  if (slot) return slot.get();
+  const Glyph& glyph = glyphs_.at(id);
+  const Bitmap& bmp = glyph.bitmap;
+  Surface surface(cairo_image_surface_create(
+      glyph.opaque ? CAIRO_FORMAT_RGB24 : CAIRO_FORMAT_ARGB32, bmp.width, bmp.height));
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+    throw RenderError("Nelze načíst obrázek " + glyph.path);
+  cairo_surface_flush(surface.get());
+  unsigned char* data = cairo_image_surface_get_data(surface.get());
+  const int stride = cairo_image_surface_get_stride(surface.get());
+  const unsigned ir = (rgb >> 16) & 0xff, ig = (rgb >> 8) & 0xff, ib = rgb & 0xff;
+  for (int y = 0; y < bmp.height; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    for (int x = 0; x < bmp.width; ++x) {
+      const std::uint32_t p = bmp.at(x, y);
+      const unsigned a = p >> 24;
+      unsigned r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+      if (rgb != kBlack) {
+        if (glyph.opaque) {
+          r = std::max(r, ir);
+          g = std::max(g, ig);
+          b = std::max(b, ib);
+        } else {
+          r = ir;
+          g = ig;
+          b = ib;
+        }
+      }
+      // Premultiplied, as cairo keeps it.
+      const auto pre = [a](unsigned c) { return (c * a + 127) / 255; };
+      row[x] = a << 24 | pre(r) << 16 | pre(g) << 8 | pre(b);
+    }
+  }
+  cairo_surface_mark_dirty(surface.get());
+  slot = std::move(surface);
+  return slot.get();
+}
+
+namespace {
+
+void add_twin_path(cairo_t* cr, const TwinPath& path) {
+  cairo_new_path(cr);
+  std::size_t k = 0;
+  for (const TwinPath::Op op : path.ops) {
+    switch (op) {
+      case TwinPath::Op::move:
+        cairo_move_to(cr, path.xy[k], path.xy[k + 1]);
+        k += 2;
+        break;
+      case TwinPath::Op::line:
+        cairo_line_to(cr, path.xy[k], path.xy[k + 1]);
+        k += 2;
+        break;
+      case TwinPath::Op::cubic:
+        cairo_curve_to(cr, path.xy[k], path.xy[k + 1], path.xy[k + 2], path.xy[k + 3],
+                       path.xy[k + 4], path.xy[k + 5]);
+        k += 6;
+        break;
+      case TwinPath::Op::close:
+        cairo_close_path(cr);
+        break;
+    }
+  }
+}
+
+// Fills (and strokes) every outline of the twin in the current source, the twin's view box
+// stretched over `width` x `height` user units at the origin.
+void draw_twin(cairo_t* cr, const Twin& twin, double width, double height) {
+  cairo_save(cr);
+  cairo_scale(cr, width / twin.width, height / twin.height);
+  for (const TwinPath& p : twin.paths) {
+    add_twin_path(cr, p);
+    cairo_set_fill_rule(cr, p.even_odd ? CAIRO_FILL_RULE_EVEN_ODD : CAIRO_FILL_RULE_WINDING);
+    if (p.stroke_width > 0) {
+      cairo_fill_preserve(cr);
+      cairo_set_line_width(cr, p.stroke_width);
+      cairo_set_line_cap(cr, p.stroke_cap == "round"    ? CAIRO_LINE_CAP_ROUND
+                             : p.stroke_cap == "square" ? CAIRO_LINE_CAP_SQUARE
+                                                        : CAIRO_LINE_CAP_BUTT);
+      cairo_set_line_join(cr, p.stroke_join == "round"   ? CAIRO_LINE_JOIN_ROUND
+                              : p.stroke_join == "bevel" ? CAIRO_LINE_JOIN_BEVEL
+                                                         : CAIRO_LINE_JOIN_MITER);
+      cairo_stroke(cr);
+    } else {
+      cairo_fill(cr);
+    }
+  }
+  cairo_restore(cr);
+}
+
+}  // namespace
+
+// The twin drawn once as coverage of `width` x `height` device pixels: later glyphs of that size
+// are this mask in their ink.
+cairo_surface_t* CairoCanvas::twin_mask(int id, int width, int height) {
+  auto& slot = masks_[{id, width, height}];
+  if (slot) return slot.get();
+  const Twin* twin = glyphs_.twin(id);
+  Surface mask(cairo_image_surface_create(CAIRO_FORMAT_A8, width, height));
+  cairo_t* cr = cairo_create(mask.get());
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  draw_twin(cr, *twin, width, height);
+  cairo_destroy(cr);
+  cairo_surface_flush(mask.get());
+  slot = std::move(mask);
+  return slot.get();
+}
+
+void CairoCanvas::paint_image_glyph(int id, double x, double y) {
+  const Glyph& glyph = glyphs_.at(id);
+  const int left = twips_to_px(x), top = twips_to_px(y);
+  const int w = glyph.bitmap.width, h = glyph.bitmap.height;
+  if (misses(left, static_cast<double>(left) + w)) return;
+  const std::uint32_t colour = ink(left, static_cast<double>(left) + w);
+  const double dx = device_x(left), dy = top * scale_;
+  cairo_t* cr = cr_;
+  if (scale_ == 1) {
+    // The bitmap pixel for pixel.
+    cairo_set_source_surface(cr, bitmap_surface(id, colour), dx, dy);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_NEAREST);
+    cairo_rectangle(cr, dx, dy, w, h);
+    cairo_fill(cr);
+    return;
+  }
+  const double dw = w * scale_, dh = h * scale_;
+  if (const Twin* twin = glyphs_.twin(id)) {
+    if (whole(dx) && whole(dy) && whole(dw) && whole(dh)) {
+      set_ink(cr, colour);
+      cairo_mask_surface(
+          cr, twin_mask(id, static_cast<int>(std::lround(dw)), static_cast<int>(std::lround(dh))),
+          std::round(dx), std::round(dy));
+      return;
+    }
+    cairo_save(cr);
+    cairo_translate(cr, dx, dy);
+    set_ink(cr, colour);
+    draw_twin(cr, *twin, dw, dh);
+    cairo_restore(cr);
+    return;
+  }
+  // No twin: the bitmap, scaled.
+  cairo_save(cr);
+  cairo_translate(cr, dx, dy);
+  cairo_scale(cr, scale_, scale_);
+  cairo_set_source_surface(cr, bitmap_surface(id, colour), 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  cairo_rectangle(cr, 0, 0, w, h);
+  cairo_fill(cr);
+  cairo_restore(cr);
+}
+
+// The twin recorded once per pass, in the bitmap's pixels: a PDF surface writes it as one form
+// and places it by reference.
+cairo_surface_t* CairoCanvas::twin_form(int id) {
+  auto& slot = forms_[id];
+  if (slot) return slot.get();
+  const Glyph& glyph = glyphs_.at(id);
+  const Twin* twin = glyphs_.twin(id);
+  // A little room around the bitmap's box for strokes and curves that reach over it.
+  const cairo_rectangle_t extents{-2, -2, glyph.bitmap.width + 4.0, glyph.bitmap.height + 4.0};
+  Surface form(cairo_recording_surface_create(CAIRO_CONTENT_COLOR_ALPHA, &extents));
+  cairo_t* cr = cairo_create(form.get());
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  draw_twin(cr, *twin, glyph.bitmap.width, glyph.bitmap.height);
+  cairo_destroy(cr);
+  slot = std::move(form);
+  return slot.get();
+}
+
+void CairoCanvas::paint_page_glyph(int id, double x, double y) {
+  if (!page_open_) throw RenderError("Kreslení stránky bez stránky");
+  cairo_t* cr = cr_;
+  cairo_save(cr);
+  cairo_translate(cr, x, y);
+  cairo_scale(cr, kRasterTwipsPerPx, kRasterTwipsPerPx);
+  if (glyphs_.twin(id) != nullptr) {
+    cairo_set_source_surface(cr, twin_form(id), 0, 0);
+    cairo_paint(cr);
+  } else {
+    const Glyph& glyph = glyphs_.at(id);
+    cairo_set_source_surface(cr, bitmap_surface(id, kBlack), 0, 0);
+    cairo_rectangle(cr, 0, 0, glyph.bitmap.width, glyph.bitmap.height);
+    cairo_fill(cr);
+  }
+  cairo_restore(cr);
+}
+
+void CairoCanvas::line(double x1, double y1, double x2, double y2) {
+  cairo_t* cr = cr_;
+  if (mode_ == Mode::pages) {
+    if (!page_open_) throw RenderError("Kreslení stránky bez stránky");
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_set_line_width(cr, kPageLineWidth);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+    cairo_move_to(cr, x1, y1);
+    cairo_line_to(cr, x2, y2);
+    cairo_stroke(cr);
+    return;
+  }
+  const int a = twips_to_px(x1), b = twips_to_px(y1), c = twips_to_px(x2), d = twips_to_px(y2);
+  const double left = std::min(a, c), right = std::max(a, c) + 1.0;
+  if (misses(left, right)) return;
+  set_ink(cr, ink(left, right));
+  if (a == c || b == d) {
+    // Whole device pixels, so the staff and bar lines are as dark and sharp at every scale.
+    const double limit = device_width_ + 2.0;
+    double x0 = std::clamp(std::round(device_x(left)), -2.0, limit);
+    double x1d = std::clamp(std::round(device_x(right)), -2.0, limit);
+    double y0 = std::round(std::min(b, d) * scale_);
+    double y1d = std::round((std::max(b, d) + 1.0) * scale_);
+    if (x1d <= x0) x1d = x0 + 1;
+    if (y1d <= y0) y1d = y0 + 1;
+    cairo_rectangle(cr, x0, y0, x1d - x0, y1d - y0);
+    cairo_fill(cr);
+    return;
+  }
+  cairo_save(cr);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo_set_line_width(cr, scale_);
+  cairo_move_to(cr, device_x(a + 0.5), (b + 0.5) * scale_);
+  cairo_line_to(cr, device_x(c + 0.5), (d + 0.5) * scale_);
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
+void CairoCanvas::disc(double x, double y, double radius) {
+  cairo_t* cr = cr_;
+  radius = std::abs(radius);
+  if (mode_ == Mode::pages) {
+    if (!page_open_) throw RenderError("Kreslení stránky bez stránky");
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    cairo_new_path(cr);
+    cairo_arc(cr, x, y, radius, 0, 2 * std::numbers::pi);
+    cairo_fill(cr);
+    return;
+  }
+  const double cx = twips_to_paint(x), cy = twips_to_paint(y), r = radius / kRasterTwipsPerPx;
+  if (misses(cx - r, cx + r)) return;
+  set_ink(cr, ink(cx - r, cx + r));
+  cairo_new_path(cr);
+  cairo_arc(cr, device_x(cx), cy * scale_, r * scale_, 0, 2 * std::numbers::pi);
+  cairo_fill(cr);
+}
+
+void CairoCanvas::arc(double x, double y, double radius, double start, double end) {
+  cairo_t* cr = cr_;
+  radius = std::abs(radius);
+  const double sweep = arc_sweep(start, end);
+  if (!(sweep > 0)) return;
+  if (mode_ == Mode::pages) {
+    if (!page_open_) throw RenderError("Kreslení stránky bez stránky");
+    cairo_save(cr);
+    cairo_set_source_rgb(cr, 0, 0, 0);
+    if (const auto inner = crescent_inner(x, y, radius, start, sweep, kPageTieThickness)) {
+      // An engraved tie: thick in the middle, thin at its rounded tips.
+      arc_path(cr, x, y, radius, start, sweep);
+      cairo_arc(cr, inner->x, inner->y, inner->radius, -inner->start,
+                -(inner->start + inner->sweep));
+      cairo_close_path(cr);
+      cairo_set_line_width(cr, kPageTieTipPen);
+      cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+      cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+      cairo_fill_preserve(cr);
+      cairo_stroke(cr);
+    } else {
+      arc_path(cr, x, y, radius, start, sweep);
+      cairo_set_line_width(cr, kPageLineWidth);
+      cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+      cairo_stroke(cr);
+    }
+    cairo_restore(cr);
+    return;
+  }
+  const double cx = twips_to_paint(x), cy = twips_to_paint(y), r = radius / kRasterTwipsPerPx;
+  const auto [left, right] = arc_x_extent(cx, r, start, sweep);
+  if (misses(left - 1, right + 1)) return;
+  cairo_save(cr);
+  set_ink(cr, ink(left, right));
+  arc_path(cr, device_x(cx), cy * scale_, r * scale_, start, sweep);
+  // A pen one canvas pixel wide with square ends, as ties have always been drawn.
+  cairo_set_line_width(cr, scale_);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_SQUARE);
+  cairo_stroke(cr);
+  cairo_restore(cr);
+}
+
+void CairoCanvas::text(const std::string& utf8, double x, double y, double size, TextAlign align) {
+  if (mode_ == Mode::pages && !page_open_) throw RenderError("Kreslení stránky bez stránky");
+  if (!text_) text_ = std::make_unique<SerifText>();
+  cairo_t* cr = cr_;
+  cairo_save(cr);
+  if (mode_ == Mode::image) {
+    // Canvas pixels in device pixels; the text in canvas pixels.
+    cairo_scale(cr, scale_, scale_);
+    cairo_translate(cr, -origin_px_, 0);
+    x /= kRasterTwipsPerPx;
+    y /= kRasterTwipsPerPx;
+    size /= kRasterTwipsPerPx;
+  }
+  const double ink_left = x;  // the highlight is judged by the anchor
+  set_ink(cr, mode_ == Mode::image ? ink(ink_left, ink_left) : kBlack);
+  text_->show(cr, utf8, x, y, size, align);
+  cairo_restore(cr);
+}
+
+void CairoCanvas::begin_page(double width, double height) {
+  if (mode_ != Mode::pages) Canvas::begin_page(width, height);
+  if (!(width > 0 && height > 0)) throw RenderError("Neplatná velikost stránky");
+  if (page_open_) cairo_show_page(cr_);
+  const double scale = std::min(paper_width_ / width, paper_height_ / height);
+  cairo_identity_matrix(cr_);
+  cairo_scale(cr_, scale, scale);
+  page_open_ = true;
+  ++page_count_;
+  width_ = width;
+}
+
+void CairoCanvas::clear() {
+  begin_pass();
+  if (mode_ != Mode::image) return;
+  cairo_save(cr_);
+  cairo_set_operator(cr_, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgb(cr_, 1, 1, 1);
+  cairo_paint(cr_);
+  cairo_restore(cr_);
+}
+
+void CairoCanvas::set_highlights(std::vector<Highlight> highlights) {
+  highlights_ = std::move(highlights);
+}
+
+void CairoCanvas::finish() {
+  if (mode_ == Mode::pages && page_open_) {
+    cairo_show_page(cr_);
+    page_open_ = false;
+  }
+  cairo_surface_flush(surface_);
+  if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS)
+    throw RenderError("Nelze kreslit: " + std::string(cairo_status_to_string(cairo_status(cr_))));
+}
+
+}  // namespace ruvy

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <string>
+
+#include "render/canvas.h"
+
+typedef struct _cairo cairo_t;
+typedef struct _PangoContext PangoContext;
+typedef struct _PangoLayout PangoLayout;
+
+namespace ruvy {
+
+// The serif face's file: Noto Serif (fonts-noto-core), else DejaVu Serif (fonts-dejavu-core);
+// empty when neither is installed.
+const std::string& serif_font_file();
+
+// Text set by Pango in the serif face, from a font map of its own that knows only that file, so
+// no fontconfig scan of the system's fonts is made. Metrics are not hinted, so a line has the
+// same width at every scale and on paper.
+class SerifText {
+ public:
+  // Throws RenderError when no serif face is installed.
+  SerifText();
+  SerifText(const SerifText&) = delete;
+  SerifText& operator=(const SerifText&) = delete;
+  ~SerifText();
+
+  // `utf8` in one line `size` user units high (the em), its baseline at y, anchored at x, in the
+  // current source of `cr`.
+  void show(cairo_t* cr, const std::string& utf8, double x, double y, double size, TextAlign align);
+  // The advance of the line in user units.
+  double width(cairo_t* cr, const std::string& utf8, double size);
+
+ private:
+  void set(cairo_t* cr, const std::string& utf8, double size);
+  PangoContext* context_ = nullptr;
+  PangoLayout* layout_ = nullptr;
+};
+
+}  // namespace ruvy
