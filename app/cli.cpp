@@ -3,17 +3,19 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <initializer_list>
 #include <iostream>
 #include <iterator>
 #include <new>
 #include <ostream>
 #include <sstream>
+#include <type_traits>
+#include <variant>
 
 #include "exchange/read_any.h"
 #include "png/grey_png.h"
 #include "score/edit.h"
 #include "score/messages.h"
+#include "score/number.h"
 #include "score/reader.h"
 #include "score/save_file.h"
 #include "score/writer.h"
@@ -28,69 +30,185 @@ namespace ruvy::cli {
 
 namespace {
 
-struct ValueOption {
+// The outputs an option applies to: given without one of them it is a usage error.
+enum class Scope {
+  Always,          // --save, --export, --help, --version
+  AnyOutput,       // the edits: with --save or --export
+  StandardOutput,  // --format: with --export -
+  Formats,         // with an --export to one of the row's formats
+};
+
+// Where a value goes, and so its type: text as typed, a whole number or a decimal number in the
+// row's range (read as every number typed to the program is, score/number.h), a paper by its
+// name. A flag takes no value.
+using Field = std::variant<bool Options::*, std::optional<std::string> Options::*,
+                           std::vector<std::string> Options::*, std::optional<int> Options::*,
+                           std::optional<double> Options::*, std::optional<Paper> Options::*>;
+
+struct OptionRow {
   std::string_view name;
-  std::string_view value_name;  // in --help
-  std::string_view help;        // in --help; lines after the first start with '\n'
-  std::optional<std::string> Options::*single = nullptr;
-  std::vector<std::string> Options::*repeated = nullptr;  // may be given again and again
+  std::string_view value_name;  // in --help; empty for a flag
+  std::string_view help;        // in --help; lines after the first start with '\n'; {} is the range
+  Field field;
+  Scope scope = Scope::Always;
+  std::array<std::string_view, 2> formats = {};  // for Scope::Formats, by --format name
+  double low = 0, high = 0;                      // the range of a number
+  std::string_view what = {};                    // the value, in its message: "tempo"
+  std::string_view unit = {};                    // of a decimal number
 };
 
-// Options that take a value, in the order --help lists them. A new one is a row here and a
-// field in Options.
-constexpr std::array kValueOptions = {
-    ValueOption{"--transpose", "K",
-                "posune všechny noty o K kroků (+1 přidá nebo ubere křížek,\n"
-                "+2 posune o stupeň výš), jako tlačítko Transpozice",
-                &Options::transpose},
-    ValueOption{"--transpose-semitones", "N",
-                "posune všechny noty o N půltónů a zachová melodii (C E G +2\n"
-                "dá D Fis A); noty se zapíší s křížky",
-                &Options::semitones},
-    ValueOption{"--bar-length", "T",
-                "nová délka taktu v čtvrťových dobách, jako tlačítko\nZmen delku taktu",
-                &Options::bar_length},
-    ValueOption{"--save", "SOUBOR",
-                "uloží partituru do souboru SOUBOR (může to být i PARTITURA);\n"
-                "soubor se buď celý nahradí, nebo zůstane, jak byl",
-                &Options::save},
-    ValueOption{"--export", "VÝSTUP",
-                "zapíše partituru do souboru VÝSTUP ve formátu podle přípony\n"
-                "(viz níže); lze zadat vícekrát",
-                nullptr, &Options::exports},
-    ValueOption{"--format", "FORMÁT", "formát pro --export - (standardní výstup)",
-                &Options::format},
-    ValueOption{"--paper", "PAPÍR", "papír stránek PDF: a4 (výchozí) nebo letter", &Options::paper},
-    ValueOption{"--staff-size", "MM",
-                "mezera mezi linkami osnovy v PDF v milimetrech, od 1,2 do 3\n"
-                "(výchozí 1,5875 jako v okně); zvětší nebo zmenší celou stránku",
-                &Options::staff_size},
-    ValueOption{"--tempo", "BPM",
-                "tempo zvuku (.mid, .wav) v čtvrťových dobách za minutu,\n20 až 400; výchozí 100",
-                &Options::tempo},
-    ValueOption{"--instrument", "N",
-                "nástroj zvuku, číslo programu General MIDI 1 až 128\n(1 klavír, 41 housle, "
-                "74 flétna); výchozí 1",
-                &Options::instrument},
-    ValueOption{"--soundfont", "SOUBOR",
-                "zvuková banka SoundFont (.sf2, .sf3) pro .wav; bez volby\nse hledá na místech "
-                "uvedených níže",
-                &Options::soundfont},
-    ValueOption{"--scale", "S",
-                "zvětší obrázek PNG S-krát (1 až 8, výchozí 1); noty se kreslí\n"
-                "vektorově, takže zůstanou ostré i v dokumentu",
-                &Options::scale},
+constexpr Paper kPapers[] = {kA4, kLetter};
+
+// Every option, in the order --help lists them. A new one is a row here and a field in Options.
+const OptionRow kOptions[] = {
+    {"--transpose", "K",
+     "posune všechny noty o K kroků (+1 přidá nebo ubere křížek,\n"
+     "+2 posune o stupeň výš), jako tlačítko Transpozice",
+     &Options::transpose, Scope::AnyOutput},
+    {"--transpose-semitones", "N",
+     "posune všechny noty o N půltónů a zachová melodii (C E G +2\n"
+     "dá D Fis A); noty se zapíší s křížky",
+     &Options::semitones, Scope::AnyOutput},
+    {"--bar-length", "T", "nová délka taktu v čtvrťových dobách, jako tlačítko\nZmen delku taktu",
+     &Options::bar_length, Scope::AnyOutput},
+    {"--save", "SOUBOR",
+     "uloží partituru do souboru SOUBOR (může to být i PARTITURA);\n"
+     "soubor se buď celý nahradí, nebo zůstane, jak byl",
+     &Options::save},
+    {"--export", "VÝSTUP",
+     "zapíše partituru do souboru VÝSTUP ve formátu podle přípony\n"
+     "(viz níže); lze zadat vícekrát",
+     &Options::exports},
+    {"--format", "FORMÁT", "formát pro --export - (standardní výstup)", &Options::format,
+     Scope::StandardOutput},
+    {"--paper",
+     "PAPÍR",
+     "papír stránek PDF: a4 (výchozí) nebo letter",
+     &Options::paper,
+     Scope::Formats,
+     {"pdf"},
+     0,
+     0,
+     "papír"},
+    {"--staff-size",
+     "MM",
+     "mezera mezi linkami osnovy v PDF v milimetrech, {}\n"
+     "(výchozí 1,5875 jako v okně); zvětší nebo zmenší celou stránku",
+     &Options::staff_size,
+     Scope::Formats,
+     {"pdf"},
+     kMinStaffSpaceMm,
+     kMaxStaffSpaceMm,
+     "velikost osnovy",
+     "mm"},
+    {"--tempo",
+     "BPM",
+     "tempo zvuku (.mid, .wav) v čtvrťových dobách za minutu,\n{}; výchozí 100",
+     &Options::tempo,
+     Scope::Formats,
+     {"mid", "wav"},
+     kMinTempo,
+     kMaxTempo,
+     "tempo"},
+    {"--instrument",
+     "N",
+     "nástroj zvuku, číslo programu General MIDI {}\n(1 klavír, 41 housle, 74 flétna); "
+     "výchozí 1",
+     &Options::instrument,
+     Scope::Formats,
+     {"mid", "wav"},
+     1,
+     128,
+     "nástroj"},
+    {"--soundfont",
+     "SOUBOR",
+     "zvuková banka SoundFont (.sf2, .sf3) pro .wav; bez volby\nse hledá na místech "
+     "uvedených níže",
+     &Options::soundfont,
+     Scope::Formats,
+     {"wav"}},
+    {"--scale",
+     "S",
+     "zvětší obrázek PNG S-krát ({}, výchozí 1); noty se kreslí\n"
+     "vektorově, takže zůstanou ostré i v dokumentu",
+     &Options::scale,
+     Scope::Formats,
+     {"png"},
+     1,
+     kMaxPngScale,
+     "zvětšení"},
+    {"--help", "", "vypíše tuto nápovědu", &Options::help},
+    {"--version", "", "vypíše verzi programu", &Options::version},
 };
 
-// A whole number in [low, high], as typed: digits only.
-bool whole_in_range(const std::string& text, int low, int high) {
-  if (text.empty() || text.size() > 4 ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return false;
-  }
-  const int value = std::stoi(text);
-  return value >= low && value <= high;
+bool is_flag(const OptionRow& row) { return std::holds_alternative<bool Options::*>(row.field); }
+
+// A number as Czech writes it: "1,2", "3".
+std::string czech_number(double value) {
+  char buffer[32];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
+  std::string text(buffer, ec == std::errc() ? end : buffer);
+  std::replace(text.begin(), text.end(), '.', ',');
+  return text;
 }
+
+bool given(const Options& o, const OptionRow& row) {
+  return std::visit(
+      [&](auto field) {
+        const auto& value = o.*field;
+        using T = std::decay_t<decltype(value)>;
+        if constexpr (std::is_same_v<T, bool>)
+          return value;
+        else if constexpr (std::is_same_v<T, std::vector<std::string>>)
+          return !value.empty();
+        else
+          return value.has_value();
+      },
+      row.field);
+}
+
+// Reads `text` into the row's field: the usage error when it is not a value of the row's type
+// and range.
+struct SetValue {
+  Options& o;
+  const OptionRow& row;
+  std::string text;
+
+  std::optional<std::string> operator()(bool Options::*field) {
+    o.*field = true;
+    return std::nullopt;
+  }
+  std::optional<std::string> operator()(std::optional<std::string> Options::*field) {
+    o.*field = std::move(text);
+    return std::nullopt;
+  }
+  std::optional<std::string> operator()(std::vector<std::string> Options::*field) {
+    (o.*field).push_back(std::move(text));
+    return std::nullopt;
+  }
+  std::optional<std::string> operator()(std::optional<int> Options::*field) {
+    o.*field = read_whole(text, static_cast<int>(row.low), static_cast<int>(row.high));
+    if (o.*field) return std::nullopt;
+    return std::string(row.what) + " musí být celé číslo od " + czech_number(row.low) + " do " +
+           czech_number(row.high) + ": " + text;
+  }
+  std::optional<std::string> operator()(std::optional<double> Options::*field) {
+    const std::optional<double> value = read_decimal(text);
+    if (value && *value >= row.low && *value <= row.high) {
+      o.*field = value;
+      return std::nullopt;
+    }
+    return std::string(row.what) + " musí být číslo od " + czech_number(row.low) + " do " +
+           czech_number(row.high) + " (" + std::string(row.unit) + "), ne " + text;
+  }
+  std::optional<std::string> operator()(std::optional<Paper> Options::*field) {
+    o.*field = paper_named(text);
+    if (o.*field) return std::nullopt;
+    std::string names;
+    for (const Paper& p : kPapers) names += (names.empty() ? "" : ", ") + std::string(p.name);
+    return "neznámý " + std::string(row.what) + ": " + text + " (známé jsou " + names + ")";
+  }
+};
 
 constexpr std::size_t kHelpColumn = 20;
 
@@ -121,17 +239,37 @@ std::string format_names(std::span<const Exporter> exporters) {
   return names;
 }
 
-// A number with a decimal comma or point, nothing else.
-std::optional<double> parse_decimal(std::string text) {
-  std::replace(text.begin(), text.end(), ',', '.');
-  double value = 0;
-  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
-  if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
-  return value;
+// The usage error of an option given without an output it applies to.
+std::optional<std::string> scope_error(const Options& o, const OptionRow& row,
+                                       std::span<const Output> outputs) {
+  if (!given(o, row)) return std::nullopt;
+  const std::string option = "volba " + std::string(row.name);
+  switch (row.scope) {
+    case Scope::Always:
+      return std::nullopt;
+    case Scope::AnyOutput:
+      if (!outputs.empty()) return std::nullopt;
+      return option + " platí jen s --save nebo --export";
+    case Scope::StandardOutput:
+      if (std::any_of(outputs.begin(), outputs.end(),
+                      [](const Output& out) { return out.exporter && out.path == "-"; }))
+        return std::nullopt;
+      return option + " platí jen pro --export -";
+    case Scope::Formats: {
+      std::string list;
+      for (const std::string_view format : row.formats) {
+        if (format.empty()) continue;
+        const bool used = std::any_of(outputs.begin(), outputs.end(), [&](const Output& out) {
+          return out.exporter && out.exporter->format == format;
+        });
+        if (used) return std::nullopt;
+        list += (list.empty() ? "." : " a .") + std::string(format);
+      }
+      return option + " platí jen pro --export do " + list;
+    }
+  }
+  return std::nullopt;
 }
-
-// The exporter that lays out pages, the one --paper and --staff-size are for.
-constexpr std::string_view kPagesFormat = "pdf";
 
 PlanResult plan_error(std::string message) {
   PlanResult r;
@@ -163,19 +301,16 @@ ParseResult parse_args(std::span<const std::string_view> args) {
       options_done = true;
       continue;
     }
-    if (arg == "--help" || arg == "-h") {
-      o.help = true;
-      return result;
-    }
-    if (arg == "--version") {
-      o.version = true;
-      return result;
-    }
     const auto eq = arg.find('=');
-    const std::string_view name = arg.substr(0, eq);
-    const auto option = std::find_if(kValueOptions.begin(), kValueOptions.end(),
-                                     [&](const ValueOption& v) { return v.name == name; });
-    if (option == kValueOptions.end()) return usage_error("neznámá volba: " + std::string(name));
+    const std::string_view name = arg == "-h" ? std::string_view("--help") : arg.substr(0, eq);
+    const auto row = std::find_if(std::begin(kOptions), std::end(kOptions),
+                                  [&](const OptionRow& r) { return r.name == name; });
+    if (row == std::end(kOptions)) return usage_error("neznámá volba: " + std::string(name));
+    if (is_flag(*row)) {
+      // --help and --version end the parsing where they stand.
+      SetValue{o, *row, {}}(std::get<bool Options::*>(row->field));
+      return result;
+    }
     std::string value;
     if (eq != std::string_view::npos) {
       value = std::string(arg.substr(eq + 1));
@@ -184,21 +319,11 @@ ParseResult parse_args(std::span<const std::string_view> args) {
     } else {
       return usage_error("volba " + std::string(name) + " potřebuje hodnotu");
     }
-    if (option->repeated) {
-      (o.*(option->repeated)).push_back(std::move(value));
-      continue;
-    }
-    auto& field = o.*(option->single);
-    if (field) return usage_error("volba " + std::string(name) + " je zadána dvakrát");
-    field = std::move(value);
+    if (!std::holds_alternative<std::vector<std::string> Options::*>(row->field) && given(o, *row))
+      return usage_error("volba " + std::string(name) + " je zadána dvakrát");
+    if (auto error = std::visit(SetValue{o, *row, std::move(value)}, row->field))
+      return usage_error(std::move(*error));
   }
-  if (o.tempo && !parse_tempo(*o.tempo))
-    return usage_error("tempo musí být celé číslo od 20 do 400: " + *o.tempo);
-  if (o.instrument && !parse_program(*o.instrument))
-    return usage_error("nástroj musí být celé číslo od 1 do 128: " + *o.instrument);
-  if (o.scale && !whole_in_range(*o.scale, 1, kMaxPngScale))
-    return usage_error("zvětšení musí být celé číslo od 1 do " + std::to_string(kMaxPngScale) +
-                       ": " + *o.scale);
   return result;
 }
 
@@ -222,6 +347,31 @@ std::string usage_lines(std::string_view program) {
          " [VOLBY] --save SOUBOR | --export VÝSTUP ... PARTITURA\n";
 }
 
+// The row's lines of --help: the option and its value, then the help from kHelpColumn on.
+std::string help_lines(const OptionRow& row) {
+  std::string head = "  " + std::string(row.name);
+  if (!row.value_name.empty()) head += " " + std::string(row.value_name);
+  // Pad by characters, not bytes: the value names have diacritics.
+  const auto width = static_cast<std::size_t>(std::count_if(head.begin(), head.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+  head += width + 1 < kHelpColumn ? std::string(kHelpColumn - width, ' ')
+                                  : std::string("\n") + std::string(kHelpColumn, ' ');
+  std::string help(row.help);
+  if (const auto range = help.find("{}"); range != std::string::npos)
+    help.replace(range, 2, czech_number(row.low) + " až " + czech_number(row.high));
+  std::string text;
+  std::string_view rest = help;
+  for (bool first = true; !rest.empty(); first = false) {
+    const auto nl = rest.find('\n');
+    text += first ? head : std::string(kHelpColumn, ' ');
+    text += rest.substr(0, nl);
+    text += '\n';
+    rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
+  }
+  return text;
+}
+
 }  // namespace
 
 std::string usage_text(std::string_view program) {
@@ -238,26 +388,8 @@ std::string help_text(std::span<const Exporter> exporters, std::string_view prog
       "S volbami pracuje bez okna: načte partituru, upraví ji, uloží do souboru SOUBOR\n"
       "a zapíše do souborů VÝSTUP. Zadejte --save, --export nebo obojí.\n"
       "\n";
-  for (const ValueOption& option : kValueOptions) {
-    std::string head = "  " + std::string(option.name) + " " + std::string(option.value_name);
-    // Pad by characters, not bytes: the value names have diacritics.
-    const auto width = static_cast<std::size_t>(std::count_if(head.begin(), head.end(), [](char c) {
-      return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    }));
-    head += width + 1 < kHelpColumn ? std::string(kHelpColumn - width, ' ')
-                                    : std::string("\n") + std::string(kHelpColumn, ' ');
-    std::string_view help = option.help;
-    for (bool first = true; !help.empty(); first = false) {
-      const auto nl = help.find('\n');
-      text += first ? head : std::string(kHelpColumn, ' ');
-      text += help.substr(0, nl);
-      text += '\n';
-      help = nl == std::string_view::npos ? std::string_view{} : help.substr(nl + 1);
-    }
-  }
+  for (const OptionRow& row : kOptions) text += help_lines(row);
   text +=
-      "  --help            vypíše tuto nápovědu\n"
-      "  --version         vypíše verzi programu\n"
       "\n"
       "Formáty pro --export (podle přípony, bez ohledu na velikost písmen):\n";
   for (const Exporter& e : exporters) {
@@ -281,6 +413,7 @@ std::string help_text(std::span<const Exporter> exporters, std::string_view prog
       "K a T jsou celá čísla, případně s desetinnou čárkou nebo tečkou (zaokrouhlí se).\n"
       "N je celé číslo jako K. Nejprve se provede transpozice o kroky, potom\n"
       "o půltóny, nakonec změna délky taktu.\n"
+      "Volby stránek, zvuku a obrázku platí jen s výstupem, pro který jsou.\n"
       "Zprávy se vypisují na standardní chybový výstup, každá na jeden řádek.\n"
       "\n"
       "Návratový kód: 0 hotovo, 1 partituru nelze načíst, úprava byla odmítnuta,\n"
@@ -304,14 +437,12 @@ PlanResult plan_outputs(const Options& options, std::span<const Exporter> export
     }
     plan.outputs.push_back({*options.save, nullptr});
   }
-  bool format_used = false;
   for (const std::string& path : options.exports) {
     const Exporter* exporter = nullptr;
     if (path == "-") {
       if (!options.format)
         return plan_error("u --export - je třeba zadat formát volbou --format (" +
                           format_names(exporters) + ")");
-      format_used = true;
       for (const Exporter& e : exporters)
         if (e.format == *options.format) exporter = &e;
       if (!exporter)
@@ -328,37 +459,8 @@ PlanResult plan_outputs(const Options& options, std::span<const Exporter> export
     plan.outputs.push_back({path, exporter});
     plan.needs_qt = plan.needs_qt || exporter->needs_qt;
   }
-  if (options.format && !format_used) return plan_error("volba --format platí jen pro --export -");
-  const bool pages = std::any_of(plan.outputs.begin(), plan.outputs.end(), [](const Output& o) {
-    return o.exporter && o.exporter->format == kPagesFormat;
-  });
-  for (const auto& [given, name] :
-       {std::pair{&options.paper, "--paper"}, std::pair{&options.staff_size, "--staff-size"}}) {
-    if (*given && !pages)
-      return plan_error("volba " + std::string(name) + " platí jen pro --export do PDF");
-  }
-  const auto any_format = [&](std::initializer_list<std::string_view> formats) {
-    return std::any_of(plan.outputs.begin(), plan.outputs.end(), [&](const Output& o) {
-      return o.exporter &&
-             std::find(formats.begin(), formats.end(), o.exporter->format) != formats.end();
-    });
-  };
-  for (const auto& [given, name] :
-       {std::pair{&options.tempo, "--tempo"}, std::pair{&options.instrument, "--instrument"}}) {
-    if (*given && !any_format({"mid", "wav"}))
-      return plan_error("volba " + std::string(name) + " platí jen pro --export do .mid a .wav");
-  }
-  if (options.soundfont && !any_format({"wav"}))
-    return plan_error("volba --soundfont platí jen pro --export do .wav");
-  if (options.scale && !any_format({"png"}))
-    return plan_error("volba --scale platí jen pro --export do .png");
-  if (options.paper && !paper_named(*options.paper))
-    return plan_error("neznámý papír: " + *options.paper + " (známé jsou a4, letter)");
-  if (options.staff_size) {
-    const std::optional<double> mm = parse_decimal(*options.staff_size);
-    if (!mm || !(*mm >= kMinStaffSpaceMm && *mm <= kMaxStaffSpaceMm))
-      return plan_error("velikost osnovy musí být číslo od 1,2 do 3 (mm), ne " +
-                        *options.staff_size);
+  for (const OptionRow& row : kOptions) {
+    if (auto error = scope_error(options, row, plan.outputs)) return plan_error(std::move(*error));
   }
   for (std::size_t i = 0; i < plan.outputs.size(); ++i) {
     for (std::size_t j = 0; j < i; ++j) {
@@ -371,26 +473,25 @@ PlanResult plan_outputs(const Options& options, std::span<const Exporter> export
   return result;
 }
 
-PageSetup page_setup(const Options& options) {
-  PageSetup setup;
-  if (options.paper) {
-    if (const std::optional<Paper> paper = paper_named(*options.paper)) {
-      setup.paper_width_mm = paper->width_mm;
-      setup.paper_height_mm = paper->height_mm;
-    }
-  }
-  if (options.staff_size) {
-    if (const std::optional<double> mm = parse_decimal(*options.staff_size))
-      setup.staff_space_mm = *mm;
-  }
-  if (options.score) setup.title = title_for_path(*options.score);
-  return setup;
+ExportSettings default_settings(const std::string& score_path) {
+  ExportSettings settings;
+  settings.title = title_for_path(score_path);
+  settings.pages.title = settings.title;
+  return settings;
 }
 
-int png_scale(const Options& options) {
-  return options.scale && whole_in_range(*options.scale, 1, kMaxPngScale)
-             ? std::stoi(*options.scale)
-             : 1;
+ExportSettings export_settings(const Options& options) {
+  ExportSettings settings = default_settings(options.score.value_or(""));
+  if (options.paper) {
+    settings.pages.paper_width_mm = options.paper->width_mm;
+    settings.pages.paper_height_mm = options.paper->height_mm;
+  }
+  if (options.staff_size) settings.pages.staff_space_mm = *options.staff_size;
+  if (options.scale) settings.png_scale = *options.scale;
+  if (options.tempo) settings.tempo = *options.tempo;
+  if (options.instrument) settings.program = *options.instrument;
+  settings.soundfont = options.soundfont;
+  return settings;
 }
 
 std::optional<Score> load_and_edit(const Options& options, std::ostream& err) {
@@ -436,7 +537,8 @@ int run_outputs(const Options& options, const Plan& plan, const Environment& env
   }
 
   bool qt_started = false;
-  const ExportJob job{*score, options, env.app_dir};
+  const ExportSettings settings = export_settings(options);
+  const ExportJob job{*score, settings, env.app_dir};
   for (const Output& output : plan.outputs) {
     if (!output.exporter || !output.exporter->prepare) continue;
     try {

@@ -12,6 +12,7 @@
 #include "render/pages.h"
 #include "score/model.h"
 #include "score/save_file.h"
+#include "sound/notes.h"
 
 namespace ruvy::cli {
 
@@ -21,11 +22,12 @@ inline constexpr int kFailed = 1;  // unreadable score, refused edit, file not w
 inline constexpr int kUsage = 2;
 }  // namespace exit_status
 
-// What the command line asks for. Option values are kept as typed: the edits read them with the
-// same rules as the answers typed into the window's input boxes.
+// What the command line asks for, each value read and checked once, by the table of options
+// (kOptions, cli.cpp). The edits' answers are kept as typed: they are read with the same rules as
+// the answers typed into the window's input boxes, and refused with the same messages.
 //
-// A new option with a value is a field here and a row in kValueOptions (cli.cpp), which also
-// carries its line of --help.
+// A new option is a field here and a row in kOptions, which also carries its line of --help,
+// its value's type and range, and the outputs it applies to.
 struct Options {
   std::optional<std::string> transpose;   // --transpose K
   std::optional<std::string> semitones;   // --transpose-semitones N
@@ -33,12 +35,12 @@ struct Options {
   std::optional<std::string> save;        // --save FILE
   std::vector<std::string> exports;       // --export OUT, as often as wanted
   std::optional<std::string> format;      // --format NAME, for --export -
-  std::optional<std::string> paper;       // --paper a4|letter, for pages (PDF)
-  std::optional<std::string> staff_size;  // --staff-size MM, a staff space, for pages (PDF)
-  std::optional<std::string> tempo;       // --tempo BPM, checked: 20 to 400
-  std::optional<std::string> instrument;  // --instrument N, checked: 1 to 128
+  std::optional<Paper> paper;             // --paper a4|letter, for pages (PDF)
+  std::optional<double> staff_size;       // --staff-size MM, a staff space, for pages (PDF)
+  std::optional<int> tempo;               // --tempo BPM
+  std::optional<int> instrument;          // --instrument N, a General MIDI program
   std::optional<std::string> soundfont;   // --soundfont FILE
-  std::optional<std::string> scale;       // --scale S, PNG magnification, checked: 1 to 8
+  std::optional<int> scale;               // --scale S, PNG magnification
   std::optional<std::string> score;       // SCORE; "-" is standard input
   bool help = false;
   bool version = false;
@@ -46,10 +48,25 @@ struct Options {
   bool has_output() const { return save.has_value() || !exports.empty(); }
 };
 
-// What an exporter gets: the edited score and the rest of the command line (its own options).
+// What the exporters take: the settings of the outputs, with their defaults filled in. The window's
+// export writes with the defaults and the score's title.
+struct ExportSettings {
+  int png_scale = 1;
+  PageSetup pages;  // the title is the score's
+  int tempo = kDefaultTempo;
+  int program = kDefaultProgram;
+  std::optional<std::string> soundfont;  // none: the standard places
+  std::string title;                     // the score's file name; empty for standard input
+};
+
+ExportSettings export_settings(const Options& options);
+// The settings of a run with no options, for the score read from `score_path`.
+ExportSettings default_settings(const std::string& score_path);
+
+// What an exporter gets: the edited score and the settings of the run.
 struct ExportJob {
   const Score& score;
-  const Options& options;
+  const ExportSettings& settings;
   const std::filesystem::path& app_dir;  // the glyph images
 };
 
@@ -103,16 +120,10 @@ struct PlanResult {
 };
 
 // Matches every --export to its exporter (by extension, or by --format for "-"), before
-// anything is read or written. Unknown formats, two outputs to one file and a stray --format
-// are usage errors.
+// anything is read or written. Unknown formats, two outputs to one file and an option given
+// without an output it applies to (--scale without a PNG, an edit without any output) are
+// usage errors. With no output at all the plan is empty: the window's run.
 PlanResult plan_outputs(const Options& options, std::span<const Exporter> exporters);
-
-// The pages the PDF exporter lays out: --paper, --staff-size (checked by plan_outputs) and the
-// score's file name as the title.
-PageSetup page_setup(const Options& options);
-
-// The magnification of PNG exports: --scale (checked by parse_args), 1 without it.
-int png_scale(const Options& options);
 
 // Reads the score ("-": standard input) and applies --transpose, then --transpose-semitones,
 // then --bar-length, each as its command in the window would. Every message goes to `err`, one

@@ -21,7 +21,7 @@ void through_paint_module(const cli::ExportJob& job, ByteSink& out) {
 }  // namespace
 
 void write_grey_png_export(const cli::ExportJob& job, ByteSink& out) {
-  const int scale = cli::png_scale(job.options);
+  const int scale = job.settings.png_scale;
   if (scale != 1) return through_paint_module(job, out);
   // A picture too wide to write is refused from a pass that keeps nothing, before the drawing.
   const double width = drawn_width(job.score);

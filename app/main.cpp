@@ -29,10 +29,11 @@ int main(int argc, char** argv) {
     return cli::exit_status::kOk;
   }
 
+  if (options.has_output() && !options.score) return usage_error("chybí PARTITURA");
+  // Also the window's run: an option that needs an output is refused without one.
+  const cli::PlanResult planned = cli::plan_outputs(options, ruvy::app::exporters());
+  if (planned.error) return usage_error(*planned.error);
   if (options.has_output()) {
-    if (!options.score) return usage_error("chybí PARTITURA");
-    const cli::PlanResult planned = cli::plan_outputs(options, ruvy::app::exporters());
-    if (planned.error) return usage_error(*planned.error);
     cli::Environment env;
     if (!options.exports.empty()) {  // the drawing exporters need the glyph images
       const auto app_dir = ruvy::app::find_application_folder(argc > 0 ? argv[0] : "", std::cerr);
@@ -41,12 +42,6 @@ int main(int argc, char** argv) {
     }
     env.start_qt = [&env] { ruvy::app::start_paint_module(env.app_dir); };
     return cli::run_outputs(options, planned.plan, env, std::cerr);
-  }
-
-  if (options.transpose || options.semitones || options.bar_length || options.format ||
-      options.tempo || options.instrument || options.soundfont) {
-    std::cerr << cli::usage_text(program);
-    return cli::exit_status::kUsage;
   }
 
   // The window saves back to the file it opened: standard input is for the command line.

@@ -5,7 +5,7 @@
 namespace ruvy::app {
 
 void write_pdf_export(const cli::ExportJob& job, ByteSink& out) {
-  write_pdf(job.score, cli::page_setup(job.options), job.app_dir.string(), out);
+  write_pdf(job.score, job.settings.pages, job.app_dir.string(), out);
 }
 
 }  // namespace ruvy::app

@@ -11,7 +11,7 @@ namespace ruvy::app {
 
 void write_png_export(const cli::ExportJob& job, ByteSink& out) {
   // A picture too wide to write is refused from a pass that keeps nothing, before the drawing.
-  const int scale = cli::png_scale(job.options);
+  const int scale = job.settings.png_scale;
   check_png_width(drawn_width(job.score), out.path(), scale);
   QtCanvas canvas;
   draw_score(canvas, job.score, job.app_dir.string());

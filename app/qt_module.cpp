@@ -34,9 +34,8 @@ std::vector<ExportFormat> window_formats(std::span<const cli::Exporter> exporter
     format.extension = std::string(e.extension);
     format.write = [write, app_dir](const Score& score, const std::string& score_path,
                                     ByteSink& out) {
-      cli::Options options;
-      if (!score_path.empty()) options.score = score_path;
-      write(cli::ExportJob{score, options, app_dir}, out);
+      const cli::ExportSettings settings = cli::default_settings(score_path);
+      write(cli::ExportJob{score, settings, app_dir}, out);
     };
     formats.push_back(std::move(format));
   }

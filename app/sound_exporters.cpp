@@ -12,9 +12,9 @@ namespace ruvy::app {
 namespace {
 
 // One synthesiser for the run: loading a soundfont is the slow part.
-Synth& synth(const cli::Options& options) {
+Synth& synth(const cli::ExportSettings& settings) {
   static std::unique_ptr<Synth> loaded;
-  if (!loaded) loaded = std::make_unique<Synth>(find_soundfont(options.soundfont));
+  if (!loaded) loaded = std::make_unique<Synth>(find_soundfont(settings.soundfont));
   return *loaded;
 }
 
@@ -22,21 +22,20 @@ Synth& synth(const cli::Options& options) {
 
 void prepare_wav_export(const cli::ExportJob& job) {
   note_events(job.score);
-  synth(job.options).program(program_option(job.options));
+  synth(job.settings).program(job.settings.program);
 }
 
 void write_wav_export(const cli::ExportJob& job, ByteSink& out) {
-  write_wav(synth(job.options), note_events(job.score), tempo_option(job.options),
-            program_option(job.options), [&](std::string_view bytes) { out.write(bytes); });
+  write_wav(synth(job.settings), note_events(job.score), Tempo{job.settings.tempo},
+            job.settings.program, [&](std::string_view bytes) { out.write(bytes); });
 }
 
 void prepare_midi_export(const cli::ExportJob& job) {
-  midi_file(note_events(job.score), tempo_option(job.options), program_option(job.options));
+  midi_file(note_events(job.score), Tempo{job.settings.tempo}, job.settings.program);
 }
 
 void write_midi_export(const cli::ExportJob& job, ByteSink& out) {
-  out.write(
-      midi_file(note_events(job.score), tempo_option(job.options), program_option(job.options)));
+  out.write(midi_file(note_events(job.score), Tempo{job.settings.tempo}, job.settings.program));
 }
 
 }  // namespace ruvy::app

@@ -1,7 +1,5 @@
 #pragma once
 
-#include <string>
-
 #include "app/cli.h"
 #include "sound/notes.h"
 
@@ -14,13 +12,5 @@ void write_midi_export(const cli::ExportJob& job, ByteSink& out);
 // Finds and loads the soundfont once per run.
 void prepare_wav_export(const cli::ExportJob& job);
 void write_wav_export(const cli::ExportJob& job, ByteSink& out);
-
-// The values were checked when the command line was read.
-inline Tempo tempo_option(const cli::Options& options) {
-  return Tempo{options.tempo ? std::stoi(*options.tempo) : kDefaultTempo};
-}
-inline int program_option(const cli::Options& options) {
-  return options.instrument ? std::stoi(*options.instrument) : kDefaultProgram;
-}
 
 }  // namespace ruvy::app

@@ -1,5 +1,8 @@
 #include "score/number.h"
 
+#include <charconv>
+#include <string>
+
 namespace ruvy {
 
 namespace {
@@ -65,6 +68,28 @@ std::optional<Number> read_number(std::string_view s, Decimals decimals) {
   n.rounded = n.minus ? -magnitude : magnitude;
   n.negative = n.minus && any_nonzero;
   return n;
+}
+
+std::optional<int> read_whole(std::string_view text, int low, int high) {
+  const std::optional<Number> n = read_number(text, Decimals::None);
+  if (!n || n->rounded < low || n->rounded > high) return std::nullopt;
+  return static_cast<int>(n->rounded);
+}
+
+std::optional<double> read_decimal(std::string_view text) {
+  if (!read_number(text, Decimals::CommaOrPoint)) return std::nullopt;
+  // The form is checked: what is left is a sign, digits and at most one separator.
+  std::string digits;
+  for (const char c : text) {
+    if (c == ',' || c == '.')
+      digits += '.';
+    else if (c != ' ' && c != '\t' && c != '+')
+      digits += c;
+  }
+  double value = 0;
+  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return value;
 }
 
 }  // namespace ruvy

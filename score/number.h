@@ -18,4 +18,9 @@ enum class Decimals { None, Comma, CommaOrPoint };
 
 std::optional<Number> read_number(std::string_view text, Decimals decimals);
 
+// A whole number from low to high, read as above without a decimal separator (" 100", "+5").
+std::optional<int> read_whole(std::string_view text, int low, int high);
+// The value of a number read as above with a decimal comma or point ("1,2", " 2.5").
+std::optional<double> read_decimal(std::string_view text);
+
 }  // namespace ruvy

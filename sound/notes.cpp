@@ -2,6 +2,7 @@
 
 #include "render/pieces.h"
 #include "score/edit.h"
+#include "score/number.h"
 
 namespace ruvy {
 
@@ -11,26 +12,13 @@ namespace {
 // 64 bits.
 constexpr std::int64_t kMaxLength = std::int64_t{1} << 31;
 
-std::optional<int> whole_in(std::string_view text, int low, int high) {
-  while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
-  while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
-  if (text.empty() || text.size() > 4) return std::nullopt;
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = 10 * value + (c - '0');
-  }
-  if (value < low || value > high) return std::nullopt;
-  return value;
-}
-
 }  // namespace
 
 std::optional<int> parse_tempo(std::string_view text) {
-  return whole_in(text, kMinTempo, kMaxTempo);
+  return read_whole(text, kMinTempo, kMaxTempo);
 }
 
-std::optional<int> parse_program(std::string_view text) { return whole_in(text, 1, 128); }
+std::optional<int> parse_program(std::string_view text) { return read_whole(text, 1, 128); }
 
 int midi_key(int vyska) {
   // Code 0 is middle C.

@@ -45,8 +45,8 @@ struct Melody {
   std::vector<std::int64_t> element_starts;
 };
 
-// A tempo (20 to 400) or a General MIDI program (1 to 128) as typed: digits only, blanks
-// around allowed; nullopt for anything else.
+// A tempo (20 to 400) or a General MIDI program (1 to 128) as typed, read as every whole number
+// typed to the program is (read_whole); nullopt for anything else.
 std::optional<int> parse_tempo(std::string_view text);
 std::optional<int> parse_program(std::string_view text);
 

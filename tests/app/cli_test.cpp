@@ -132,104 +132,165 @@ TEST(PlanOutputs, UsageErrors) {
   }
 }
 
-// The page options belong to the one format that lays out pages.
-constexpr Exporter kWithPages[] = {
-    {".aaa", "aaa", "", false, write_name},
-    {".pdf", "pdf", "", true, write_name},
+// The exporters the options are for, by --format name.
+constexpr Exporter kFormats[] = {
+    {".aaa", "aaa", "", false, write_name}, {".pdf", "pdf", "", false, write_name},
+    {".png", "png", "", false, write_name}, {".mid", "mid", "", false, write_name},
+    {".wav", "wav", "", false, write_name},
 };
 
-TEST(PlanOutputs, PaperAndStaffSizeOnlyForPagesAndInRange) {
+// The usage error of a command line: from reading it, else from planning its outputs.
+std::optional<std::string> usage_error_of(std::vector<std::string_view> args) {
+  const ParseResult parsed = parse(std::move(args));
+  if (parsed.error) return parsed.error;
+  return plan_outputs(parsed.options, kFormats).error;
+}
+
+// Every number is read by one rule: blanks around and a sign allowed, a whole number without a
+// decimal separator, a decimal one with a comma or a point.
+TEST(OptionValues, ReadByTypeAndRange) {
+  const auto scale = [](const ExportSettings& s) { return double(s.png_scale); };
+  const auto tempo = [](const ExportSettings& s) { return double(s.tempo); };
+  const auto program = [](const ExportSettings& s) { return double(s.program); };
+  const auto staff = [](const ExportSettings& s) { return s.pages.staff_space_mm; };
+  const auto paper_height = [](const ExportSettings& s) { return s.pages.paper_height_mm; };
   const struct {
-    std::vector<std::string> exports;
-    std::optional<std::string> paper, staff_size;
-    std::optional<std::string> error;
-  } cases[] = {
-      {{"x.pdf"}, "a4", "1,2", {}},
-      {{"x.PDF"}, "Letter", "3", {}},
-      {{"x.pdf", "y.aaa"}, {}, "2.5", {}},
-      {{"x.aaa"}, "a4", {}, "volba --paper platí jen pro --export do PDF"},
-      {{"x.aaa"}, {}, "2", "volba --staff-size platí jen pro --export do PDF"},
-      {{"x.pdf"}, "a5", {}, "neznámý papír: a5 (známé jsou a4, letter)"},
-      {{"x.pdf"}, {}, "1.19", "velikost osnovy musí být číslo od 1,2 do 3 (mm), ne 1.19"},
-      {{"x.pdf"}, {}, "3,01", "velikost osnovy musí být číslo od 1,2 do 3 (mm), ne 3,01"},
-      {{"x.pdf"}, {}, "2mm", "velikost osnovy musí být číslo od 1,2 do 3 (mm), ne 2mm"},
-      {{"x.pdf"}, {}, "", "velikost osnovy musí být číslo od 1,2 do 3 (mm), ne "},
-      {{"x.pdf"}, {}, "nan", "velikost osnovy musí být číslo od 1,2 do 3 (mm), ne nan"},
+    std::vector<std::string_view> args;
+    double (*setting)(const ExportSettings&);
+    double value;
+  } read[] = {
+      {{"--scale", " 2", "--export", "x.png", "s.xml"}, scale, 2},
+      {{"--scale=8", "--export", "x.PNG", "s.xml"}, scale, 8},
+      {{"--scale", "+3", "--export", "x.png", "s.xml"}, scale, 3},
+      {{"--scale", "1", "--export", "x.png", "s.xml"}, scale, 1},
+      {{"--tempo", " 100", "--export", "x.mid", "s.xml"}, tempo, 100},
+      {{"--tempo", "20\t", "--export", "x.wav", "s.xml"}, tempo, 20},
+      {{"--tempo", "0400", "--export", "x.mid", "s.xml"}, tempo, 400},
+      {{"--instrument", "128", "--export", "x.mid", "s.xml"}, program, 128},
+      {{"--instrument", " 1 ", "--export", "x.wav", "s.xml"}, program, 1},
+      {{"--staff-size", "1,2", "--export", "x.pdf", "s.xml"}, staff, 1.2},
+      {{"--staff-size", " 2.5 ", "--export", "x.pdf", "s.xml"}, staff, 2.5},
+      {{"--staff-size", "3", "--export", "x.pdf", "s.xml"}, staff, 3},
+      {{"--paper", "Letter", "--export", "x.pdf", "s.xml"}, paper_height, 279.4},
   };
-  for (const auto& c : cases) {
-    Options o;
-    o.exports = c.exports;
-    o.paper = c.paper;
-    o.staff_size = c.staff_size;
-    EXPECT_EQ(plan_outputs(o, kWithPages).error, c.error) << c.exports.front();
+  for (const auto& c : read) {
+    SCOPED_TRACE(std::string(c.args[0]) + " \"" + std::string(c.args[1]) + "\"");
+    const ParseResult parsed = parse(c.args);
+    ASSERT_FALSE(parsed.error) << *parsed.error;
+    ASSERT_FALSE(plan_outputs(parsed.options, kFormats).error);
+    EXPECT_EQ(c.setting(export_settings(parsed.options)), c.value);
+  }
+
+  const struct {
+    std::vector<std::string_view> args;
+    std::string error;
+  } refused[] = {
+      {{"--scale", "0", "--export", "x.png", "s.xml"}, "zvětšení musí být celé číslo od 1 do 8: 0"},
+      {{"--scale", "9", "--export", "x.png", "s.xml"}, "zvětšení musí být celé číslo od 1 do 8: 9"},
+      {{"--scale", "2.5", "--export", "x.png", "s.xml"},
+       "zvětšení musí být celé číslo od 1 do 8: 2.5"},
+      {{"--scale", "2,0", "--export", "x.png", "s.xml"},
+       "zvětšení musí být celé číslo od 1 do 8: 2,0"},
+      {{"--scale", "-2", "--export", "x.png", "s.xml"},
+       "zvětšení musí být celé číslo od 1 do 8: -2"},
+      {{"--scale=", "--export", "x.png", "s.xml"}, "zvětšení musí být celé číslo od 1 do 8: "},
+      {{"--scale", "2x", "--export", "x.png", "s.xml"},
+       "zvětšení musí být celé číslo od 1 do 8: 2x"},
+      {{"--tempo", "19", "--export", "x.mid", "s.xml"},
+       "tempo musí být celé číslo od 20 do 400: 19"},
+      {{"--tempo", "1 00", "--export", "x.mid", "s.xml"},
+       "tempo musí být celé číslo od 20 do 400: 1 00"},
+      {{"--instrument", "129", "--export", "x.mid", "s.xml"},
+       "nástroj musí být celé číslo od 1 do 128: 129"},
+      {{"--staff-size", "1.19", "--export", "x.pdf", "s.xml"},
+       "velikost osnovy musí být číslo od 1,2 do 3 (mm), ne 1.19"},
+      {{"--staff-size", "3,01", "--export", "x.pdf", "s.xml"},
+       "velikost osnovy musí být číslo od 1,2 do 3 (mm), ne 3,01"},
+      {{"--staff-size", "2mm", "--export", "x.pdf", "s.xml"},
+       "velikost osnovy musí být číslo od 1,2 do 3 (mm), ne 2mm"},
+      {{"--staff-size", "", "--export", "x.pdf", "s.xml"},
+       "velikost osnovy musí být číslo od 1,2 do 3 (mm), ne "},
+      {{"--staff-size", "nan", "--export", "x.pdf", "s.xml"},
+       "velikost osnovy musí být číslo od 1,2 do 3 (mm), ne nan"},
+      {{"--staff-size", "1e0", "--export", "x.pdf", "s.xml"},
+       "velikost osnovy musí být číslo od 1,2 do 3 (mm), ne 1e0"},
+      {{"--paper", "a5", "--export", "x.pdf", "s.xml"},
+       "neznámý papír: a5 (známé jsou a4, letter)"},
+      {{"--scale", "2", "--scale", "2", "--export", "x.png", "s.xml"},
+       "volba --scale je zadána dvakrát"},
+  };
+  for (const auto& c : refused) {
+    SCOPED_TRACE(std::string(c.args[0]) + " \"" + std::string(c.args[1]) + "\"");
+    EXPECT_EQ(usage_error_of(c.args), c.error);
   }
 }
 
-// --scale is a whole magnification from 1 to 8, for PNG outputs only.
-TEST(PngScale, WholeFromOneToEightForPngOnly) {
-  constexpr Exporter kWithPng[] = {
-      {".aaa", "aaa", "", false, write_name},
-      {".png", "png", "", true, write_name},
-  };
+// An option for some outputs is a usage error without them, with no output at all too (the
+// window's run).
+TEST(OptionValues, OnlyWithTheOutputsTheyAreFor) {
   const struct {
     std::vector<std::string_view> args;
     std::optional<std::string> error;
-    int scale;
   } cases[] = {
-      {{"--export", "x.png", "s.xml"}, {}, 1},
-      {{"--scale", "1", "--export", "x.png", "s.xml"}, {}, 1},
-      {{"--scale=8", "--export", "x.PNG", "s.xml"}, {}, 8},
-      {{"--scale", "3", "--export", "x.png", "--export", "y.aaa", "s.xml"}, {}, 3},
-      {{"--scale", "0", "--export", "x.png", "s.xml"},
-       "zvětšení musí být celé číslo od 1 do 8: 0",
-       0},
-      {{"--scale", "9", "--export", "x.png", "s.xml"},
-       "zvětšení musí být celé číslo od 1 do 8: 9",
-       0},
-      {{"--scale", "2.5", "--export", "x.png", "s.xml"},
-       "zvětšení musí být celé číslo od 1 do 8: 2.5",
-       0},
-      {{"--scale", "-2", "--export", "x.png", "s.xml"},
-       "zvětšení musí být celé číslo od 1 do 8: -2",
-       0},
-      {{"--scale=", "--export", "x.png", "s.xml"}, "zvětšení musí být celé číslo od 1 do 8: ", 0},
-      {{"--scale", "2", "--scale", "2", "--export", "x.png", "s.xml"},
-       "volba --scale je zadána dvakrát",
-       0},
+      {{"--scale", "2", "s.xml"}, "volba --scale platí jen pro --export do .png"},
       {{"--scale", "2", "--export", "x.aaa", "s.xml"},
-       "volba --scale platí jen pro --export do .png",
-       0},
+       "volba --scale platí jen pro --export do .png"},
       {{"--scale", "2", "--save", "y.xml", "s.xml"},
-       "volba --scale platí jen pro --export do .png",
-       0},
+       "volba --scale platí jen pro --export do .png"},
+      {{"--paper", "a4", "s.xml"}, "volba --paper platí jen pro --export do .pdf"},
+      {{"--staff-size", "2", "--export", "x.aaa", "s.xml"},
+       "volba --staff-size platí jen pro --export do .pdf"},
+      {{"--tempo", "100"}, "volba --tempo platí jen pro --export do .mid a .wav"},
+      {{"--instrument", "5", "--export", "x.png", "s.xml"},
+       "volba --instrument platí jen pro --export do .mid a .wav"},
+      {{"--soundfont", "a.sf2", "--export", "x.mid", "s.xml"},
+       "volba --soundfont platí jen pro --export do .wav"},
+      {{"--transpose", "1", "s.xml"}, "volba --transpose platí jen s --save nebo --export"},
+      {{"--bar-length", "4"}, "volba --bar-length platí jen s --save nebo --export"},
+      {{"--format", "png", "s.xml"}, "volba --format platí jen pro --export -"},
+      {{"--format", "png", "--export", "x.png", "s.xml"},
+       "volba --format platí jen pro --export -"},
+      // The outputs they are for, among others.
+      {{"--scale", "2", "--export", "x.aaa", "--export", "x.png", "s.xml"}, {}},
+      {{"--tempo", "90", "--instrument", "41", "--export", "x.wav", "s.xml"}, {}},
+      {{"--paper", "a4", "--staff-size", "2", "--save", "y.xml", "--export", "x.pdf", "s.xml"}, {}},
+      {{"--transpose", "1", "--save", "y.xml", "s.xml"}, {}},
+      {{"--format", "mid", "--export", "-", "s.xml"}, {}},
+      {{"s.xml"}, {}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.args[1]));
-    const ParseResult parsed = parse(c.args);
-    std::optional<std::string> error = parsed.error;
-    if (!error) error = plan_outputs(parsed.options, kWithPng).error;
-    EXPECT_EQ(error, c.error);
-    if (!c.error) {
-      EXPECT_EQ(png_scale(parsed.options), c.scale);
-    }
+    SCOPED_TRACE(std::string(c.args[0]));
+    EXPECT_EQ(usage_error_of(c.args), c.error);
   }
 }
 
-TEST(PageSetupFromOptions, PaperStaffAndTitle) {
-  const ParseResult r =
-      parse({"--paper", "letter", "--staff-size=2,5", "--export", "o.pdf", "/noty/Ach synku.xml"});
+TEST(ExportSettingsOfARun, DefaultsAndTheTitle) {
+  const ParseResult r = parse({"--export", "o.pdf", "/noty/Ach synku.xml"});
   ASSERT_FALSE(r.error);
-  const PageSetup setup = page_setup(r.options);
-  EXPECT_EQ(setup.paper_width_mm, 215.9);
-  EXPECT_EQ(setup.paper_height_mm, 279.4);
-  EXPECT_EQ(setup.staff_space_mm, 2.5);
-  EXPECT_EQ(setup.title, "Ach synku");
+  const ExportSettings settings = export_settings(r.options);
+  EXPECT_EQ(settings.title, "Ach synku");
+  EXPECT_EQ(settings.pages.title, "Ach synku");
+  EXPECT_EQ(settings.pages.paper_width_mm, 210);
+  EXPECT_EQ(settings.pages.paper_height_mm, 297);
+  EXPECT_EQ(settings.pages.staff_space_mm, kDefaultStaffSpaceMm);
+  EXPECT_EQ(settings.png_scale, 1);
+  EXPECT_EQ(settings.tempo, kDefaultTempo);
+  EXPECT_EQ(settings.program, kDefaultProgram);
+  EXPECT_FALSE(settings.soundfont);
 
-  const PageSetup plain = page_setup(parse({"--export", "o.pdf", "-"}).options);
-  EXPECT_EQ(plain.paper_width_mm, 210);
-  EXPECT_EQ(plain.paper_height_mm, 297);
-  EXPECT_EQ(plain.staff_space_mm, kDefaultStaffSpaceMm);
-  EXPECT_EQ(plain.title, "");  // standard input has no name
+  EXPECT_EQ(export_settings(parse({"--export", "o.pdf", "-"}).options).title, "");  // no name
+  EXPECT_EQ(default_settings("/a/Píseň.musicxml").pages.title, "Píseň");
+}
+
+TEST(Texts, HelpListsEveryOptionWithItsRange) {
+  const std::string help = help_text(kFakes);
+  for (const char* line : {"  --scale S         zvětší obrázek PNG S-krát (1 až 8, výchozí 1)",
+                           "  --tempo BPM       tempo zvuku", "                    20 až 400; ",
+                           "v milimetrech, 1,2 až 3\n", "General MIDI 1 až 128\n",
+                           "  --help            vypíše tuto nápovědu\n",
+                           "  --version         vypíše verzi programu\n"}) {
+    EXPECT_NE(help.find(line), std::string::npos) << line;
+  }
 }
 
 class RunOutputs : public ::testing::Test {

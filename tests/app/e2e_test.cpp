@@ -274,6 +274,10 @@ TEST_F(CommandLine, UsageErrors) {
       {"--save"},
       {"--save", out.string(), score.string(), "extra.xml"},
       {"-"},  // standard input, but no output: the window cannot save back to it
+      // Options of outputs, without one: not the window.
+      {"--scale", "2", score.string()},
+      {"--paper", "letter", score.string()},
+      {"--staff-size", "2", score.string()},
   };
   for (const auto& args : cases) {
     const Outcome r = run(args, dir, true);

@@ -143,19 +143,20 @@ INSTANTIATE_TEST_SUITE_P(
                       UsageCase{{"--soundfont", "a.sf2", "--export", "x.mid"},
                                 "ruvy-bin: volba --soundfont platí jen pro --export do .wav"},
                       // Without an output there is nothing to play.
-                      UsageCase{{"--tempo", "100"}, "Použití: ruvy-bin [PARTITURA]"}));
+                      UsageCase{{"--tempo", "100"},
+                                "ruvy-bin: volba --tempo platí jen pro --export do .mid a .wav"}));
 
 TEST(SoundOptions, EdgesOfTheRangesAreAccepted) {
   for (const char* tempo : {"20", "400", "100"}) {
     const std::vector<std::string_view> args = {"--tempo", tempo, "--instrument", "128", "x"};
     const auto parsed = ruvy::cli::parse_args(args);
     EXPECT_FALSE(parsed.error) << tempo << ": " << *parsed.error;
-    EXPECT_EQ(parsed.options.tempo, tempo);
+    EXPECT_EQ(parsed.options.tempo, std::stoi(tempo));
   }
   const std::vector<std::string_view> args = {"--instrument", "1", "--soundfont", "a.sf2", "x"};
   const auto parsed = ruvy::cli::parse_args(args);
   EXPECT_FALSE(parsed.error);
-  EXPECT_EQ(parsed.options.instrument, "1");
+  EXPECT_EQ(parsed.options.instrument, 1);
   EXPECT_EQ(parsed.options.soundfont, "a.sf2");
 }
 
