@@ -366,40 +366,59 @@ std::unique_ptr<QMenu> frmMain::make_context_menu() {
 }
 
 QString frmMain::help_text() const {
-  // The editing keys read better as sentences; every other command is listed with its keys,
-  // so commands added later show up here by themselves.
-  const QStringList described = {utf8("Posun"), utf8("Výběr"), utf8("Úpravy noty"),
-                                 utf8("Vložit notu")};
+  // What the commands cannot say themselves; the commands and their keys follow, from the
+  // command table, so a command added later shows up here by itself.
   QString text = utf8(
       "Ruvy zobrazí a upraví jednu melodii v houslovém klíči.\n"
       "Všechny příkazy jsou v nabídce pod pravým tlačítkem myši nad notami.\n"
       "\n"
-      "Klepnutím vyberete notu nebo pomlku (zbarví se modře). Ctrl+šipka vlevo\n"
-      "a vpravo vybere předchozí a následující, Esc výběr zruší.\n"
-      "Šipka nahoru a dolů posune vybranou notu o stupeň, se Shiftem o půltón.\n"
-      "Číslice nastaví délku v osminách: 1 osminová, 2 čtvrťová, 3 čtvrťová\n"
-      "s tečkou, 4 půlová, 6 půlová s tečkou, 8 celá; klávesa . přidá nebo\n"
-      "ubere tečku. Písmeno C D E F G A H vloží za výběr notu (se Shiftem\n"
-      "o oktávu výš), R pomlku, Insert kopii vybrané, Delete ji smaže.\n"
-      "Šipky vlevo a vpravo, PgUp, PgDown, Home, End a kolečko myši posouvají\n"
-      "pohled. Každou změnu vezme zpět Ctrl+Z.\n"
-      "\n");
-  QString group;
+      "Klepnutím vyberete notu nebo pomlku (zbarví se modře). Úpravy\n"
+      "noty platí pro vybranou, nová nota se vloží za ni. Délky se\n"
+      "počítají v osminách; na české klávesnici poslouží i klávesy\n"
+      "horní řady bez Shiftu. Esc nejprve zastaví přehrávání.\n"
+      "Kolečko myši posouvá pohled.\n");
+
+  // The entries as the menu shows them: a submenu's at the place of its first one, under its
+  // name; a separator starts a new paragraph.
+  struct Block {
+    QString title;
+    std::vector<const QAction*> entries;
+  };
+  std::vector<Block> blocks;
   for (const auto& [submenu, action] : commands_) {
-    if (action->isSeparator() || described.contains(submenu)) continue;
-    if (submenu != group) {
-      group = submenu;
-      if (!group.isEmpty()) text += QStringLiteral("\n") + group + QStringLiteral(":\n");
+    if (action->isSeparator()) {
+      blocks.push_back({});
+      continue;
     }
-    QString entry = action->text();
-    entry.remove(QChar(0x2026));                    // the "…" of an entry that asks first
-    entry = entry.section(QLatin1Char(':'), 0, 0);  // "Zpět", without the step it would undo
-    QStringList keys;
-    for (const QKeySequence& key : action->shortcuts())
-      keys << key.toString(QKeySequence::NativeText);
-    const QString shown = keys.join(QStringLiteral(", "));
-    text += QStringLiteral("  ") + shown + QString(std::max<qsizetype>(2, 22 - shown.size()), ' ') +
-            entry + QStringLiteral("\n");
+    if (!submenu.isEmpty()) {
+      auto known = std::find_if(blocks.begin(), blocks.end(),
+                                [&](const Block& b) { return b.title == submenu; });
+      if (known != blocks.end()) {
+        known->entries.push_back(action);
+        continue;
+      }
+      blocks.push_back({submenu, {}});
+    } else if (blocks.empty() || !blocks.back().title.isEmpty()) {
+      blocks.push_back({});
+    }
+    blocks.back().entries.push_back(action);
+  }
+  for (const Block& block : blocks) {
+    if (block.entries.empty()) continue;
+    text += QStringLiteral("\n");
+    if (!block.title.isEmpty()) text += block.title + QStringLiteral(":\n");
+    for (const QAction* action : block.entries) {
+      QString entry = action->text();
+      entry.remove(QChar(0x2026));                    // the "…" of an entry that asks first
+      entry = entry.section(QLatin1Char(':'), 0, 0);  // "Zpět", without the step it would undo
+      QStringList keys;
+      for (const QKeySequence& key : action->shortcuts())
+        keys << key.toString(QKeySequence::NativeText);
+      const QString shown = keys.join(QStringLiteral(", "));
+      text += QStringLiteral("  ") + shown +
+              QString(std::max<qsizetype>(2, 22 - shown.size()), ' ') + entry +
+              QStringLiteral("\n");
+    }
   }
   return text;
 }

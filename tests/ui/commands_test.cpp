@@ -416,13 +416,49 @@ TEST_F(CommandsTest, TheFileDialogsStartAtTheScoreWithItsNameAndFilter) {
   EXPECT_FALSE(fs::exists(root_ / "noty" / "kopie"));
 }
 
-TEST_F(CommandsTest, HelpListsTheCommandsWithTheirKeys) {
+TEST_F(CommandsTest, HelpListsEveryCommandOfTheTableWithItsKeys) {
   open(kMelody);
+  // A command added to the table is in the help without a word of it written elsewhere.
+  window_->add_command(
+      QString::fromUtf8("Zkouška"), {QKeySequence(QStringLiteral("Ctrl+Alt+K"))}, [] {},
+      QString::fromUtf8("Nová skupina"));
   key(QKeyCombination(Qt::Key_F1));
   ASSERT_EQ(dialogs_.messages.size(), 1u);
   const std::string& help = dialogs_.messages[0];
-  for (const char* part : {"Ctrl+T", "Transpozice", "Ctrl+Shift+Z", "Znovu", "F1", "Nápověda"})
-    EXPECT_NE(help.find(part), std::string::npos) << part;
+  for (const char* line : {
+           "  Ctrl+T                Transpozice\n",
+           "  Ctrl+Shift+Z, Ctrl+Y  Znovu\n",  // every key of a command, undo without its step
+           "  F1                    Nápověda\n",
+           "\nVýběr:\n  Ctrl+Left             Vybrat předchozí\n",
+           "  1, +                  Osminová\n",
+           "  Shift+C               Nota c\n",
+           "  R                     Pomlka\n",
+           "  Space                 Přehrát / zastavit\n",
+           "\nNová skupina:\n  Ctrl+Alt+K            Zkouška\n",
+       })
+    EXPECT_NE(help.find(line), std::string::npos) << line;
+  // Every command of the table, each on a line of its own: its keys, then its text.
+  std::vector<std::string> lines;
+  for (const QString& line : QString::fromStdString(help).split('\n'))
+    lines.push_back(line.toStdString());
+  std::size_t listed = 0;
+  for (const auto& [submenu, action] : window_->commands()) {
+    if (action->isSeparator()) continue;
+    const std::string keys =
+        "  " + action->shortcuts().front().toString(QKeySequence::NativeText).toStdString();
+    const std::string text =
+        " " + action->text().remove(QChar(0x2026)).section(':', 0, 0).toStdString();
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& line) {
+      return line.starts_with(keys) && line.ends_with(text);
+    })) << text;
+    ++listed;
+  }
+  EXPECT_GT(listed, 50u);
+  for (const char* group : {"\nVložit notu:\n", "\nÚpravy noty:\n", "\nPosun:\n"}) {
+    const auto at = help.find(group);
+    EXPECT_NE(at, std::string::npos) << group;
+    EXPECT_EQ(help.find(group, at + 1), std::string::npos) << group;
+  }
 }
 
 }  // namespace
