@@ -67,8 +67,52 @@ void BM_ExpatParseFloor(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 
+// A score whose one note carries an attribute of `megabytes` MB: one token as long as the
+// file. The floor parses the same file handed to expat whole, in one call.
+std::string long_token_file(std::int64_t megabytes) {
+  const auto dir = std::filesystem::temp_directory_path() / "ruvy-bench";
+  std::filesystem::create_directories(dir);
+  const std::string path = (dir / ("long-token-" + std::to_string(megabytes) + ".xml")).string();
+  if (!std::filesystem::exists(path)) {
+    std::string text = "<skladba takt=\"4/4\">\r\n  <nota delka=\"1\" vyska=\"C\" x=\"";
+    text.append(static_cast<std::size_t>(megabytes) << 20, 'a');
+    text += "\"/>\r\n</skladba>";
+    ruvy::save_file(path, text);
+  }
+  return path;
+}
+
+void BM_ReadLongToken(benchmark::State& state) {
+  const std::string in = long_token_file(state.range(0));
+  for (auto _ : state) {
+    ruvy::ReadResult r = ruvy::nacti(in);
+    if (!r.ok()) state.SkipWithError("the reader refused the file");
+    benchmark::DoNotOptimize(r.score.elements.data());
+  }
+  state.SetBytesProcessed(state.iterations() * (state.range(0) << 20));
+}
+
+void BM_ReadLongTokenFloor(benchmark::State& state) {
+  const std::string in = long_token_file(state.range(0));
+  for (auto _ : state) {
+    std::FILE* f = std::fopen(in.c_str(), "rb");
+    std::string text(std::filesystem::file_size(in), '\0');
+    const bool read = f && std::fread(text.data(), 1, text.size(), f) == text.size();
+    XML_Parser parser = XML_ParserCreate(nullptr);
+    const bool ok = read && XML_Parse(parser, text.data(), static_cast<int>(text.size()),
+                                      XML_TRUE) == XML_STATUS_OK;
+    benchmark::DoNotOptimize(ok);
+    XML_ParserFree(parser);
+    if (f) std::fclose(f);
+    if (!ok) state.SkipWithError("the floor could not parse the file");
+  }
+  state.SetBytesProcessed(state.iterations() * (state.range(0) << 20));
+}
+
 }  // namespace
 
+BENCHMARK(BM_ReadLongToken)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadLongTokenFloor)->Arg(10)->Arg(100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadScore)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WriteScore)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReadWriteScore)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);

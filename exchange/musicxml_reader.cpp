@@ -580,8 +580,9 @@ ReadResult read_musicxml_text(std::string_view xml) {
   XML_SetUserData(parser.p, &reader);
   XML_SetElementHandler(parser.p, on_start, on_end);
   XML_SetCharacterDataHandler(parser.p, on_text);
-  // Fed in slices: expat takes an int length.
-  constexpr std::size_t kSlice = 1 << 24;
+  // Fed in slices as large as expat's int length allows: a token cut by a slice's end is
+  // scanned again from its start.
+  constexpr std::size_t kSlice = std::size_t{1} << 30;
   bool ok = true;
   for (std::size_t at = 0; ok && !reader.failed(); at += kSlice) {
     const std::size_t n = std::min(kSlice, xml.size() - std::min(at, xml.size()));

@@ -2,6 +2,7 @@
 
 #include <expat.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -17,6 +18,8 @@ namespace {
 
 constexpr int kMaxEighths = std::numeric_limits<std::int16_t>::max();
 constexpr std::size_t kChunkBytes = 1 << 16;
+// The parser takes lengths as int.
+constexpr std::size_t kMaxChunkBytes = std::size_t{1} << 30;
 // Longer element names are cut in messages: a name can be as long as the file.
 constexpr std::size_t kMaxShownNameChars = 200;
 
@@ -121,6 +124,10 @@ class ScoreBuilder {
     XML_SetUnknownEncodingHandler(parser_, on_unknown_encoding, nullptr);
   }
 
+  // How many events the parser has reported so far: none during a piece means it is still
+  // inside one token.
+  std::size_t events() const { return events_; }
+
   // After the whole document parsed.
   ReadResult finish(bool well_formed) {
     if (!well_formed || refused_) {
@@ -204,6 +211,7 @@ class ScoreBuilder {
 
   static void on_start(void* data, const XML_Char* name, const XML_Char** atts) {
     ScoreBuilder& b = self(data);
+    ++b.events_;
     const int depth = b.depth_++;
     if (depth == 0) {
       b.guarded([&] { b.start_root(name, atts); });
@@ -217,6 +225,7 @@ class ScoreBuilder {
 
   static void on_end(void* data, const XML_Char*) {
     ScoreBuilder& b = self(data);
+    ++b.events_;
     if (--b.depth_ != 0) return;
     b.guarded([&] {
       b.end_text();
@@ -227,6 +236,7 @@ class ScoreBuilder {
 
   static void on_text(void* data, const XML_Char* s, int len) {
     ScoreBuilder& b = self(data);
+    ++b.events_;
     if (b.depth_ != 1 || b.in_cdata_) return;
     b.text_ = true;
     for (int i = 0; b.blank_ && i < len; ++i)
@@ -235,6 +245,7 @@ class ScoreBuilder {
 
   static void on_comment(void* data, const XML_Char*) {
     ScoreBuilder& b = self(data);
+    ++b.events_;
     if (b.depth_ != 1) return;
     b.guarded([&] {
       b.end_text();
@@ -244,6 +255,7 @@ class ScoreBuilder {
 
   static void on_pi(void* data, const XML_Char* target, const XML_Char*) {
     ScoreBuilder& b = self(data);
+    ++b.events_;
     if (b.depth_ != 1) return;
     b.guarded([&] {
       b.end_text();
@@ -254,6 +266,7 @@ class ScoreBuilder {
   // A CDATA section is a node of its own, blank or not.
   static void on_cdata_start(void* data) {
     ScoreBuilder& b = self(data);
+    ++b.events_;
     if (b.depth_ != 1) return;
     b.guarded([&] {
       b.end_text();
@@ -295,6 +308,7 @@ class ScoreBuilder {
   bool blank_ = true;
   bool in_cdata_ = false;
   bool refused_ = false;
+  std::size_t events_ = 0;
 };
 
 struct ParserFree {
@@ -346,17 +360,23 @@ ReadResult nacti(const std::string& path) {
     if (!file) return failed(msg::kCannotRead);
     const Parser parser = make_parser();
     ScoreBuilder builder(parser.get());
-    // Read straight into the parser's own buffer: no copy of a long score.
+    // Read straight into the parser's own buffer: no copy of a long score. The parser scans
+    // an unfinished token again from its start with every piece, so while one token goes on
+    // (no event in the last piece) each piece is twice the last: any token costs a bounded
+    // number of scans of itself.
+    std::size_t piece = kChunkBytes;
     for (;;) {
-      void* buffer = XML_GetBuffer(parser.get(), static_cast<int>(kChunkBytes));
+      void* buffer = XML_GetBuffer(parser.get(), static_cast<int>(piece));
       if (!buffer) return failed(msg::kCannotRead);
-      const std::size_t n = std::fread(buffer, 1, kChunkBytes, file.get());
-      if (n < kChunkBytes && std::ferror(file.get())) return failed(msg::kCannotRead);
-      const bool last = n < kChunkBytes;
+      const std::size_t n = std::fread(buffer, 1, piece, file.get());
+      if (n < piece && std::ferror(file.get())) return failed(msg::kCannotRead);
+      const bool last = n < piece;
+      const std::size_t events_before = builder.events();
       if (XML_ParseBuffer(parser.get(), static_cast<int>(n), last ? XML_TRUE : XML_FALSE) !=
           XML_STATUS_OK)
         return builder.finish(false);
       if (last) return builder.finish(true);
+      piece = builder.events() == events_before ? std::min(piece * 2, kMaxChunkBytes) : kChunkBytes;
     }
   } catch (const std::bad_alloc&) {
     return failed(msg::kCannotRead);

@@ -358,5 +358,31 @@ TEST_F(ReaderFile, ReadsAFileAndFailsOnMissingOnesAndFolders) {
   EXPECT_EQ(nacti("").error, std::string(msg::kCannotRead));
 }
 
+// The file is read in pieces that grow while one token goes on: tokens of every kind longer
+// than many pieces, and ordinary elements after them, read as from memory.
+TEST_F(ReaderFile, LongTokensReadAsFromMemory) {
+  const std::string lots(3'000'000, 'a');
+  const std::string cases[] = {
+      doc(note("1", "c") + "<nota delka=\"2\" vyska=\"d\" x=\"" + lots + "\"/>" + note("1", "e")),
+      doc(note("1", "c") + "<!--" + lots + "-->" + note("1", "e")),
+      doc(note("1", "c") + "<nota delka=\"1\" vyska=\"d\">" + lots + "</nota>" + note("1", "e")),
+      doc(note("1", "c") + "<" + lots + "/>" + note("1", "e")),
+      "<skladba takt=\"4/4\" x=\"" + lots + "\">" + note("1", "c") + "</skladba>",
+      doc(note("1", "c")) + "<!--" + lots + "-->",
+      doc(note("1", "c") + "<nota delka=\"1\" vyska=\"d\" x=\"" + lots + "\">"),  // unclosed
+  };
+  for (const std::string& xml : cases) {
+    const auto path = dir / "long.xml";
+    std::ofstream(path, std::ios::binary) << xml;
+    const ReadResult from_file = nacti(path.string());
+    const ReadResult from_memory = nacti_text(xml);
+    EXPECT_EQ(from_file.error, from_memory.error) << xml.substr(0, 60);
+    EXPECT_EQ(from_file.messages, from_memory.messages) << xml.substr(0, 60);
+    EXPECT_EQ(from_file.score.elements, from_memory.score.elements) << xml.substr(0, 60);
+  }
+  EXPECT_EQ(nacti_text(cases[0]).score.elements.size(), 3u);
+  EXPECT_FALSE(nacti_text(cases[6]).ok());
+}
+
 }  // namespace
 }  // namespace ruvy
