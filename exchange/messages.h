@@ -24,7 +24,8 @@ inline constexpr char kNoScoreRoot[] = "kořen není score-partwise ani score-ti
 inline constexpr char kNoNotes[] = "první nástroj nemá žádné noty";
 inline constexpr char kBadMxl[] = "archiv MXL nelze rozbalit";
 inline constexpr char kNoRootFile[] = "v archivu MXL chybí partitura";
-inline constexpr char kTooBig[] = "partitura v archivu MXL je větší než 64 MiB";
+// + the limit: "… víc než 64 MiB"
+inline constexpr char kTooBig[] = "partitura v archivu MXL by se rozbalila na víc než ";
 
 inline constexpr char kCannotPack[] = "Archiv MXL nelze vytvořit";
 

@@ -1,6 +1,9 @@
 // Compressed MusicXML: a zip archive whose META-INF/container.xml names the score.
 #include <expat.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -17,8 +20,12 @@ namespace ruvy::exchange {
 
 namespace {
 
-// A score is small; an archive entry that inflates past this is not one.
-constexpr zip_uint64_t kMaxEntry = 64u << 20;
+// The largest score the writer can make (5 million drawn items) packs far below this.
+constexpr std::uint64_t kMaxMemberRatio = 512;
+constexpr std::uint64_t kMinMemberLimit = std::uint64_t{64} << 20;
+constexpr std::uint64_t kMaxMemberLimit = std::uint64_t{2} << 30;
+
+std::string mib(std::uint64_t bytes) { return std::to_string((bytes + (1u << 20) - 1) >> 20); }
 
 struct ZipCloser {
   void operator()(zip_t* z) const { zip_discard(z); }
@@ -27,8 +34,9 @@ struct FileCloser {
   void operator()(zip_file_t* f) const { zip_fclose(f); }
 };
 
-// nullopt when the entry cannot be read; `too_big` set when it inflates past the limit.
-std::optional<std::string> read_entry(zip_t* z, zip_uint64_t index, bool& too_big) {
+// nullopt when the entry cannot be read; `too_big` set when it inflates past `limit`.
+std::optional<std::string> read_entry(zip_t* z, zip_uint64_t index, std::uint64_t limit,
+                                      bool& too_big) {
   std::unique_ptr<zip_file_t, FileCloser> f(zip_fopen_index(z, index, 0));
   if (!f) return std::nullopt;
   std::string data;
@@ -37,7 +45,7 @@ std::optional<std::string> read_entry(zip_t* z, zip_uint64_t index, bool& too_bi
     const zip_int64_t n = zip_fread(f.get(), buf, sizeof buf);
     if (n < 0) return std::nullopt;
     if (n == 0) break;
-    if (data.size() + static_cast<zip_uint64_t>(n) > kMaxEntry) {
+    if (data.size() + static_cast<zip_uint64_t>(n) > limit) {
       too_big = true;
       return std::nullopt;
     }
@@ -85,7 +93,18 @@ ReadResult failure(std::string_view reason) {
   return r;
 }
 
+ReadResult too_big_failure(std::uint64_t limit) {
+  return failure(std::string(msg::kTooBig) + mib(limit) + " MiB");
+}
+
 }  // namespace
+
+std::uint64_t mxl_member_limit(std::uint64_t archive_bytes) {
+  const std::uint64_t grown = archive_bytes > kMaxMemberLimit / kMaxMemberRatio
+                                  ? kMaxMemberLimit
+                                  : archive_bytes * kMaxMemberRatio;
+  return std::clamp(grown, kMinMemberLimit, kMaxMemberLimit);
+}
 
 namespace {
 
@@ -158,10 +177,18 @@ std::string to_mxl(const Score& score, std::string_view title) {
   const zip_int64_t n = zip_source_read(buffer.get(), bytes.data(), st.size);
   zip_source_close(buffer.get());
   if (n < 0 || static_cast<zip_uint64_t>(n) != st.size) cannot_pack();
+  // What the reader would refuse is not written: everything written reads back.
+  const std::uint64_t limit = mxl_member_limit(bytes.size());
+  if (musicxml.size() > limit)
+    throw std::runtime_error(std::string(msg::kCannotPack) + ": " + msg::kTooBig + mib(limit) +
+                             " MiB");
   return bytes;
 }
 
 ReadResult read_mxl(const std::string& path) {
+  std::error_code size_error;
+  const std::uint64_t archive_bytes = std::filesystem::file_size(path, size_error);
+  const std::uint64_t limit = mxl_member_limit(size_error ? 0 : archive_bytes);
   int err = 0;
   std::unique_ptr<zip_t, ZipCloser> z(zip_open(path.c_str(), ZIP_RDONLY, &err));
   if (!z)
@@ -171,8 +198,8 @@ ReadResult read_mxl(const std::string& path) {
   zip_int64_t index = -1;
   const zip_int64_t container = zip_name_locate(z.get(), "META-INF/container.xml", 0);
   if (container >= 0) {
-    const auto text = read_entry(z.get(), static_cast<zip_uint64_t>(container), too_big);
-    if (!text) return failure(too_big ? msg::kTooBig : msg::kBadMxl);
+    const auto text = read_entry(z.get(), static_cast<zip_uint64_t>(container), limit, too_big);
+    if (!text) return too_big ? too_big_failure(limit) : failure(msg::kBadMxl);
     const std::string root = container_root(*text);
     if (!root.empty()) index = zip_name_locate(z.get(), root.c_str(), 0);
   }
@@ -188,8 +215,8 @@ ReadResult read_mxl(const std::string& path) {
     }
   }
   if (index < 0) return failure(msg::kNoRootFile);
-  const auto score = read_entry(z.get(), static_cast<zip_uint64_t>(index), too_big);
-  if (!score) return failure(too_big ? msg::kTooBig : msg::kBadMxl);
+  const auto score = read_entry(z.get(), static_cast<zip_uint64_t>(index), limit, too_big);
+  if (!score) return too_big ? too_big_failure(limit) : failure(msg::kBadMxl);
   return read_musicxml_text(*score);
 }
 

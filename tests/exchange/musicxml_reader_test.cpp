@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <zip.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -417,6 +418,90 @@ TEST_F(Files, BrokenArchivesAreRefused) {
             std::string(msg::kNotMusicXml) + msg::kNoRootFile);
   EXPECT_EQ(read_any((dir_.path() / "missing.mxl").string()).read.error,
             std::string(msg::kNotMusicXml) + msg::kCannotOpen);
+}
+
+// The member's limit grows with the archive: at its edge it reads, past it it is refused. The
+// melody is padded after its root with spaces, which pack to almost nothing.
+std::string padded(const std::string& head, std::uint64_t bytes) {
+  std::string member = head;
+  member.resize(bytes, ' ');
+  return member;
+}
+
+std::string too_big(std::uint64_t limit) {
+  return std::string(msg::kNotMusicXml) + msg::kTooBig +
+         std::to_string((limit + (1 << 20) - 1) >> 20) + " MiB";
+}
+
+// Below 128 KiB of archive the floor holds: to the byte.
+TEST_F(Files, MxlMemberAtTheFloorReadsAndOneByteMoreIsRefused) {
+  const std::uint64_t floor = mxl_member_limit(0);
+  const std::string at_edge = zip("edge.mxl", {{"score.musicxml", padded(score_, floor)}});
+  ASSERT_EQ(mxl_member_limit(std::filesystem::file_size(at_edge)), floor);
+  const Opened read = read_any(at_edge);
+  ASSERT_TRUE(read.read.ok()) << *read.read.error;
+  EXPECT_EQ(read.read.score.elements, (std::vector<Element>{melody::note(6, 7)}));
+  const std::string over = zip("over.mxl", {{"score.musicxml", padded(score_, floor + 1)}});
+  ASSERT_EQ(mxl_member_limit(std::filesystem::file_size(over)), floor);
+  EXPECT_EQ(read_any(over).read.error, too_big(floor));
+}
+
+// Past it the limit is 512 times the archive. A comment of random hex digits makes the archive
+// large; the archive grows a little with the member, so the member as large as its own
+// archive's limit is found from two archives (the limit is a straight line in the member),
+// then read 0.2% under it and refused 1% over it.
+TEST_F(Files, MxlMemberUnderTheGrownLimitReadsAndOverItIsRefused) {
+  std::string head = score_ + "<!--";
+  std::uint64_t x = 88172645463325252ull;
+  for (int i = 0; i < 260'000; ++i) {
+    x ^= x << 13, x ^= x >> 7, x ^= x << 17;
+    head += "0123456789abcdef"[x & 15];
+  }
+  head += "-->";
+  const auto archive = [&](const char* name, std::uint64_t member) {
+    const std::string path = zip(name, {{"score.musicxml", padded(head, member)}});
+    return std::pair{path, mxl_member_limit(std::filesystem::file_size(path))};
+  };
+  // Two rounds of the member grown to its archive's limit, then the secant's fixed point.
+  double m1 = static_cast<double>(archive("a.mxl", head.size()).second);
+  ASSERT_GT(m1, static_cast<double>(mxl_member_limit(0)));
+  double l1 = static_cast<double>(archive("b.mxl", static_cast<std::uint64_t>(m1)).second);
+  double m2 = l1;
+  double edge = m2;
+  for (int round = 0; round < 4; ++round) {
+    const double l2 = static_cast<double>(archive("c.mxl", static_cast<std::uint64_t>(m2)).second);
+    if (std::abs(l2 - m2) < m2 / 1000) break;
+    const double slope = (l2 - l1) / (m2 - m1);
+    ASSERT_LT(slope, 1.0);
+    edge = m2 + (l2 - m2) / (1 - slope);
+    m1 = m2, l1 = l2, m2 = edge;
+  }
+  ASSERT_GT(edge, 2.0 * static_cast<double>(mxl_member_limit(0)));
+
+  const auto under_member = static_cast<std::uint64_t>(edge * 0.998);
+  const auto [under, under_limit] = archive("under.mxl", under_member);
+  ASSERT_GE(under_limit, under_member);
+  ASSERT_LT(under_limit - under_member, under_member / 200) << "close to the edge";
+  const Opened read = read_any(under);
+  ASSERT_TRUE(read.read.ok()) << *read.read.error;
+  EXPECT_EQ(read.read.score.elements, (std::vector<Element>{melody::note(6, 7)}));
+
+  const auto over_member = static_cast<std::uint64_t>(edge * 1.01);
+  const auto [over, over_limit] = archive("over.mxl", over_member);
+  ASSERT_LT(over_limit, over_member);
+  EXPECT_EQ(read_any(over).read.error, too_big(over_limit));
+}
+
+// A long score packs well past the floor of 64 MiB; what the program writes it reads back.
+TEST_F(Files, OurOwnLargeMxlReadsBack) {
+  Score score;
+  score.takt = 4;
+  score.elements.assign(430'000, melody::note(2, 0));
+  const std::string bytes = to_mxl(score);
+  const Opened opened = read_any(write("long.mxl", bytes));
+  ASSERT_TRUE(opened.read.ok()) << *opened.read.error;
+  EXPECT_GT(to_musicxml(score).size(), mxl_member_limit(0));
+  EXPECT_EQ(opened.read.score.elements.size(), 430'000u);
 }
 
 TEST_F(Files, FormatFromNameAndRoot) {
