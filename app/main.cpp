@@ -1,11 +1,18 @@
+#include <unistd.h>
+
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <iostream>
-#include <stdexcept>
 
 #include "app/app_dir.h"
 #include "app/cli.h"
 #include "app/exporters.h"
 #include "app/modules.h"
+
+#ifndef RUVY_WINDOW_PROGRAM
+#define RUVY_WINDOW_PROGRAM "ruvy-window"
+#endif
 
 int main(int argc, char** argv) {
   namespace cli = ruvy::cli;
@@ -49,14 +56,11 @@ int main(int argc, char** argv) {
     return usage_error(
         "partituru ze standardního vstupu („-“) lze jen uložit nebo exportovat (--save, --export)");
 
-  // No output option: the window, on SCORE or on the file chosen in the open dialog.
+  // No output: the window program in this one's place, with the same arguments.
   const auto app_dir = ruvy::app::find_application_folder(argc > 0 ? argv[0] : "", std::cerr);
   if (!app_dir) return cli::exit_status::kFailed;
-  try {
-    return ruvy::app::qt_module(*app_dir).run_window(argc, argv, app_dir->string(), options.score,
-                                                     ruvy::app::exporters());
-  } catch (const std::runtime_error& e) {
-    std::cerr << e.what() << '\n';
-    return cli::exit_status::kFailed;
-  }
+  const std::string window = (*app_dir / RUVY_WINDOW_PROGRAM).string();
+  execv(window.c_str(), argv);
+  std::cerr << "Nelze spustit okno programu " << window << ": " << std::strerror(errno) << '\n';
+  return cli::exit_status::kFailed;
 }

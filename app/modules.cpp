@@ -10,7 +10,7 @@ namespace ruvy::app {
 
 namespace {
 
-// Never closed: the libraries behind a module (Qt, FluidSynth) keep state and threads of their
+// Never closed: the libraries behind the module (Qt) keep state and threads of their
 // own until the program ends.
 template <class Module>
 const Module& load(const std::filesystem::path& app_dir, const char* file_name,
@@ -30,13 +30,9 @@ const Module& load(const std::filesystem::path& app_dir, const char* file_name,
 
 }  // namespace
 
-const QtModule& qt_module(const std::filesystem::path& app_dir) {
-  static const QtModule& module = load<QtModule>(app_dir, kQtModuleFile, kQtModuleEntry);
-  return module;
-}
-
-const QtModule& paint_module(const std::filesystem::path& app_dir) {
-  static const QtModule& module = load<QtModule>(app_dir, kPaintModuleFile, kQtModuleEntry);
+const PaintModule& paint_module(const std::filesystem::path& app_dir) {
+  static const PaintModule& module =
+      load<PaintModule>(app_dir, kPaintModuleFile, kPaintModuleEntry);
   return module;
 }
 

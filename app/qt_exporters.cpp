@@ -45,8 +45,6 @@ ExportWrite find_qt_exporter(std::string_view format) {
   return nullptr;
 }
 
-ExportPrepare no_qt_prepare(std::string_view) { return nullptr; }
-
 // Painting into images needs no application object, and making one (the platform plugin, its
 // fonts) costs more than a whole PNG of a melody; an exporter that needs one (fonts, a
 // platform) makes it itself.

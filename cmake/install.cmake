@@ -1,8 +1,9 @@
-# The installed program: the application folder lib/ruvy (the program beside its glyph images,
-# which it finds from its own real path), a link bin/ruvy for the PATH, and the menu entry.
+# The installed program: the application folder lib/ruvy (the command line and the window program
+# beside their glyph images, which they find from their own real path), a link bin/ruvy to the
+# command line for the PATH, and the menu entry.
 # Included where the ruvy-bin target is defined.
-install(TARGETS ruvy-bin RUNTIME DESTINATION lib/ruvy)
-install(TARGETS ruvy_qt ruvy_paint ruvy_audio_module LIBRARY DESTINATION lib/ruvy)
+install(TARGETS ruvy-bin ruvy-window RUNTIME DESTINATION lib/ruvy)
+install(TARGETS ruvy_paint ruvy_audio_module LIBRARY DESTINATION lib/ruvy)
 install(CODE [[
   set(bin "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin")
   file(MAKE_DIRECTORY "${bin}")

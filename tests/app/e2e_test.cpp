@@ -267,6 +267,21 @@ TEST_F(CommandLine, TheWindowWithoutADisplay) {
   }
 }
 
+// The window is a program of its own beside the command line, which starts it in its place.
+TEST_F(CommandLine, WithoutTheWindowProgramBesideItTheWindowCannotStart) {
+  const fs::path alone = dir / "alone";
+  fs::create_directories(alone);
+  fs::copy_file(RUVY_BIN, alone / "ruvy-bin");
+  fs::permissions(alone / "ruvy-bin", fs::perms::owner_exec, fs::perm_options::add);
+  const Outcome r = ruvy::test::run_program((alone / "ruvy-bin").string(), {score.string()}, dir,
+                                            ruvy::test::Screen::none);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_TRUE(r.err.starts_with("Nelze spustit okno programu " + (alone / "ruvy-window").string()))
+      << r.err;
+  // The command line alone still writes its outputs.
+  EXPECT_EQ(ruvy::test::run_program((alone / "ruvy-bin").string(), {"--version"}, dir).status, 0);
+}
+
 TEST_F(CommandLine, UsageErrors) {
   const std::vector<std::string> cases[] = {
       {"--save", out.string()},  // no score

@@ -9,6 +9,7 @@ fail=0
 need() { [ -e "$prefix/$1" ] || { echo "missing: $1"; fail=1; }; }
 need bin/ruvy
 need lib/ruvy/ruvy-bin
+need lib/ruvy/ruvy-window
 need lib/ruvy/klic.bmp
 # Every glyph image with its vector twin, as the source tree has them.
 images=$(cd "$(dirname "$0")/../../glyphs/images" && pwd)
@@ -27,6 +28,13 @@ grep -q '^MimeType=.*application/xml;' "$prefix/share/applications/ruvy.desktop"
   { echo "no MimeType for score files"; fail=1; }
 [ "$(readlink "$prefix/bin/ruvy")" = ../lib/ruvy/ruvy-bin ] || { echo "bin/ruvy link"; fail=1; }
 "$prefix/bin/ruvy" --version >/dev/null || { echo "the installed program does not run"; fail=1; }
+# Without an output the link starts the window program found beside the real program: with no
+# display that program says so.
+no_window=$(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM "$prefix/bin/ruvy" x.xml 2>&1 || true)
+case $no_window in
+  *"okno nelze otevřít"*) ;;
+  *) echo "the installed link does not start the window program: $no_window"; fail=1 ;;
+esac
 if [ -n "$validate" ]; then
   "$validate" "$prefix/share/applications/ruvy.desktop" || fail=1
 fi

@@ -1,0 +1,100 @@
+// The command line links no Qt, and loads none for any output it writes: the dynamic loader's
+// own trace (LD_DEBUG=libs) lists every library a run opens, dlopen'ed ones included.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "run_program.h"
+#include "tests/sound/melody.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using ruvy::test::Outcome;
+
+std::string command_output(const std::string& command) {
+  std::string text;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return text;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+  pclose(pipe);
+  return text;
+}
+
+// The Qt libraries the loader's trace names, one line each.
+std::string qt_lines(const std::string& trace) {
+  std::string found;
+  std::size_t start = 0;
+  while (start < trace.size()) {
+    const std::size_t end = std::min(trace.find('\n', start), trace.size());
+    const std::string line = trace.substr(start, end - start);
+    if (line.find("libQt") != std::string::npos) found += line + '\n';
+    start = end + 1;
+  }
+  return found;
+}
+
+TEST(NoQt, TheCommandLineLinksNone) {
+  const std::string libraries = command_output("ldd " + std::string(RUVY_BIN));
+  ASSERT_NE(libraries.find("libc.so"), std::string::npos) << libraries;
+  EXPECT_EQ(libraries.find("libQt"), std::string::npos) << libraries;
+}
+
+struct ExportRun {
+  std::vector<std::string> options;
+  const char* output;
+  bool drawn_with_qt_today;  // through the paint module until the cairo exporters replace it
+};
+
+void PrintTo(const ExportRun& run, std::ostream* os) {
+  for (const auto& o : run.options) *os << o << ' ';
+  *os << run.output;
+}
+
+class NoQtForOutput : public ::testing::TestWithParam<ExportRun> {
+ protected:
+  ruvy::testing::ScratchDir scratch;
+  fs::path dir = scratch.path();
+};
+
+TEST_P(NoQtForOutput, LoadsNoQt) {
+  const ExportRun& run = GetParam();
+  if (run.drawn_with_qt_today) GTEST_SKIP() << "still drawn through Qt's painter";
+  if (std::string(run.output).ends_with(".wav") && !fs::exists(ruvy::test::kSoundfont))
+    GTEST_SKIP() << "no soundfont at " << ruvy::test::kSoundfont;
+  std::vector<std::string> args = run.options;
+  if (std::string(run.output).ends_with(".wav")) {
+    args.push_back("--soundfont");
+    args.push_back(ruvy::test::kSoundfont);
+  }
+  const fs::path out = dir / run.output;
+  args.insert(args.end(), {"--export", out.string(),
+                           std::string(RUVY_SOURCE_DIR) + "/examples/pec-nam-spadla.xml"});
+  const Outcome r = ruvy::test::run_program(RUVY_BIN, args, dir, ruvy::test::Screen::none, {},
+                                            [] { setenv("LD_DEBUG", "libs", 1); });
+  ASSERT_EQ(r.status, 0) << r.err;
+  ASSERT_GT(fs::file_size(out), 0u);
+  // The trace is there, so a run that loaded Qt would say so.
+  ASSERT_NE(r.err.find("calling init:"), std::string::npos) << r.err.substr(0, 2000);
+  EXPECT_EQ(qt_lines(r.err), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryFormat, NoQtForOutput,
+    ::testing::Values(ExportRun{{}, "a.png", false}, ExportRun{{"--scale", "2"}, "a2.png", true},
+                      ExportRun{{}, "a.svg", true}, ExportRun{{}, "a.pdf", false},
+                      ExportRun{{}, "a.musicxml", false}, ExportRun{{}, "a.mxl", false},
+                      ExportRun{{}, "a.ly", false}, ExportRun{{}, "a.mid", false},
+                      ExportRun{{}, "a.wav", false}),
+    [](const ::testing::TestParamInfo<ExportRun>& info) {
+      std::string name = info.param.output;
+      for (char& c : name)
+        if (c == '.') c = '_';
+      return name;
+    });
+
+}  // namespace
