@@ -24,10 +24,11 @@ const char* duration_name(int value) {
   }
 }
 
-void append_pitch(std::string& out, std::int16_t vyska) {
-  const Spelled s = spell(vyska);
+void append_pitch(std::string& out, const Piece& piece) {
+  const Spelled s = spell(piece);
   out += static_cast<char>(std::tolower(static_cast<unsigned char>(s.step)));
-  if (s.alter != 0) out += "is";
+  if (s.alter > 0) out += "is";
+  if (s.alter < 0) out += "es";
   // Absolute pitch: c' is middle C.
   for (int o = 3; o < s.octave; ++o) out += '\'';
   for (int o = s.octave; o < 3; ++o) out += ',';
@@ -72,7 +73,7 @@ void write_lilypond(const Score& score, std::string_view title, const TextSink& 
     if (!line_empty) out += ' ';
     line_empty = false;
     if (p.note) {
-      append_pitch(out, p.vyska);
+      append_pitch(out, p);
     } else {
       out += 'r';
     }

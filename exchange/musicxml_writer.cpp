@@ -24,6 +24,17 @@ const char* type_name(int value) {
   }
 }
 
+const char* accidental_name(Accidental a) {
+  switch (a) {
+    case Accidental::sharp:
+      return "sharp";
+    case Accidental::flat:
+      return "flat";
+    default:
+      return "natural";
+  }
+}
+
 void append_escaped(std::string& out, std::string_view text) {
   for (const char c : text) {
     switch (c) {
@@ -48,11 +59,11 @@ void append_escaped(std::string& out, std::string_view text) {
 void append_note(std::string& out, const Piece& p, bool tie_stop) {
   out += "      <note>\n";
   if (p.note) {
-    const Spelled s = spell(p.vyska);
+    const Spelled s = spell(p);
     out += "        <pitch><step>";
     out += s.step;
     out += "</step>";
-    if (s.alter != 0) out += "<alter>1</alter>";
+    if (s.alter != 0) out += "<alter>" + std::to_string(s.alter) + "</alter>";
     out += "<octave>" + std::to_string(s.octave) + "</octave></pitch>\n";
   } else {
     out += "        <rest/>\n";
@@ -63,7 +74,11 @@ void append_note(std::string& out, const Piece& p, bool tie_stop) {
   out += "        <voice>1</voice>\n";
   out += std::string("        <type>") + type_name(p.value) + "</type>\n";
   if (p.dotted) out += "        <dot/>\n";
-  if (p.note && p.vyska % 2 != 0) out += "        <accidental>sharp</accidental>\n";
+  if (p.note && p.accidental != Accidental::none) {
+    out += "        <accidental>";
+    out += accidental_name(p.accidental);
+    out += "</accidental>\n";
+  }
   if (tie_stop || p.tie_next) {
     out += "        <notations>";
     if (tie_stop) out += "<tied type=\"stop\"/>";

@@ -47,6 +47,7 @@ constexpr char32_t kBlackHead = 0x1D158;
 constexpr char32_t kFlag8 = 0x1D16E;
 constexpr char32_t kQuarterRest = 0x1D13D;
 constexpr char32_t kEighthRest = 0x1D13E;
+constexpr char32_t kFlat = 0x266D;
 
 class Fonts {
  public:
@@ -277,6 +278,7 @@ constexpr double kFlagBold = 0.5;
 constexpr double kClefBold = 0.3;
 constexpr double kDigitBold = 0.5;
 constexpr double kRestBold = 0.4;
+constexpr double kFlatBold = 0.3;
 
 // A sharp centred vertically on `cy`, within x 0..kSharpSlot, drawn on the pixel grid.
 QPainterPath sharp(double cy) {
@@ -301,11 +303,42 @@ QPainterPath sharp(double cy) {
   return p.simplified();
 }
 
+// A natural sign centred vertically on `cy`, in the sharp's place and drawn the same way: the
+// left upright rises, the right one falls, joined by two heavy beams.
+QPainterPath natural(double cy) {
+  QPainterPath p;
+  p.setFillRule(Qt::WindingFill);
+  p.addRect(QRectF(2, std::round(cy - 8.5), 1, 12));
+  p.addRect(QRectF(6, std::round(cy - 3.5), 1, 12));
+  for (double off : {-2.5, 2.5}) {
+    const double y = cy + off;
+    const double rise = 1.4, half = 1.1, left = 2, right = 7;
+    QPainterPath beam;
+    beam.moveTo(left, y + rise / 2 - half);
+    beam.lineTo(right, y - rise / 2 - half);
+    beam.lineTo(right, y - rise / 2 + half);
+    beam.lineTo(left, y + rise / 2 + half);
+    beam.closeSubpath();
+    p.addPath(beam);
+  }
+  return p.simplified();
+}
+
+// A flat from the music font: its bowl around `cy`, the stem rising two spaces above it, within
+// the sharp's columns.
+QPainterPath flat(const Fonts& fonts, double cy) {
+  const QPainterPath glyph = fonts.music(kFlat);
+  const QRectF r = glyph.boundingRect();
+  const double h = 13.0, w = std::min(r.width() * h / r.height(), 6.0);
+  return fit(glyph, QRectF(2.0, cy - 9.5, w, h));
+}
+
 enum class Value { Eighth = 1, Quarter = 2, Half = 4, Whole = 8 };
+enum class Sign { None, Sharp, Natural, Flat };
 
 struct NoteSpec {
   Value value;
-  bool sharp;
+  Sign sign;
   bool up;
 };
 
@@ -323,12 +356,13 @@ QPainterPath half_head(const Fonts& fonts, const QRectF& box) {
 }
 
 Sheet draw_note(const Fonts& fonts, NoteSpec n) {
-  const double slot = n.sharp ? kSharpSlot : 0.0;  // left edge of the head's slot
+  const bool signed_ = n.sign != Sign::None;
+  const double slot = signed_ ? kSharpSlot : 0.0;  // left edge of the head's slot
   double cy;
   if (n.up)
     cy = kCentreUp;
   else
-    cy = n.sharp ? kCentreSharp : kCentreDown;
+    cy = signed_ ? kCentreSharp : kCentreDown;
 
   const bool flag = n.value == Value::Eighth;
   const bool stem = n.value != Value::Whole;
@@ -341,7 +375,7 @@ Sheet draw_note(const Fonts& fonts, NoteSpec n) {
     h = static_cast<int>(std::ceil(cy + kHeadH / 2));
   else
     h = static_cast<int>(std::ceil(cy + (flag ? kFlagStemDown : kStemLen)));
-  if (n.sharp) h = std::max(h, static_cast<int>(std::ceil(cy + 9)));
+  if (signed_) h = std::max(h, static_cast<int>(std::ceil(cy + 9)));
 
   // The stem: one pixel column at the head's right edge (up) or left edge (down).
   const int sx = n.up ? static_cast<int>(hx + kHeadW) - 1 : static_cast<int>(hx);
@@ -352,7 +386,19 @@ Sheet draw_note(const Fonts& fonts, NoteSpec n) {
   if (flag && n.up) w = std::max(w, static_cast<int>(std::ceil(sx + fr.width())) + 1);
 
   Sheet s(w, h);
-  if (n.sharp) s.fill(sharp(cy));
+  switch (n.sign) {
+    case Sign::Sharp:
+      s.fill(sharp(cy));
+      break;
+    case Sign::Natural:
+      s.fill(natural(cy));
+      break;
+    case Sign::Flat:
+      s.fill(flat(fonts, cy), kFlatBold);
+      break;
+    case Sign::None:
+      break;
+  }
 
   if (n.value == Value::Whole) {
     s.fill(fit(fonts.music(kWholeHead), QRectF(hx, cy - kWholeH / 2, kWholeW, kWholeH)));
@@ -638,11 +684,12 @@ int main(int argc, char** argv) {
     for (Value v : {Value::Eighth, Value::Quarter, Value::Half, Value::Whole}) {
       const int n = static_cast<int>(v);
       write(draw_rest(fonts, v), out, QString("pomlky/%1").arg(n));
-      for (bool sh : {false, true}) {
-        const QString prefix = sh ? "#" : "";
-        write(draw_note(fonts, {v, sh, false}), out, QString("ruvy/%1%2").arg(prefix).arg(n));
+      for (Sign sign : {Sign::None, Sign::Sharp, Sign::Natural, Sign::Flat}) {
+        const char* prefixes[] = {"", "#", "n", "b"};
+        const QString prefix = prefixes[static_cast<int>(sign)];
+        write(draw_note(fonts, {v, sign, false}), out, QString("ruvy/%1%2").arg(prefix).arg(n));
         if (v != Value::Whole)
-          write(draw_note(fonts, {v, sh, true}), out, QString("ruvy/%1%2U").arg(prefix).arg(n));
+          write(draw_note(fonts, {v, sign, true}), out, QString("ruvy/%1%2U").arg(prefix).arg(n));
       }
     }
     if (!preview.isEmpty()) write_preview(out, preview);

@@ -204,7 +204,7 @@ int paint_pages(Canvas& canvas, const Cut& cut, const PageLayout& layout, int ta
         if (previous && previous->tie_next) {
           if (first_piece) {
             painter.kresli_oblouk(system.start - kBrokenTieLead, Painter::tie_end(piece),
-                                  piece.vyska);
+                                  piece.shown);
           } else {
             painter.tie(*previous, piece);
           }
@@ -215,7 +215,7 @@ int paint_pages(Canvas& canvas, const Cut& cut, const PageLayout& layout, int ta
       // A tie that goes on in the next system: its first part ends with this line.
       if (previous && previous->tie_next && !first_piece && system.last < layout.items.size()) {
         painter.kresli_oblouk(Painter::tie_start(*previous), system.staff_end - kBrokenTieGap,
-                              previous->vyska);
+                              previous->shown);
       }
       painter.paint_staff(system.staff_end);
     }

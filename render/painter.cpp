@@ -29,6 +29,10 @@ int value_index(int delka) {
 
 bool sharpened(int vyska) { return vyska % 2 != 0; }
 bool stem_up(int delka, int vyska) { return delka != 8 && vyska < 14; }
+// How the file's own spelling draws a code: on its natural, a sharp for an odd code.
+int natural_of(int vyska) { return vyska - vyska % 2; }
+Accidental own_sign(int vyska) { return sharpened(vyska) ? Accidental::sharp : Accidental::none; }
+constexpr std::array<const char*, 4> kSignPrefixes = {"", "#", "n", "b"};
 
 constexpr double kNoteDotRadius = 20;
 constexpr double kRestDotRadius = 15;
@@ -73,15 +77,26 @@ std::int32_t nota_shora(int delka, int vyska) {
   return 705 - 45 * (e / 2);
 }
 
+std::int32_t nota_shora(int delka, int shown, Accidental sign) {
+  return nota_shora(delka, shown + (sign == Accidental::none ? 0 : 1));
+}
+
 std::int32_t nota_sirka(int /*delka*/, int vyska) { return sharpened(vyska) ? 525 : 375; }
 
-std::string note_image_name(int delka, int vyska) {
-  std::string name;
-  if (sharpened(vyska)) name += '#';
+std::int32_t nota_sirka(int /*delka*/, Accidental sign) {
+  return sign == Accidental::none ? 375 : 525;
+}
+
+std::string note_image_name(int delka, int shown, Accidental sign) {
+  std::string name = kSignPrefixes[static_cast<std::size_t>(sign)];
   name += std::to_string(delka);
-  if (stem_up(delka, vyska)) name += 'U';
+  if (stem_up(delka, shown)) name += 'U';
   name += ".bmp";
   return name;
+}
+
+std::string note_image_name(int delka, int vyska) {
+  return note_image_name(delka, natural_of(vyska), own_sign(vyska));
 }
 
 Painter::Painter(Canvas& canvas, const std::string& app_dir) : canvas_(canvas) {
@@ -94,19 +109,20 @@ Painter::Painter(Canvas& canvas, const std::string& app_dir) : canvas_(canvas) {
   constexpr std::array<int, 4> kValues{1, 2, 4, 8};
   for (int i = 0; i < 4; ++i) {
     rest_paths_[i] = app_dir + "/pomlky/" + std::to_string(kValues[i]) + ".bmp";
-    // Codes 1 and 0 stand for sharpened and natural; 0 and 14 for stem up and down.
-    for (int sharp = 0; sharp < 2; ++sharp) {
+    // Codes 0 and 14 stand for stem up and down.
+    for (int sign = 0; sign < 4; ++sign) {
       for (int up = 0; up < 2; ++up) {
-        note_paths_[sharp * 8 + i * 2 + up] =
-            app_dir + "/ruvy/" + note_image_name(kValues[i], (up ? 0 : 14) + sharp);
+        note_paths_[sign * 8 + i * 2 + up] =
+            app_dir + "/ruvy/" +
+            note_image_name(kValues[i], up ? 0 : 14, static_cast<Accidental>(sign));
       }
     }
   }
 }
 
-std::size_t Painter::note_index(int delka, int vyska) const {
-  return static_cast<std::size_t>((sharpened(vyska) ? 8 : 0) + value_index(delka) * 2 +
-                                  (stem_up(delka, vyska) ? 1 : 0));
+std::size_t Painter::note_index(int delka, int shown, Accidental sign) const {
+  return static_cast<std::size_t>(static_cast<int>(sign) * 8 + value_index(delka) * 2 +
+                                  (stem_up(delka, shown) ? 1 : 0));
 }
 
 void Painter::begin_pass() {
@@ -138,14 +154,18 @@ std::int32_t Painter::taktova_cara(std::int32_t pos) {
 }
 
 void Painter::kresli_notu(int delka, int vyska, std::int32_t left) {
-  const std::size_t i = note_index(delka, vyska);
-  picture(note_paths_[i], note_ids_[i], left, nota_shora(delka, vyska));
-  // Ledger lines reach 45 twips past both sides of the head, which follows the sharp.
-  const double head = left + (sharpened(vyska) ? kSharpWidth : 0);
+  kresli_notu(delka, natural_of(vyska), own_sign(vyska), left);
+}
+
+void Painter::kresli_notu(int delka, int shown, Accidental sign, std::int32_t left) {
+  const std::size_t i = note_index(delka, shown, sign);
+  picture(note_paths_[i], note_ids_[i], left, nota_shora(delka, shown, sign));
+  // Ledger lines reach 45 twips past both sides of the head, which follows the sign.
+  const double head = left + (sign != Accidental::none ? kSharpWidth : 0);
   const double from = head - kLedgerOverhang;
   const double to = head + kHeadWidth + kLedgerOverhang;
-  if (vyska <= kLowLedger) canvas_.line(from, 1040, to, 1040);
-  if (vyska >= kHighLedger) canvas_.line(from, 500, to, 500);
+  if (shown <= kLowLedger) canvas_.line(from, 1040, to, 1040);
+  if (shown >= kHighLedger) canvas_.line(from, 500, to, 500);
 }
 
 void Painter::kresli_tecku(std::int32_t left, int vyska) {
@@ -178,8 +198,8 @@ double Painter::dot_x(const Piece& piece) {
 
 void Painter::paint_piece(const Piece& piece) {
   if (piece.note) {
-    kresli_notu(piece.value, piece.vyska, piece.pen);
-    if (piece.dotted) kresli_tecku(static_cast<std::int32_t>(dot_x(piece)), piece.vyska);
+    kresli_notu(piece.value, piece.shown, piece.accidental, piece.pen);
+    if (piece.dotted) kresli_tecku(static_cast<std::int32_t>(dot_x(piece)), piece.shown);
     return;
   }
   const auto i = static_cast<std::size_t>(value_index(piece.value));
@@ -190,7 +210,7 @@ void Painter::paint_piece(const Piece& piece) {
 double Painter::tie_start(const Piece& from) {
   // Just right of the head, or of its dot.
   const double head_right =
-      from.pen + (sharpened(from.vyska) ? kSharpWidth : 0) + kHeadWidth + kTieGap;
+      from.pen + (from.accidental != Accidental::none ? kSharpWidth : 0) + kHeadWidth + kTieGap;
   return from.dotted ? std::max(head_right, dot_x(from) + kNoteDotRadius + kTieGap) : head_right;
 }
 
@@ -198,7 +218,7 @@ double Painter::tie_start(const Piece& from) {
 double Painter::tie_end(const Piece& to) { return to.pen - kTieGap; }
 
 void Painter::tie(const Piece& from, const Piece& to) {
-  kresli_oblouk(tie_start(from), tie_end(to), from.vyska);
+  kresli_oblouk(tie_start(from), tie_end(to), from.shown);
 }
 
 std::int32_t Painter::paint_values(std::int64_t delka, bool note, int vyska, std::int32_t act_pos) {
@@ -206,6 +226,8 @@ std::int32_t Painter::paint_values(std::int64_t delka, bool note, int vyska, std
   Piece piece;
   piece.note = note;
   piece.vyska = static_cast<std::int16_t>(vyska);
+  piece.shown = static_cast<std::int16_t>(natural_of(vyska));
+  piece.accidental = note ? own_sign(vyska) : Accidental::none;
   Piece previous;
   std::int32_t x = act_pos;
   for (std::size_t i = 0; i < values.size(); ++i) {

@@ -34,10 +34,16 @@ inline bool has_time_signature(int takt) { return takt > 2 && takt < 6; }
 std::int32_t pomlka_shora(int poml);
 // Top y of the note image of value `delka` (1, 2, 4, 8) at pitch code `vyska`.
 std::int32_t nota_shora(int delka, int vyska);
+// The same for a head on the staff position of the natural `shown` with `sign` before it.
+std::int32_t nota_shora(int delka, int shown, Accidental sign);
 // How far a note image advances the pen: sharpened notes carry the sharp in front.
 std::int32_t nota_sirka(int delka, int vyska);
-// The file name of a note image inside "ruvy/", e.g. "#2U.bmp".
+// Any note drawn with a sign in front advances as far as a sharpened one.
+std::int32_t nota_sirka(int delka, Accidental sign);
+// The file name of a note image inside "ruvy/", e.g. "#2U.bmp"; "n" marks a natural sign,
+// "b" a flat.
 std::string note_image_name(int delka, int vyska);
+std::string note_image_name(int delka, int shown, Accidental sign);
 
 // Draws glyphs onto one canvas from the images of one application folder. Every procedure
 // that advances the pen returns the new position; positions are checked against the 32-bit
@@ -56,6 +62,8 @@ class Painter {
   std::int32_t taktova_cara(std::int32_t pos);
   // A note image of value 1, 2, 4 or 8 with its left edge at `left`, and its ledger line.
   void kresli_notu(int delka, int vyska, std::int32_t left);
+  // The same with the head on the position of the natural `shown` and `sign` before it.
+  void kresli_notu(int delka, int shown, Accidental sign, std::int32_t left);
   // A note's augmentation dot centred at x = `left`, in the space at or above its head.
   void kresli_tecku(std::int32_t left, int vyska);
   // A tie from x `startc` to x `endc` at the heads of `vyska`: a flat arc above stem-down
@@ -87,7 +95,7 @@ class Painter {
 
  private:
   std::int32_t paint_values(std::int64_t delka, bool note, int vyska, std::int32_t act_pos);
-  std::size_t note_index(int delka, int vyska) const;
+  std::size_t note_index(int delka, int shown, Accidental sign) const;
   // Paints an image by the number the canvas gave it in this pass, asking for one on first use.
   void picture(const std::string& path, int& id, double x, double y);
 
@@ -96,12 +104,12 @@ class Painter {
   std::string clef_path_;
   std::array<std::string, 3> time_paths_;   // 3, 4, 5 beats
   std::array<std::string, 4> rest_paths_;   // 1, 2, 4, 8 eighths
-  std::array<std::string, 16> note_paths_;  // [sharp][value][stem up]
+  std::array<std::string, 32> note_paths_;  // [sign][value][stem up]
   // The canvas's numbers for the images above in this pass; -1 until first painted.
   int clef_id_ = -1;
   std::array<int, 3> time_ids_{};
   std::array<int, 4> rest_ids_{};
-  std::array<int, 16> note_ids_{};
+  std::array<int, 32> note_ids_{};
 };
 
 // Paints a cut with `painter`: clef, time signature, pieces, bar lines and ties, then the

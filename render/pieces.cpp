@@ -6,6 +6,7 @@
 
 #include "render/canvas.h"
 #include "render/painter.h"
+#include "score/spelling.h"
 
 namespace ruvy {
 namespace {
@@ -91,6 +92,55 @@ std::int64_t value_count(std::int64_t eighths, bool note) {
   return whole + n;
 }
 
+// What each staff position is altered to so far in the bar: an accidental holds for its position
+// to the bar's end, and the key signature gives every bar its start.
+class BarAccidentals {
+ public:
+  explicit BarAccidentals(int fifths) : fifths_(fifths) {
+    for (int letter = 0; letter < 7; ++letter)
+      key_[static_cast<std::size_t>(letter)] = static_cast<std::int8_t>(key_alter(fifths, letter));
+  }
+  int fifths() const { return fifths_; }
+
+  // The sign before a note piece written as `s` in bar `bar`; `first` for an element's first
+  // piece, else a tied continuation.
+  Accidental next(const Spelling& s, std::uint32_t bar, bool first) {
+    const int step = s.shown / 2;
+    const int letter = ((step % 7) + 7) % 7;
+    const int key = key_[static_cast<std::size_t>(letter)];
+    Slot* slot = slot_of(step);
+    const int now = slot != nullptr && slot->bar == bar + 1 ? slot->alter : key;
+    const auto remember = [&] {
+      if (slot != nullptr) *slot = {bar + 1, s.alter};
+    };
+    // A sharp the key does not give is drawn on every piece, tied ones too.
+    if (s.alter == 1 && key != 1) {
+      remember();
+      return Accidental::sharp;
+    }
+    // A tie carries its alteration without a sign; the bar's later notes still need theirs.
+    if (!first || s.alter == now) return Accidental::none;
+    remember();
+    return s.alter > 0 ? Accidental::sharp : s.alter < 0 ? Accidental::flat : Accidental::natural;
+  }
+
+ private:
+  struct Slot {
+    std::uint32_t bar = 0;  // bar number + 1 of the last sign, 0 for none
+    int alter = 0;
+  };
+  // Staff steps from four octaves below low C to four above; beyond, only the key counts.
+  static constexpr int kLowestStep = -28;
+  Slot* slot_of(int step) {
+    const int i = step - kLowestStep;
+    if (i < 0 || i >= static_cast<int>(slots_.size())) return nullptr;
+    return &slots_[static_cast<std::size_t>(i)];
+  }
+  int fifths_;
+  std::array<std::int8_t, 7> key_{};
+  std::array<Slot, 64> slots_{};
+};
+
 bool outside_32_bits(std::int64_t pen) {
   return pen > std::numeric_limits<std::int32_t>::max() ||
          pen < std::numeric_limits<std::int32_t>::min();
@@ -108,6 +158,7 @@ std::optional<std::string> walk(const Score& score, Sink& sink, std::int32_t& en
   end = kFirstPen;
   bool stopped = false;
   std::optional<std::string> error;
+  BarAccidentals accidentals(score.tonina);
 
   for (std::size_t i = 0; i < score.elements.size() && !stopped && !error; ++i) {
     const Element& element = score.elements[i];
@@ -117,6 +168,9 @@ std::optional<std::string> walk(const Score& score, Sink& sink, std::int32_t& en
     piece.element = static_cast<std::uint32_t>(i);
     piece.vyska = element.vyska;
     piece.note = note;
+    const Spelling spelling = note ? spell_in_key(element.vyska, accidentals.fifths()) : Spelling{};
+    piece.shown = spelling.shown;
+    bool first_piece = true;
     std::int64_t left = 0;  // pieces of this element still to come
 
     const auto segment = [&](std::int64_t eighths) {
@@ -126,6 +180,9 @@ std::optional<std::string> walk(const Score& score, Sink& sink, std::int32_t& en
         piece.value = v.value;
         piece.dotted = v.dotted;
         piece.tie_next = note && --left > 0;
+        piece.accidental =
+            note ? accidentals.next(spelling, bar_number, first_piece) : Accidental::none;
+        first_piece = false;
         if (!sink.piece(piece)) {
           stopped = true;
           return false;
@@ -179,7 +236,7 @@ struct Counter {
   std::size_t items = 0;
   bool piece(const Piece& p) {
     items += 1 + (p.dotted ? 1 : 0) + (p.tie_next ? 1 : 0) +
-             (p.note && has_ledger_line(p.vyska) ? 1 : 0);
+             (p.note && has_ledger_line(p.shown) ? 1 : 0);
     ++pieces;
     return items <= kMaxDrawnItems;
   }
@@ -212,7 +269,7 @@ struct Collector {
 }  // namespace
 
 std::int64_t Piece::end() const {
-  if (note) return std::int64_t{pen} + nota_sirka(value, vyska);
+  if (note) return std::int64_t{pen} + nota_sirka(value, accidental);
   return std::int64_t{pen} + kRestAdvance + (dotted ? kRestDotAdvance : 0);
 }
 

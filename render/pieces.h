@@ -20,16 +20,21 @@ inline constexpr std::int32_t kSharpWidth = 150;
 // memory grows with what is drawn, so a small file of huge durations must not take gigabytes.
 inline constexpr std::size_t kMaxDrawnItems = 5'000'000;
 
+// The sign drawn before a note head.
+enum class Accidental : std::uint8_t { none, sharp, natural, flat };
+
 // One drawn value of one element: a note head with its stem and flag, or a rest image.
 struct Piece {
   std::int32_t pen = 0;       // left edge, twips
   std::uint32_t element = 0;  // index into score.elements
   std::uint32_t bar = 0;      // bar number from 0, the bars as the layout fills them
   std::int16_t vyska = 0;     // pitch code (notes)
-  std::uint8_t value = 0;     // 1, 2, 4 or 8 eighths
-  bool dotted = false;        // the value and a half
-  bool note = false;          // note or rest
-  bool tie_next = false;      // tied to the next piece, which belongs to the same note
+  std::int16_t shown = 0;     // the natural whose staff position the head takes (an even code)
+  Accidental accidental = Accidental::none;  // by the key and what the bar has altered before
+  std::uint8_t value = 0;                    // 1, 2, 4 or 8 eighths
+  bool dotted = false;                       // the value and a half
+  bool note = false;                         // note or rest
+  bool tie_next = false;  // tied to the next piece, which belongs to the same note
 
   // Eighths this piece lasts.
   int eighths() const { return dotted ? value + value / 2 : value; }

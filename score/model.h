@@ -23,6 +23,7 @@ struct Score {
   std::vector<Element> elements;
   std::int16_t min_vyska = 50;  // lowest pitch among the notes; 50 when there are none
   std::int32_t max_vyska = 0;   // highest pitch among the notes; 0 when there are none
+  std::int8_t tonina = 0;       // key signature in fifths: 1 to 7 sharps, -1 to -7 flats
 
   friend bool operator==(const Score&, const Score&) = default;
 };

@@ -61,6 +61,17 @@ std::vector<Named> scores() {
   seven.takt = 7;
   seven.elements = {note(14, 8), rest(14), note(19, 12), rest(3), note(30, 3), note(1, 24)};
   out.push_back({"seven", seven});
+  // Naturals after sharps in one bar, and across a tie over the bar line.
+  Score naturals;
+  naturals.takt = 3;
+  naturals.elements = {note(2, 7), note(1, 6), note(1, 7), note(4, 6), note(3, 7), note(1, 6)};
+  out.push_back({"naturals", naturals});
+  // F major: the key's B flat, a natural H, E flat and D flat spelled from sharps.
+  Score flats;
+  flats.takt = 4;
+  flats.tonina = -1;
+  flats.elements = {note(2, 11), note(2, 12), note(2, 11), note(2, 3), note(4, 1), note(4, 25)};
+  out.push_back({"flats", flats});
   return out;
 }
 

@@ -93,9 +93,12 @@ std::vector<std::string> notes(const std::string& xml) {
       return note.substr(s, note.find("</" + tag + ">", s) - s);
     };
     std::string line = measure + " ";
-    line += note.find("<rest/>") != std::string::npos
-                ? "rest"
-                : inner("step") + (inner("alter") == "1" ? "#" : "") + inner("octave");
+    line += note.find("<rest/>") != std::string::npos ? "rest"
+                                                      : inner("step") +
+                                                            (inner("alter") == "1"    ? "#"
+                                                             : inner("alter") == "-1" ? "b"
+                                                                                      : "") +
+                                                            inner("octave");
     line += " " + inner("duration") + " " + inner("type");
     if (note.find("<dot/>") != std::string::npos) line += ".";
     if (note.find("<tie type=\"stop\"/>") != std::string::npos) line += " stop";
@@ -128,6 +131,43 @@ TEST(MusicXmlWriter, MeasuresAndNotesAsDrawn) {
   // One set of attributes, in the first measure; four measures, the last incomplete.
   EXPECT_EQ(xml.find("<attributes>"), xml.rfind("<attributes>"));
   EXPECT_EQ(xml.find("<measure number=\"5\""), std::string::npos);
+}
+
+// The pitch and the drawn sign of each note: "F#4 sharp", "F4 natural", "Bb4" (no sign drawn).
+std::vector<std::string> signs(const std::string& xml) {
+  std::vector<std::string> out;
+  for (std::size_t at = 0; (at = xml.find("<note>", at)) != std::string::npos; ++at) {
+    const std::string note = xml.substr(at, xml.find("</note>", at) - at);
+    const auto inner = [&](const std::string& tag) {
+      const auto b = note.find("<" + tag + ">");
+      if (b == std::string::npos) return std::string();
+      const auto s = b + tag.size() + 2;
+      return note.substr(s, note.find("</" + tag + ">", s) - s);
+    };
+    if (note.find("<rest/>") != std::string::npos) continue;
+    const std::string alter = inner("alter");
+    std::string line = inner("step") +
+                       (alter == "1"    ? "#"
+                        : alter == "-1" ? "b"
+                                        : "") +
+                       (alter.empty() || alter == "1" || alter == "-1" ? "" : "?" + alter) +
+                       inner("octave");
+    if (!inner("accidental").empty()) line += " " + inner("accidental");
+    out.push_back(line);
+  }
+  return out;
+}
+
+TEST(MusicXmlWriter, AccidentalsExactlyWhereTheDrawingHasThem) {
+  // F sharp, F, F sharp in one bar; a sharp tied over the bar line and an F after it.
+  EXPECT_EQ(signs(to_musicxml(score_of(2, {note(2, 7), note(1, 6), note(2, 7), note(1, 6)}))),
+            (std::vector<std::string>{"F#4 sharp", "F4 natural", "F#4 sharp", "F#4 sharp",
+                                      "F4 natural"}));
+  // F major: Ais is the key's B flat, H needs its natural, Dis is E flat.
+  Score f_major = score_of(4, {note(2, 11), note(2, 12), note(2, 11), note(2, 3)});
+  f_major.tonina = -1;
+  EXPECT_EQ(signs(to_musicxml(f_major)),
+            (std::vector<std::string>{"Bb4", "B4 natural", "Bb4 flat", "Eb4 flat"}));
 }
 
 TEST(MusicXmlWriter, EmptyScoreIsOneEmptyMeasure) {

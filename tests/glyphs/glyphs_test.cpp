@@ -92,35 +92,43 @@ Extent rows_with_ink(const Bmp& b, int x0, int x1, int y0, int y1, int skip = -1
   return e;
 }
 
-TEST(Glyphs, AllTwentyTwoAreValidAndFitTheirWidths) {
+TEST(Glyphs, AllAreValidAndFitTheirWidths) {
   struct Case {
     const char* name;
     int max_w;  // pixels
   };
-  // Natural notes advance 375 twips, sharpened 525, rests 180; the clef must end before the
-  // time signature at 400 twips, which must end before the first note at 750.
-  const Case cases[] = {{"klic.bmp", px(400) - px(30)},
-                        {"takty/3.bmp", px(750) - px(400)},
-                        {"takty/4.bmp", px(750) - px(400)},
-                        {"takty/5.bmp", px(750) - px(400)},
-                        {"pomlky/1.bmp", 12},
-                        {"pomlky/2.bmp", 12},
-                        {"pomlky/4.bmp", 12},
-                        {"pomlky/8.bmp", 12},
-                        {"ruvy/1.bmp", 25},
-                        {"ruvy/2.bmp", 25},
-                        {"ruvy/4.bmp", 25},
-                        {"ruvy/8.bmp", 25},
-                        {"ruvy/1U.bmp", 25},
-                        {"ruvy/2U.bmp", 25},
-                        {"ruvy/4U.bmp", 25},
-                        {"ruvy/#1.bmp", 35},
-                        {"ruvy/#2.bmp", 35},
-                        {"ruvy/#4.bmp", 35},
-                        {"ruvy/#8.bmp", 35},
-                        {"ruvy/#1U.bmp", 35},
-                        {"ruvy/#2U.bmp", 35},
-                        {"ruvy/#4U.bmp", 35}};
+  // Natural notes advance 375 twips, those with a sign 525, rests 180; the clef must end before
+  // the time signature at 400 twips, which must end before the first note at 750.
+  std::vector<Case> cases = {{"klic.bmp", px(400) - px(30)},
+                             {"takty/3.bmp", px(750) - px(400)},
+                             {"takty/4.bmp", px(750) - px(400)},
+                             {"takty/5.bmp", px(750) - px(400)},
+                             {"pomlky/1.bmp", 12},
+                             {"pomlky/2.bmp", 12},
+                             {"pomlky/4.bmp", 12},
+                             {"pomlky/8.bmp", 12},
+                             {"ruvy/1.bmp", 25},
+                             {"ruvy/2.bmp", 25},
+                             {"ruvy/4.bmp", 25},
+                             {"ruvy/8.bmp", 25},
+                             {"ruvy/1U.bmp", 25},
+                             {"ruvy/2U.bmp", 25},
+                             {"ruvy/4U.bmp", 25},
+                             {"ruvy/#1.bmp", 35},
+                             {"ruvy/#2.bmp", 35},
+                             {"ruvy/#4.bmp", 35},
+                             {"ruvy/#8.bmp", 35},
+                             {"ruvy/#1U.bmp", 35},
+                             {"ruvy/#2U.bmp", 35},
+                             {"ruvy/#4U.bmp", 35}};
+  static const std::vector<std::string> signed_names = [] {
+    std::vector<std::string> names;
+    for (const char* sign : {"n", "b"})
+      for (const char* v : {"1", "2", "4", "8", "1U", "2U", "4U"})
+        names.push_back(std::string("ruvy/") + sign + v + ".bmp");
+    return names;
+  }();
+  for (const std::string& name : signed_names) cases.push_back({name.c_str(), 35});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto img = read_bmp(kImages / c.name);
@@ -139,7 +147,7 @@ TEST(Glyphs, AllTwentyTwoAreValidAndFitTheirWidths) {
         fs::path(e.path()).replace_extension(e.path().extension() == ".bmp" ? ".svg" : ".bmp");
     EXPECT_TRUE(fs::is_regular_file(other)) << e.path() << " without " << other;
   }
-  EXPECT_EQ(files, 44u) << "nothing else in the image folder";
+  EXPECT_EQ(files, 2 * cases.size()) << "nothing else in the image folder";
 }
 
 // The note image for a value and pitch code, as the program chooses it.
@@ -228,30 +236,32 @@ TEST(Glyphs, SharpsKeepClearOfHeadAndStem) {
     const char* name;
     int min_gap;
   };
-  const Case cases[] = {{"#1.bmp", 2},  {"#2.bmp", 2},  {"#4.bmp", 2}, {"#8.bmp", 1},
-                        {"#1U.bmp", 1}, {"#2U.bmp", 1}, {"#4U.bmp", 1}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const auto img = read_bmp(kImages / "ruvy" / c.name);
-    ASSERT_TRUE(img);
-    // The sharp's rows: ink left of any head. Within them any ink at all counts, even the
-    // faintest edge of an antialiased shape.
-    const Extent rows = rows_with_ink(*img, 0, 9, 0, img->h);
-    ASSERT_GE(rows.top, 0) << "no sharp";
-    auto column_has_ink = [&](int x) {
-      for (int y = rows.top; y <= rows.bottom; ++y)
-        if (img->at(x, y) < 255) return true;
-      return false;
-    };
-    int x = 0;
-    while (x < img->w && !column_has_ink(x)) ++x;
-    while (x < img->w && column_has_ink(x)) ++x;  // the sharp
-    const int sharp_end = x;
-    while (x < img->w && !column_has_ink(x)) ++x;
-    EXPECT_LT(x, img->w) << "nothing after the sharp";
-    EXPECT_LE(sharp_end, 10) << "the sharp stays in its slot";
-    EXPECT_GE(x - sharp_end, c.min_gap);
-  }
+  const Case cases[] = {{"1.bmp", 2},  {"2.bmp", 2},  {"4.bmp", 2}, {"8.bmp", 1},
+                        {"1U.bmp", 1}, {"2U.bmp", 1}, {"4U.bmp", 1}};
+  for (const char* sign : {"#", "n", "b"})
+    for (const Case& c : cases) {
+      const std::string name = sign + std::string(c.name);
+      SCOPED_TRACE(name);
+      const auto img = read_bmp(kImages / "ruvy" / name);
+      ASSERT_TRUE(img);
+      // The sharp's rows: ink left of any head. Within them any ink at all counts, even the
+      // faintest edge of an antialiased shape.
+      const Extent rows = rows_with_ink(*img, 0, 9, 0, img->h);
+      ASSERT_GE(rows.top, 0) << "no sharp";
+      auto column_has_ink = [&](int x) {
+        for (int y = rows.top; y <= rows.bottom; ++y)
+          if (img->at(x, y) < 255) return true;
+        return false;
+      };
+      int x = 0;
+      while (x < img->w && !column_has_ink(x)) ++x;
+      while (x < img->w && column_has_ink(x)) ++x;  // the sharp
+      const int sharp_end = x;
+      while (x < img->w && !column_has_ink(x)) ++x;
+      EXPECT_LT(x, img->w) << "nothing after the sharp";
+      EXPECT_LE(sharp_end, 10) << "the sharp stays in its slot";
+      EXPECT_GE(x - sharp_end, c.min_gap);
+    }
 }
 
 // A half-note head is a heavy ring, not a hairline: most of the black head's ink, and still open.
@@ -289,15 +299,58 @@ TEST(Glyphs, HalfNoteHeadsCarryTheirWeight) {
 // it must fall clear of the head, stem and sharp.
 TEST(Glyphs, DotPlaceIsClearOfTheNote) {
   for (const char* name :
-       {"2.bmp", "2U.bmp", "4.bmp", "4U.bmp", "#2.bmp", "#2U.bmp", "#4.bmp", "#4U.bmp"}) {
+       {"2.bmp", "2U.bmp", "4.bmp", "4U.bmp", "#2.bmp", "#2U.bmp", "#4.bmp", "#4U.bmp", "n2.bmp",
+        "n2U.bmp", "n4.bmp", "n4U.bmp", "b2.bmp", "b2U.bmp", "b4.bmp", "b4U.bmp"}) {
     SCOPED_TRACE(name);
-    const bool sharp = name[0] == '#';
+    const bool sharp = name[0] == '#' || name[0] == 'n' || name[0] == 'b';
     const auto img = read_bmp(kImages / "ruvy" / name);
     ASSERT_TRUE(img);
     const int dot_left = static_cast<int>(std::floor(((sharp ? 525 : 375) - 200 - 20) / 15.0));
     const bool up = std::string(name).find('U') != std::string::npos;
     const int centre = up ? 22 : (sharp ? 10 : 3);
     EXPECT_LT(rows_with_ink(*img, dot_left, img->w, centre - 2, centre + 3).top, 0);
+  }
+}
+
+// A natural or flat image is its sharpened twin with another sign: the same size, and the same
+// ink right of the sign's slot (head, stem and flag), so it sits where the sharpened one does.
+TEST(Glyphs, NaturalsAndFlatsStandInTheSharpsPlace) {
+  for (const char* v : {"1", "2", "4", "8", "1U", "2U", "4U"}) {
+    const auto sharp = read_bmp(kImages / "ruvy" / (std::string("#") + v + ".bmp"));
+    ASSERT_TRUE(sharp);
+    for (const char* sign : {"n", "b"}) {
+      const std::string name = sign + std::string(v) + ".bmp";
+      SCOPED_TRACE(name);
+      const auto img = read_bmp(kImages / "ruvy" / name);
+      ASSERT_TRUE(img);
+      ASSERT_EQ(img->w, sharp->w);
+      ASSERT_EQ(img->h, sharp->h);
+      for (int y = 0; y < img->h; ++y)
+        for (int x = 10; x < img->w; ++x)
+          ASSERT_EQ(img->at(x, y), sharp->at(x, y)) << x << "," << y;
+    }
+  }
+}
+
+// The signs read as themselves around the head's row (`centre`): a flat's stem rises about two
+// spaces above it and its bowl barely below; a natural's two uprights, like the sharp's,
+// reach a space and more both ways, but the left one stops short below and the right one above.
+TEST(Glyphs, SignsHaveTheirShapes) {
+  for (const auto& [v, centre] : {std::pair{"2", 10}, std::pair{"2U", 22}, std::pair{"8", 10}}) {
+    SCOPED_TRACE(v);
+    const auto flat = read_bmp(kImages / "ruvy" / (std::string("b") + v + ".bmp"));
+    const auto nat = read_bmp(kImages / "ruvy" / (std::string("n") + v + ".bmp"));
+    ASSERT_TRUE(flat && nat);
+    const Extent f = rows_with_ink(*flat, 0, 9, 0, flat->h);
+    EXPECT_LE(f.top, centre - 9) << "the flat's stem";
+    EXPECT_LE(f.bottom, centre + 4) << "the flat's bowl";
+    EXPECT_GE(f.bottom, centre + 2);
+    const Extent left = rows_with_ink(*nat, 0, 4, 0, nat->h);
+    const Extent right = rows_with_ink(*nat, 5, 9, 0, nat->h);
+    EXPECT_LT(left.top, right.top);
+    EXPECT_LT(left.bottom, right.bottom);
+    EXPECT_LE(left.top, centre - 7);
+    EXPECT_GE(right.bottom, centre + 7);
   }
 }
 
