@@ -23,4 +23,29 @@ inline constexpr char kNotANote[] = "Výšku má jen nota, pomlka ne";
 inline constexpr char kNoDot[] =
     "Tečku k této délce nelze zapsat: délky se zapisují v celých osminách";
 
+// Why a file could not be read or saved, said after the message: on the command line after
+// ": ", in a message box on a line of its own.
+namespace why {
+inline constexpr char kDiskFull[] = "disk je plný";
+inline constexpr char kAccessDenied[] = "přístup odepřen";
+inline constexpr char kReadOnlyDisk[] = "disk je jen pro čtení";
+inline constexpr char kNoFolder[] = "složka neexistuje";
+inline constexpr char kNotAFolder[] = "část cesty není složka";
+inline constexpr char kIsFolder[] = "je to složka";
+inline constexpr char kNoFile[] = "soubor neexistuje";
+inline constexpr char kEmptyFile[] = "soubor je prázdný";
+inline constexpr char kSocket[] = "je to soket";
+inline constexpr char kOtherKind[] = "do takového druhu souboru nelze zapisovat";
+inline constexpr char kNoReader[] = "rouru nikdo nečte";
+inline constexpr char kFileTooBig[] = "soubor by byl větší, než systém dovolí";
+inline constexpr char kNameTooLong[] = "název je příliš dlouhý";
+inline constexpr char kLinkLoop[] = "odkazy vedou v kruhu";
+inline constexpr char kDiskError[] = "chyba čtení nebo zápisu na disku";
+inline constexpr char kNoMemory[] = "nedostatek paměti";
+inline constexpr char kNotOpen[] = "popisovač souboru není otevřený";
+inline constexpr char kComment[] = "komentář";
+inline constexpr char kText[] = "text";
+inline constexpr char kCdata[] = "sekce CDATA";
+}  // namespace why
+
 }  // namespace ruvy::msg

@@ -22,6 +22,7 @@ ruvy_packages=(
   libcairo2-dev libpango1.0-dev  # the one renderer (cairo) and its text (Pango)
   librsvg2-bin   # the tests render our SVG with an outside reader
   desktop-file-utils   # checks the menu entry in the tests
+  strace         # the tests kill a save at one chosen system call
 )
 
 ruvy_install_missing() {

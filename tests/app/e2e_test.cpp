@@ -215,6 +215,36 @@ TEST_F(CommandLine, SavesOntoSpecialFilesAsARedirectionWould) {
 
 // Killed at any moment while it saves a large score, the program leaves the old file or the
 // new one, whole, and nothing else.
+// The kill injected by strace at the one step a temporary name exists, between the link and
+// the rename: the old file stays whole beside the new one under the target's temporary name,
+// and the next save of the target takes it away.
+TEST_F(CommandLine, KilledAtTheRenameLeavesALeftoverTheNextSaveRemoves) {
+  if (std::system("strace -qq -o /dev/null true 2>/dev/null") != 0)
+    GTEST_SKIP() << "strace is missing or may not trace here";
+  const auto names = [&] {
+    std::vector<std::string> all;
+    for (const auto& entry : fs::directory_iterator(dir)) all.push_back(entry.path().filename());
+    std::sort(all.begin(), all.end());
+    return all;
+  };
+  const Outcome killed = ruvy::test::run_program(
+      "/usr/bin/strace",
+      {"-qq", "-o", "/dev/null", "-e", "inject=renameat:signal=KILL", RUVY_BIN, "--transpose", "2",
+       "--save", out.string(), score.string()},
+      dir);
+  EXPECT_NE(killed.status, 0);
+  EXPECT_EQ(read_bytes(out), "old");
+  const std::string leftover = ".vysledek.xml.ruvy-tmp";
+  EXPECT_EQ(names(), (std::vector<std::string>{leftover, "skladba.xml", "stderr", "stdout",
+                                               "vysledek.xml"}));
+  const std::string transposed = read_bytes(dir / leftover);
+  EXPECT_NE(transposed, "old");
+
+  EXPECT_EQ(save({"--transpose", "2"}).status, 0);
+  EXPECT_EQ(read_bytes(out), transposed);
+  EXPECT_EQ(names(), (std::vector<std::string>{"skladba.xml", "stderr", "stdout", "vysledek.xml"}));
+}
+
 TEST_F(CommandLine, KilledWhileSavingLeavesNoLitter) {
   // Only an unnamed temporary file vanishes with the process; where the file system has none,
   // the save falls back to a named one, which a kill leaves behind.

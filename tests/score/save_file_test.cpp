@@ -349,5 +349,102 @@ TEST_F(SaveFile, StandardOutputAndTheProgramsOwnDescriptors) {
   EXPECT_FALSE(can_save("/dev/fd/987"));
 }
 
+// Killed between giving the new file its temporary name and renaming it over the old one: the
+// old file stays whole, the temporary one stays beside it, and the next save of that target
+// removes it, even a save that fails.
+TEST_F(SaveFile, ALeftoverOfASaveKilledBeforeItsRenameGoesWithTheNextSave) {
+  const fs::path path = dir / "skladba.xml";
+  const fs::path leftover = dir / temporary_name_for("skladba.xml");
+  for (const bool named : {false, true}) {
+    detail::g_named_temporary_only = named;
+    save_file(path.string(), "old");
+    const pid_t pid = fork();
+    ASSERT_NE(pid, -1);
+    if (pid == 0) {
+      detail::g_before_rename = [] { ::raise(SIGKILL); };
+      save_file(path.string(), "new");
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "named: " << named;
+    EXPECT_EQ(read_bytes(path), "old");
+    EXPECT_EQ(read_bytes(leftover), "new") << "named: " << named;
+    EXPECT_EQ(files_in_dir(), 2u);
+
+    detail::g_write_error = [](const std::string&) { return ENOSPC; };
+    EXPECT_THROW(save_file(path.string(), "newer"), SaveError);
+    detail::g_write_error = nullptr;
+    EXPECT_EQ(read_bytes(path), "old");
+    EXPECT_EQ(files_in_dir(), 1u) << "named: " << named;
+  }
+  detail::g_named_temporary_only = false;
+}
+
+TEST_F(SaveFile, TheTemporaryNameIsTheTargetsOwnAndFitsAnyName) {
+  EXPECT_EQ(temporary_name_for("skladba.xml"), ".skladba.xml.ruvy-tmp");
+  const std::string longest(255, 'a'), other = std::string(254, 'a') + "b";
+  EXPECT_LE(temporary_name_for(longest).size(), 255u);
+  EXPECT_TRUE(temporary_name_for(longest).starts_with("."));
+  EXPECT_NE(temporary_name_for(longest), temporary_name_for(other));
+  EXPECT_EQ(temporary_name_for(longest), temporary_name_for(longest));
+}
+
+struct Owner {
+  uid_t uid;
+  gid_t gid;
+  mode_t mode;
+  friend bool operator==(const Owner&, const Owner&) = default;
+};
+Owner owner_of(const fs::path& p) {
+  struct stat st {};
+  ::stat(p.c_str(), &st);
+  return {st.st_uid, st.st_gid, st.st_mode & 07777};
+}
+
+// Root saving a user's private file gives it back to the user: owner, group and mode as they
+// were, for either kind of temporary file.
+TEST_F(SaveFile, RootSavingAUsersFileKeepsItsOwnerGroupAndMode) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root may make a file another user's";
+  const fs::path path = dir / "cizi.xml";
+  for (const bool named : {false, true}) {
+    detail::g_named_temporary_only = named;
+    save_file(path.string(), "old");
+    ASSERT_EQ(::chown(path.c_str(), 65534, 65533), 0);
+    ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
+    save_file(path.string(), "new");
+    EXPECT_EQ(read_bytes(path), "new");
+    EXPECT_EQ(owner_of(path), (Owner{65534, 65533, 0600})) << "named: " << named;
+    EXPECT_EQ(files_in_dir(), 1u);
+  }
+  detail::g_named_temporary_only = false;
+}
+
+// A user who may write another's file but not give a file away: the new file is the user's,
+// and keeps the mode.
+TEST_F(SaveFile, AUserSavingAnothersFileKeepsTheModeAndBecomesTheOwner) {
+  const fs::path path = dir / "spolecny.xml";
+  save_file(path.string(), "old");
+  ASSERT_EQ(::chmod(path.c_str(), 0666), 0);
+  fs::permissions(dir, fs::perms::all);
+  const Owner before = owner_of(path);
+  const pid_t pid = fork();
+  ASSERT_NE(pid, -1);
+  if (pid == 0) {
+    if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(3);
+    if (geteuid() == before.uid) _exit(4);
+    _exit(try_save(path.string(), "new").empty() ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 3) GTEST_SKIP() << "root without the right to change user";
+  if (WEXITSTATUS(status) == 4) GTEST_SKIP() << "needs root, to be a user who owns not the file";
+  ASSERT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_EQ(read_bytes(path), "new");
+  EXPECT_EQ(owner_of(path).uid, 65534u);
+  EXPECT_EQ(owner_of(path).mode, 0666u);
+}
+
 }  // namespace
 }  // namespace ruvy

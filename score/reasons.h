@@ -1,0 +1,17 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace ruvy {
+
+// Why a system call on a file failed, in the words of msg::why ("disk je plný"); an error
+// without words of its own is named ("systémová chyba EXDEV").
+std::string system_reason(int error);
+
+// A message and its reason joined: "Nelze uložit soubor a.xml: disk je plný" on the command
+// line (joint ": "), the reason on a line of its own in a message box (joint "\n"). Without a
+// reason the message stands alone.
+std::string with_reason(std::string_view message, std::string_view reason, std::string_view joint);
+
+}  // namespace ruvy
