@@ -3,46 +3,32 @@
 // libzip, opened the first time a compressed MusicXML file is read or written: it and the
 // libraries it needs (crypto, bzip2) would otherwise be loaded by every run of the program,
 // doubling the start of a --save. After this header (included last, in one source file only)
-// the zip_* calls go through the functions the loader finds in libzip.
-#include <dlfcn.h>
+// the zip_* calls go through the functions the loader (score/on_demand.h) finds in libzip.
 #include <zip.h>
 
 #include <stdexcept>
-#include <string>
 
-namespace ruvy::exchange {
+#include "score/on_demand.h"
 
-namespace zip_detail {
+#ifndef RUVY_LIBZIP_SONAME
+#error "RUVY_LIBZIP_SONAME comes from the build (exchange/CMakeLists.txt)"
+#endif
 
-inline void* library() {
-  static void* handle = dlopen("libzip.so.4", RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* why = dlerror();
-    throw std::runtime_error(std::string("Nelze načíst knihovnu libzip.so.4: ") +
-                             (why ? why : "neznámá chyba"));
-  }
-  return handle;
+namespace ruvy::exchange::zip_detail {
+
+inline const OnDemandLibrary<std::runtime_error>& library() {
+  static const OnDemandLibrary<std::runtime_error> libzip(
+      RUVY_LIBZIP_SONAME, "Nelze načíst knihovnu " RUVY_LIBZIP_SONAME ": ",
+      "V knihovně libzip chybí ");
+  return libzip;
 }
 
-template <class Fn>
-Fn symbol(const char* name) {
-  void* found = dlsym(library(), name);
-  if (!found) throw std::runtime_error(std::string("V knihovně libzip chybí ") + name);
-  return reinterpret_cast<Fn>(found);
-}
+}  // namespace ruvy::exchange::zip_detail
 
-}  // namespace zip_detail
-
-}  // namespace ruvy::exchange
-
-// Each call site looks its function up once. decltype names libzip's own function without
-// referring to it, so nothing links against libzip. Macros, because a function of the same name
-// would lose to libzip's own, which argument-dependent lookup finds through libzip's types.
-#define RUVY_ZIP_CALL(name, ...)                                                           \
-  ([] {                                                                                    \
-    static const auto fn = ::ruvy::exchange::zip_detail::symbol<decltype(&::name)>(#name); \
-    return fn;                                                                             \
-  }())(__VA_ARGS__)
+// Macros, because a function of the same name would lose to libzip's own, which
+// argument-dependent lookup finds through libzip's types.
+#define RUVY_ZIP_CALL(name, ...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::exchange::zip_detail::library, name, __VA_ARGS__)
 #define zip_close(...) RUVY_ZIP_CALL(zip_close, __VA_ARGS__)
 #define zip_discard(...) RUVY_ZIP_CALL(zip_discard, __VA_ARGS__)
 #define zip_error_fini(...) RUVY_ZIP_CALL(zip_error_fini, __VA_ARGS__)

@@ -3,42 +3,29 @@
 // FluidSynth, opened when the first synthesiser starts: the libraries it needs (audio servers,
 // SDL, X11, Wayland) weigh as much as Qt's, and only playing or writing a WAV file uses them.
 // After this header (included last, in synth.cpp only) the FluidSynth calls go through the
-// functions the loader finds in libfluidsynth.
-#include <dlfcn.h>
+// functions the loader (score/on_demand.h) finds in libfluidsynth.
 #include <fluidsynth.h>
 
-#include <string>
-
+#include "score/on_demand.h"
 #include "sound/notes.h"
+
+#ifndef RUVY_FLUIDSYNTH_SONAME
+#error "RUVY_FLUIDSYNTH_SONAME comes from the build (sound/CMakeLists.txt)"
+#endif
 
 namespace ruvy::fluid_detail {
 
-inline void* library() {
-  static void* handle = dlopen("libfluidsynth.so.3", RTLD_NOW | RTLD_LOCAL);
-  if (!handle) {
-    const char* why = dlerror();
-    throw SoundError(std::string("Nelze načíst syntezátor FluidSynth: ") +
-                     (why ? why : "neznámá chyba"));
-  }
-  return handle;
-}
-
-template <class Fn>
-Fn symbol(const char* name) {
-  void* found = dlsym(library(), name);
-  if (!found) throw SoundError(std::string("V knihovně FluidSynth chybí ") + name);
-  return reinterpret_cast<Fn>(found);
+inline const OnDemandLibrary<SoundError>& library() {
+  static const OnDemandLibrary<SoundError> fluidsynth(
+      RUVY_FLUIDSYNTH_SONAME,
+      "Nelze načíst syntezátor FluidSynth: ", "V knihovně FluidSynth chybí ");
+  return fluidsynth;
 }
 
 }  // namespace ruvy::fluid_detail
 
-// Each call site looks its function up once. decltype names FluidSynth's own function without
-// referring to it, so nothing links against the library.
-#define RUVY_FLUID_CALL(name, ...)                                                 \
-  ([] {                                                                            \
-    static const auto fn = ::ruvy::fluid_detail::symbol<decltype(&::name)>(#name); \
-    return fn;                                                                     \
-  }())(__VA_ARGS__)
+#define RUVY_FLUID_CALL(name, ...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::fluid_detail::library, name, __VA_ARGS__)
 #define fluid_is_soundfont(...) RUVY_FLUID_CALL(fluid_is_soundfont, __VA_ARGS__)
 #define fluid_set_log_function(...) RUVY_FLUID_CALL(fluid_set_log_function, __VA_ARGS__)
 #define fluid_settings_setint(...) RUVY_FLUID_CALL(fluid_settings_setint, __VA_ARGS__)

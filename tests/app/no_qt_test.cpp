@@ -1,5 +1,6 @@
-// The command line links no Qt, and loads none for any output it writes: the dynamic loader's
-// own trace (LD_DEBUG=libs) lists every library a run opens, dlopen'ed ones included.
+// The command line links no Qt, and loads none for any output it writes; it opens the libraries
+// only some formats need when they are needed. The dynamic loader's own trace (LD_DEBUG=libs)
+// lists every library a run opens, dlopen'ed ones included.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -25,14 +26,14 @@ std::string command_output(const std::string& command) {
   return text;
 }
 
-// The Qt libraries the loader's trace names, one line each.
-std::string qt_lines(const std::string& trace) {
+// The lines of the loader's trace that name `library`.
+std::string lines_naming(const std::string& trace, const std::string& library) {
   std::string found;
   std::size_t start = 0;
   while (start < trace.size()) {
     const std::size_t end = std::min(trace.find('\n', start), trace.size());
     const std::string line = trace.substr(start, end - start);
-    if (line.find("libQt") != std::string::npos) found += line + '\n';
+    if (line.find(library) != std::string::npos) found += line + '\n';
     start = end + 1;
   }
   return found;
@@ -80,7 +81,7 @@ TEST_P(NoQtForOutput, LoadsNoQt) {
   ASSERT_GT(fs::file_size(out), 0u);
   // The trace is there, so a run that loaded Qt would say so.
   ASSERT_NE(r.err.find("calling init:"), std::string::npos) << r.err.substr(0, 2000);
-  EXPECT_EQ(qt_lines(r.err), "");
+  EXPECT_EQ(lines_naming(r.err, "libQt"), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -96,5 +97,30 @@ INSTANTIATE_TEST_SUITE_P(
         if (c == '.') c = '_';
       return name;
     });
+
+// The libraries only some formats need are opened when first used: a run that saves the score
+// or writes MIDI loads neither the synthesiser nor the zip library.
+TEST(OnDemand, SaveAndMidiLoadNeitherFluidSynthNorLibzip) {
+  ruvy::testing::ScratchDir scratch;
+  const std::string score = std::string(RUVY_SOURCE_DIR) + "/examples/pec-nam-spadla.xml";
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"--version"},
+        std::vector<std::string>{"--save", (scratch.path() / "s.xml").string(), score},
+        std::vector<std::string>{"--export", (scratch.path() / "s.mid").string(), score}}) {
+    const Outcome r =
+        ruvy::test::run_program(RUVY_BIN, args, scratch.path(), ruvy::test::Screen::none, {},
+                                [] { setenv("LD_DEBUG", "libs", 1); });
+    ASSERT_EQ(r.status, 0) << args.front() << ": " << r.err.substr(0, 2000);
+    ASSERT_NE(r.err.find("calling init:"), std::string::npos);
+    EXPECT_EQ(lines_naming(r.err, "libfluidsynth"), "") << args.front();
+    EXPECT_EQ(lines_naming(r.err, "libzip"), "") << args.front();
+  }
+  // And the zip library is opened when a compressed MusicXML is written.
+  const Outcome mxl = ruvy::test::run_program(
+      RUVY_BIN, {"--export", (scratch.path() / "s.mxl").string(), score}, scratch.path(),
+      ruvy::test::Screen::none, {}, [] { setenv("LD_DEBUG", "libs", 1); });
+  ASSERT_EQ(mxl.status, 0);
+  EXPECT_NE(lines_naming(mxl.err, "libzip"), "");
+}
 
 }  // namespace
