@@ -117,8 +117,8 @@ const OptionRow kOptions[] = {
      &Options::instrument,
      Scope::Formats,
      {"mid", "wav"},
-     1,
-     128,
+     kProgramRange.low,
+     kProgramRange.high,
      "nástroj"},
     {"--soundfont",
      "SOUBOR",
@@ -142,15 +142,6 @@ const OptionRow kOptions[] = {
 };
 
 bool is_flag(const OptionRow& row) { return std::holds_alternative<bool Options::*>(row.field); }
-
-// A number as Czech writes it: "1,2", "3".
-std::string czech_number(double value) {
-  char buffer[32];
-  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, value);
-  std::string text(buffer, ec == std::errc() ? end : buffer);
-  std::replace(text.begin(), text.end(), '.', ',');
-  return text;
-}
 
 bool given(const Options& o, const OptionRow& row) {
   return std::visit(
@@ -187,10 +178,10 @@ struct SetValue {
     return std::nullopt;
   }
   std::optional<std::string> operator()(std::optional<int> Options::*field) {
-    o.*field = read_whole(text, static_cast<int>(row.low), static_cast<int>(row.high));
+    o.*field = read_whole(text, {static_cast<int>(row.low), static_cast<int>(row.high)});
     if (o.*field) return std::nullopt;
-    return std::string(row.what) + " musí být celé číslo od " + czech_number(row.low) + " do " +
-           czech_number(row.high) + ": " + text;
+    return std::string(row.what) + " musí být celé číslo od " + number_text(row.low) + " do " +
+           number_text(row.high) + ": " + text;
   }
   std::optional<std::string> operator()(std::optional<double> Options::*field) {
     const std::optional<double> value = read_decimal(text);
@@ -198,8 +189,8 @@ struct SetValue {
       o.*field = value;
       return std::nullopt;
     }
-    return std::string(row.what) + " musí být číslo od " + czech_number(row.low) + " do " +
-           czech_number(row.high) + " (" + std::string(row.unit) + "), ne " + text;
+    return std::string(row.what) + " musí být číslo od " + number_text(row.low) + " do " +
+           number_text(row.high) + " (" + std::string(row.unit) + "), ne " + text;
   }
   std::optional<std::string> operator()(std::optional<Paper> Options::*field) {
     o.*field = paper_named(text);
@@ -359,7 +350,7 @@ std::string help_lines(const OptionRow& row) {
                                   : std::string("\n") + std::string(kHelpColumn, ' ');
   std::string help(row.help);
   if (const auto range = help.find("{}"); range != std::string::npos)
-    help.replace(range, 2, czech_number(row.low) + " až " + czech_number(row.high));
+    help.replace(range, 2, number_text(row.low) + " až " + number_text(row.high));
   std::string text;
   std::string_view rest = help;
   for (bool first = true; !rest.empty(); first = false) {

@@ -84,8 +84,9 @@ std::string title_for_path(const std::string& path) {
 
 PageLayout lay_out_pages(const Cut& cut, int takt, const PageSetup& setup) {
   // Checked as written: a NaN fails both comparisons.
-  if (!(setup.staff_space_mm >= kMinStaffSpaceMm && setup.staff_space_mm <= kMaxStaffSpaceMm)) {
-    throw RenderError("Velikost osnovy (mezera mezi linkami) musí být od 1,2 do 3 mm");
+  if (!kStaffSpaceRangeMm.contains(setup.staff_space_mm)) {
+    throw RenderError("Velikost osnovy (mezera mezi linkami) musí být " +
+                      from_to_text(kStaffSpaceRangeMm) + " mm");
   }
   PageLayout layout;
   layout.scale = setup.staff_space_mm / kDefaultStaffSpaceMm;

@@ -9,6 +9,7 @@
 #include "render/canvas.h"
 #include "render/pieces.h"
 #include "score/model.h"
+#include "score/number.h"
 
 namespace ruvy {
 
@@ -20,6 +21,7 @@ inline constexpr double kStaffSpace = 90;                                  // tw
 inline constexpr double kDefaultStaffSpaceMm = kStaffSpace / kTwipsPerMm;  // 1.5875
 inline constexpr double kMinStaffSpaceMm = 1.2;
 inline constexpr double kMaxStaffSpaceMm = 3;
+inline constexpr DecimalRange kStaffSpaceRangeMm{kMinStaffSpaceMm, kMaxStaffSpaceMm};
 inline constexpr double kMarginMm = 15;
 // The pens of both page backends (PDF and print), in the drawing's twips.
 inline constexpr double kPageLineWidth = 12;

@@ -1,7 +1,8 @@
 #include "score/number.h"
 
 #include <charconv>
-#include <string>
+#include <cmath>
+#include <limits>
 
 namespace ruvy {
 
@@ -24,6 +25,16 @@ bool is_separator(char c, Decimals decimals) {
   return false;
 }
 
+// The value of digits with a point, as checked by read_number.
+double decimal_value(std::string_view whole, std::string_view fraction) {
+  std::string text(whole);
+  if (!fraction.empty()) text += '.' + std::string(fraction);
+  double value = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (ec == std::errc::result_out_of_range) return std::numeric_limits<double>::infinity();
+  return value;
+}
+
 }  // namespace
 
 std::optional<Number> read_number(std::string_view s, Decimals decimals) {
@@ -44,11 +55,13 @@ std::optional<Number> read_number(std::string_view s, Decimals decimals) {
     any_nonzero = any_nonzero || s[i] != '0';
   }
   if (i == 0) return std::nullopt;
+  const std::string_view whole_digits = s.substr(0, i);
 
-  // The fraction only decides the rounding: its first digit against 5, and whether anything
-  // non-zero follows that digit.
+  // For the rounding the fraction counts only as its first digit against 5 and whether
+  // anything non-zero follows that digit.
   int first = 0;
   bool rest_nonzero = false;
+  std::string_view fraction_digits;
   if (i < s.size()) {
     if (!is_separator(s[i], decimals)) return std::nullopt;
     ++i;
@@ -58,38 +71,66 @@ std::optional<Number> read_number(std::string_view s, Decimals decimals) {
         first = s[i] - '0';
       else
         rest_nonzero = rest_nonzero || s[i] != '0';
-      any_nonzero = any_nonzero || s[i] != '0';
     }
     if (i == start || i != s.size()) return std::nullopt;
+    fraction_digits = s.substr(start);
   }
 
-  bool up = first > 5 || (first == 5 && (rest_nonzero || whole % 2 == 1));
-  std::int64_t magnitude = whole + (up ? 1 : 0);
+  any_nonzero = any_nonzero || first != 0 || rest_nonzero;
+  const bool up = first > 5 || (first == 5 && (rest_nonzero || whole % 2 == 1));
+  const std::int64_t magnitude = whole + (up ? 1 : 0);
   n.rounded = n.minus ? -magnitude : magnitude;
   n.negative = n.minus && any_nonzero;
+  const double value = decimal_value(whole_digits, fraction_digits);
+  n.value = n.minus ? -value : value;
   return n;
 }
 
-std::optional<int> read_whole(std::string_view text, int low, int high) {
-  const std::optional<Number> n = read_number(text, Decimals::None);
-  if (!n || n->rounded < low || n->rounded > high) return std::nullopt;
+std::optional<int> read_whole(std::string_view text, WholeRange range) {
+  const auto n = read_number(text, Decimals::None);
+  if (!n || !range.contains(n->rounded)) return std::nullopt;
   return static_cast<int>(n->rounded);
 }
 
 std::optional<double> read_decimal(std::string_view text) {
-  if (!read_number(text, Decimals::CommaOrPoint)) return std::nullopt;
-  // The form is checked: what is left is a sign, digits and at most one separator.
-  std::string digits;
-  for (const char c : text) {
-    if (c == ',' || c == '.')
-      digits += '.';
-    else if (c != ' ' && c != '\t' && c != '+')
-      digits += c;
+  const auto n = read_number(text, Decimals::CommaOrPoint);
+  if (!n) return std::nullopt;
+  return n->value;
+}
+
+std::string number_text(double value) {
+  if (!std::isfinite(value)) return value < 0 ? "-∞" : "∞";
+  char buffer[64];
+  const auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 6);
+  std::string text(buffer, ec == std::errc() ? end : buffer);
+  if (const auto point = text.find('.'); point != std::string::npos) {
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.')
+      text.pop_back();
+    else
+      text[point] = ',';
   }
-  double value = 0;
-  const auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (ec != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-  return value;
+  if (text == "-0") text = "0";
+  return text;
+}
+
+std::string from_to_text(WholeRange range) {
+  return "od " + number_text(static_cast<double>(range.low)) + " do " +
+         number_text(static_cast<double>(range.high));
+}
+
+std::string from_to_text(DecimalRange range) {
+  return "od " + number_text(range.low) + " do " + number_text(range.high);
+}
+
+std::string span_text(WholeRange range) {
+  return number_text(static_cast<double>(range.low)) + " až " +
+         number_text(static_cast<double>(range.high));
+}
+
+std::string span_text(DecimalRange range) {
+  return number_text(range.low) + " až " + number_text(range.high);
 }
 
 }  // namespace ruvy

@@ -32,7 +32,8 @@ struct Message {
 }  // namespace
 
 std::string midi_file(const Melody& melody, Tempo tempo, int program) {
-  if (program < 1 || program > 128) throw SoundError("Nástroj musí být číslo od 1 do 128");
+  if (!kProgramRange.contains(program))
+    throw SoundError("Nástroj musí být číslo " + from_to_text(kProgramRange));
 
   std::vector<Message> messages;
   messages.reserve(2 * melody.notes.size());

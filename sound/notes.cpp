@@ -2,7 +2,6 @@
 
 #include "render/pieces.h"
 #include "score/edit.h"
-#include "score/number.h"
 
 namespace ruvy {
 
@@ -14,11 +13,9 @@ constexpr std::int64_t kMaxLength = std::int64_t{1} << 31;
 
 }  // namespace
 
-std::optional<int> parse_tempo(std::string_view text) {
-  return read_whole(text, kMinTempo, kMaxTempo);
-}
+std::optional<int> parse_tempo(std::string_view text) { return read_whole(text, kTempoRange); }
 
-std::optional<int> parse_program(std::string_view text) { return read_whole(text, 1, 128); }
+std::optional<int> parse_program(std::string_view text) { return read_whole(text, kProgramRange); }
 
 int midi_key(int vyska) {
   // Code 0 is middle C.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "score/model.h"
+#include "score/number.h"
 
 namespace ruvy {
 
@@ -19,7 +20,9 @@ class SoundError : public std::runtime_error {
 inline constexpr int kDefaultTempo = 100;  // quarter beats per minute
 inline constexpr int kMinTempo = 20;
 inline constexpr int kMaxTempo = 400;
+inline constexpr WholeRange kTempoRange{kMinTempo, kMaxTempo};
 inline constexpr int kDefaultProgram = 1;  // General MIDI program, counted from 1: the piano
+inline constexpr WholeRange kProgramRange{1, 128};
 inline constexpr int kNormalVelocity = 80;
 inline constexpr int kAccentVelocity = 100;  // the first beat of a bar, softly louder
 
@@ -45,8 +48,8 @@ struct Melody {
   std::vector<std::int64_t> element_starts;
 };
 
-// A tempo (20 to 400) or a General MIDI program (1 to 128) as typed, read as every whole number
-// typed to the program is (read_whole); nullopt for anything else.
+// A tempo in kTempoRange or a General MIDI program in kProgramRange, a whole number as the
+// one rule reads it (score/number.h); nullopt for anything else.
 std::optional<int> parse_tempo(std::string_view text);
 std::optional<int> parse_program(std::string_view text);
 

@@ -54,7 +54,8 @@ Synth::~Synth() {
 }
 
 void Synth::program(int program) {
-  if (program < 1 || program > 128) throw SoundError("Nástroj musí být číslo od 1 do 128");
+  if (!kProgramRange.contains(program))
+    throw SoundError("Nástroj musí být číslo " + from_to_text(kProgramRange));
   if (fluid_synth_program_change(synth_, 0, program - 1) == FLUID_FAILED) {
     throw SoundError("Zvuková banka nemá nástroj " + std::to_string(program));
   }

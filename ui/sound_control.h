@@ -17,15 +17,16 @@ class Dialogs;
 class frmMain;
 class AudioDevice;
 
-inline constexpr char kTempoPrompt[] =
-    "Zadej tempo přehrávání v čtvrťových dobách za minutu (20 až 400), nyní ";
-inline constexpr char kTempoRefused[] = "Tempo musí být celé číslo od 20 do 400";
-inline constexpr char kInstrumentPrompt[] =
-    "Zadej číslo nástroje General MIDI od 1 do 128 (1 klavír, 7 cembalo, 20 varhany, "
-    "22 akordeon, 25 kytara, 41 housle, 43 violoncello, 57 trubka, 72 klarinet, 74 flétna, "
-    "75 zobcová flétna), nyní ";
+inline const std::string kTempoPrompt =
+    "Zadej tempo přehrávání v čtvrťových dobách za minutu (" + span_text(kTempoRange) + "), nyní ";
+inline const std::string kTempoRefused = "Tempo musí být celé číslo " + from_to_text(kTempoRange);
+inline const std::string kInstrumentPrompt =
+    "Zadej číslo nástroje General MIDI " + from_to_text(kProgramRange) +
+    " (1 klavír, 7 cembalo, 20 varhany, 22 akordeon, 25 kytara, 41 housle, 43 violoncello, "
+    "57 trubka, 72 klarinet, 74 flétna, 75 zobcová flétna), nyní ";
 inline constexpr char kSoundfontFilter[] = "Zvukové banky (*.sf2 *.sf3)";
-inline constexpr char kInstrumentRefused[] = "Nástroj musí být celé číslo od 1 do 128";
+inline const std::string kInstrumentRefused =
+    "Nástroj musí být celé číslo " + from_to_text(kProgramRange);
 
 // Playing the melody in the window: Space plays from the first element in view and stops, Esc
 // stops, the sounding note is drawn in the sounding colour and the view follows it; the tempo

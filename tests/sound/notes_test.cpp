@@ -190,11 +190,13 @@ TEST(Typed, TempoAndProgram) {
                         {"0", std::nullopt, std::nullopt},
                         {"", std::nullopt, std::nullopt},
                         {"+5", std::nullopt, 5},
-                        {"-0", std::nullopt, std::nullopt},
                         {"12a", std::nullopt, std::nullopt},
                         {"1,5", std::nullopt, std::nullopt},
-                        {"00100", 100, 100},
-                        {"1 00", std::nullopt, std::nullopt}};
+                        {"100,0", std::nullopt, std::nullopt},
+                        {"-0", std::nullopt, std::nullopt},
+                        {"1 00", std::nullopt, std::nullopt},
+                        {"-100", std::nullopt, std::nullopt},
+                        {"00100", 100, 100}};
   for (const Case& c : cases) {
     EXPECT_EQ(parse_tempo(c.text), c.tempo) << '"' << c.text << '"';
     EXPECT_EQ(parse_program(c.text), c.program) << '"' << c.text << '"';
