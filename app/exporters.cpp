@@ -2,7 +2,6 @@
 
 #include "app/exchange_exporters.h"
 #include "app/image_exporters.h"
-#include "app/modules.h"
 #include "app/page_exporters.h"
 #include "app/sound_exporters.h"
 
@@ -10,14 +9,11 @@ namespace ruvy::app {
 
 namespace {
 
-constexpr char kSvg[] = "svg";
-
-// Rows that need Qt say so: the command line loads and starts Qt only for them. PNG needs it
-// only when magnified (or for glyph files only Qt can read), and loads it itself then.
+// No row needs Qt: the pictures are drawn by cairo and the program's own SVG writer.
 constexpr cli::Exporter kExporters[] = {
-    {".png", "png", "obrázek PNG jako v okně (15 twipů na pixel)", false, write_grey_png_export,
+    {".png", "png", "obrázek PNG jako v okně (15 twipů na pixel)", false, write_png_export,
      nullptr, "Obrázek PNG"},
-    {".svg", "svg", "vektorový obrázek SVG ve stejných souřadnicích", true, through_qt<kSvg>,
+    {".svg", "svg", "vektorový obrázek SVG ve stejných souřadnicích", false, write_svg_export,
      nullptr, "Obrázek SVG"},
     {".musicxml", "musicxml", "MusicXML 4.0 pro jiné notační programy", false,
      write_musicxml_export, nullptr, "MusicXML"},

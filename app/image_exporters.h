@@ -2,11 +2,12 @@
 
 #include "app/cli.h"
 
-// PNG at the screen's scale, painted and encoded by the program itself without Qt: the same
-// pixels as the window's. Magnified pictures, and scores whose glyph files only Qt can paint,
-// go to the paint module instead.
+// The pictures of the strip, drawn by the program itself without Qt: PNG at any scale through
+// cairo (the window's pixels at that device-pixel ratio), encoded by the png layer; SVG by its
+// own writer.
 namespace ruvy::app {
 
-void write_grey_png_export(const cli::ExportJob& job, ByteSink& out);
+void write_png_export(const cli::ExportJob& job, ByteSink& out);
+void write_svg_export(const cli::ExportJob& job, ByteSink& out);
 
 }  // namespace ruvy::app

@@ -8,7 +8,6 @@
 #include "app/app_dir.h"
 #include "app/cli.h"
 #include "app/exporters.h"
-#include "app/modules.h"
 
 #ifndef RUVY_WINDOW_PROGRAM
 #define RUVY_WINDOW_PROGRAM "ruvy-window"
@@ -47,7 +46,6 @@ int main(int argc, char** argv) {
       if (!app_dir) return cli::exit_status::kFailed;
       env.app_dir = *app_dir;
     }
-    env.start_qt = [&env] { ruvy::app::start_paint_module(env.app_dir); };
     return cli::run_outputs(options, planned.plan, env, std::cerr);
   }
 

@@ -2,7 +2,7 @@
 
 #include "app/cli.h"
 
-// The PDF pages: written by the program itself, without Qt.
+// The PDF pages: drawn by cairo, without Qt.
 namespace ruvy::app {
 
 void write_pdf_export(const cli::ExportJob& job, ByteSink& out);

@@ -10,7 +10,6 @@
 #include "app/app_dir.h"
 #include "app/cli.h"
 #include "app/exporters.h"
-#include "app/qt_exporters.h"
 #include "ui/startup.h"
 
 namespace {
@@ -28,9 +27,8 @@ std::vector<ruvy::ExportFormat> window_formats(std::span<const cli::Exporter> ex
       for (char c : e.format)
         label += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
     }
-    // The formats drawn with Qt are the window's own: Qt is loaded here anyway.
-    const ruvy::app::ExportWrite own = ruvy::app::find_qt_exporter(e.format);
-    const ruvy::app::ExportWrite write = own ? own : e.write;
+    // The command line's own writers: none of them draws with Qt.
+    const auto write = e.write;
     if (!write) continue;
     ruvy::ExportFormat format;
     format.filter = label + " (*" + std::string(e.extension) + ")";

@@ -3,7 +3,7 @@
 # command line for the PATH, and the menu entry.
 # Included where the ruvy-bin target is defined.
 install(TARGETS ruvy-bin ruvy-window RUNTIME DESTINATION lib/ruvy)
-install(TARGETS ruvy_paint ruvy_audio_module LIBRARY DESTINATION lib/ruvy)
+install(TARGETS ruvy_audio_module LIBRARY DESTINATION lib/ruvy)
 install(CODE [[
   set(bin "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/bin")
   file(MAKE_DIRECTORY "${bin}")

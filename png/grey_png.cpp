@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string_view>
+#include <vector>
 
 #include "render/pixels.h"
 
@@ -75,6 +77,39 @@ void write_grey_png(const GreyImage& image, int dots_per_meter, ByteSink& out) {
   if (!err) err = spng_encode_chunks(ctx.get());
   if (stream.error) std::rethrow_exception(stream.error);
   if (err) throw ExportError(cannot_save_image(out.path()));
+}
+
+}  // namespace ruvy
+
+namespace ruvy {
+
+std::string argb_png(const std::uint32_t* pixels, int width, int height) {
+  std::vector<unsigned char> rgba(static_cast<std::size_t>(width) * height * 4);
+  for (std::size_t i = 0; i < static_cast<std::size_t>(width) * height; ++i) {
+    const std::uint32_t p = pixels[i];
+    rgba[4 * i] = static_cast<unsigned char>(p >> 16);
+    rgba[4 * i + 1] = static_cast<unsigned char>(p >> 8);
+    rgba[4 * i + 2] = static_cast<unsigned char>(p);
+    rgba[4 * i + 3] = static_cast<unsigned char>(p >> 24);
+  }
+  std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(SPNG_CTX_ENCODER), spng_ctx_free);
+  if (!ctx) throw ExportError(cannot_save_image(""));
+  spng_ihdr ihdr{};
+  ihdr.width = static_cast<std::uint32_t>(width);
+  ihdr.height = static_cast<std::uint32_t>(height);
+  ihdr.bit_depth = 8;
+  ihdr.color_type = SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+  int err = spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+  if (!err) err = spng_set_ihdr(ctx.get(), &ihdr);
+  if (!err)
+    err =
+        spng_encode_image(ctx.get(), rgba.data(), rgba.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
+  std::size_t size = 0;
+  void* buffer = err ? nullptr : spng_get_png_buffer(ctx.get(), &size, &err);
+  if (!buffer) throw ExportError(cannot_save_image(""));
+  std::string out(static_cast<const char*>(buffer), size);
+  std::free(buffer);
+  return out;
 }
 
 }  // namespace ruvy

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 
@@ -42,5 +43,14 @@ void check_png_width(double width_twips, const std::string& path, int scale = 1)
 // still a few kilobytes per thousand notes. Streamed into `out` (see save_file); an encoder
 // failure is an ExportError, the sink's own errors pass through.
 void write_grey_png(const GreyImage& image, int dots_per_meter, ByteSink& out);
+
+}  // namespace ruvy
+
+namespace ruvy {
+
+// A small colour picture (0xAARRGGBB pixels, rows top to bottom) as the bytes of a PNG file with
+// its transparency: glyph bitmaps embedded in other files. Throws ExportError when the encoder
+// fails.
+std::string argb_png(const std::uint32_t* pixels, int width, int height);
 
 }  // namespace ruvy

@@ -20,9 +20,4 @@ namespace ruvy {
 // kMaxPngScale is std::invalid_argument.
 QImage render_image(const QtCanvas& canvas, int scale = 1);
 
-// The whole canvas as a PNG or SVG file, streamed into `out` (see save_file). Throw
-// ExportError when the picture cannot be made, SaveError when its bytes cannot be written.
-void write_png(const QtCanvas& canvas, ByteSink& out, int scale = 1);
-void write_svg(const QtCanvas& canvas, ByteSink& out);
-
 }  // namespace ruvy

@@ -381,9 +381,9 @@ std::string libraries_opened(const std::vector<std::string>& args, const fs::pat
   return r.err;
 }
 
-// Batch work never loads the window toolkit, the synthesiser or the zip library, nor does a PNG
-// at the screen's scale; a run that paints with Qt (SVG, a magnified PNG) does.
-TEST_F(CommandLine, OnlyRunsThatPaintLoadQt) {
+// Batch work never loads the window toolkit, the synthesiser or the zip library, nor does any
+// picture: PNG at every scale, SVG and PDF are drawn without Qt.
+TEST_F(CommandLine, NoRunWithOutputsLoadsQt) {
   const std::vector<std::vector<std::string>> batch = {
       {"--version"},
       {"--help"},
@@ -391,6 +391,9 @@ TEST_F(CommandLine, OnlyRunsThatPaintLoadQt) {
       {"--transpose", "2", "--export", (dir / "a.ly").string(), score.string()},
       {"--export", (dir / "a.mid").string(), score.string()},
       {"--export", (dir / "a.png").string(), score.string()},
+      {"--scale", "2", "--export", (dir / "b.png").string(), score.string()},
+      {"--export", (dir / "a.svg").string(), score.string()},
+      {"--export", (dir / "a.pdf").string(), score.string()},
   };
   for (const auto& args : batch) {
     const std::string opened = libraries_opened(args, dir);
@@ -398,13 +401,6 @@ TEST_F(CommandLine, OnlyRunsThatPaintLoadQt) {
     EXPECT_EQ(opened.find("libQt6"), std::string::npos) << args.back();
     EXPECT_EQ(opened.find("libfluidsynth"), std::string::npos) << args.back();
     EXPECT_EQ(opened.find("libzip"), std::string::npos) << args.back();
-  }
-  for (const std::vector<std::string>& args :
-       {std::vector<std::string>{"--export", (dir / "a.svg").string(), score.string()},
-        std::vector<std::string>{"--scale", "2", "--export", (dir / "a.png").string(),
-                                 score.string()}}) {
-    const std::string painted = libraries_opened(args, dir);
-    EXPECT_NE(painted.find("libQt6Gui"), std::string::npos) << args[1];
   }
 }
 

@@ -15,11 +15,10 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include "cairo/strip_image.h"
 #include "render/layout.h"
 #include "run_program.h"
 #include "score/reader.h"
-#include "ui/export.h"
-#include "ui/qt_canvas.h"
 
 namespace {
 
@@ -163,9 +162,10 @@ TEST_F(Export, PdfPagesOnA4OrLetterAtAnyStaffSize) {
     int min_pages;
   };
   int default_pages = 0;
-  for (const Case& c : {Case{{}, "595.28 x 841.89 pts (A4)", 2},
-                        Case{{"--paper", "letter"}, "612 x 792 pts (letter)", 2},
-                        Case{{"--staff-size", "3", "--paper=A4"}, "595.28 x 841.89 pts (A4)", 5}}) {
+  for (const Case& c :
+       {Case{{}, "595.276 x 841.89 pts (A4)", 2},
+        Case{{"--paper", "letter"}, "612 x 792 pts (letter)", 2},
+        Case{{"--staff-size", "3", "--paper=A4"}, "595.276 x 841.89 pts (A4)", 5}}) {
     SCOPED_TRACE(c.size);
     const fs::path out = dir / "out.pdf";
     std::vector<std::string> args = c.options;
@@ -372,13 +372,15 @@ TEST_F(Export, TooWideForPngIsRefusedBeforeAnythingIsDrawn) {
   EXPECT_NE(r.err.find("Nelze načíst obrázek"), std::string::npos) << r.err;
 }
 
-// The picture as the window paints it on an ordinary screen, from the glyphs in `app`.
+// The picture as the window's canvas draws it on an ordinary screen, from the glyphs in `app`.
 QImage window_picture(const std::string& score_path, const fs::path& app) {
   const ruvy::ReadResult read = ruvy::nacti(score_path);
   EXPECT_FALSE(read.error) << score_path;
-  ruvy::QtCanvas canvas;
-  ruvy::draw_score(canvas, read.score, app.string());
-  return ruvy::render_image(canvas);
+  const ruvy::GreyPicture picture = ruvy::strip_picture(read.score, app.string());
+  QImage image(picture.width, picture.height, QImage::Format_Grayscale8);
+  for (int y = 0; y < picture.height; ++y)
+    std::copy_n(picture.image().row(y), picture.width, image.scanLine(y));
+  return image;
 }
 
 int pixels_apart(const QImage& a, const QImage& b) {
@@ -390,8 +392,7 @@ int pixels_apart(const QImage& a, const QImage& b) {
 }
 
 // The command line paints and encodes a PNG itself, and it is the window's picture, read back by
-// Qt's PNG reader; a glyph file only Qt can paint (here one in colour) goes through Qt instead,
-// to the same end.
+// Qt's PNG reader; a glyph in colour comes out in its grey.
 TEST_F(Export, PngIsThePictureTheWindowPaints) {
   const fs::path app = fs::path(RUVY_BIN).parent_path();
   for (const auto& entry : fs::directory_iterator(fs::path(RUVY_SOURCE_DIR) / "examples")) {
@@ -421,21 +422,26 @@ TEST_F(Export, PngIsThePictureTheWindowPaints) {
   EXPECT_NE(pixels_apart(png, window_picture(example, app)), 0);  // the red clef is there
 }
 
-// The program without its modules still does what needs neither Qt nor FluidSynth, and says
-// which file is missing for the rest.
-TEST_F(Export, WithoutItsModulesTheProgramStillSavesAndNamesWhatIsMissing) {
-  const fs::path lonely = dir / "ruvy-bin";
-  fs::copy_file(RUVY_BIN, lonely);
-  const fs::path saved = dir / "pec.xml", out = dir / "pec.svg";
+// The program without the window's module still saves and draws every picture: no exporter needs
+// Qt.
+TEST_F(Export, WithoutTheWindowModuleTheProgramSavesAndDrawsEverything) {
+  const fs::path app = dir / "app";
+  fs::create_directories(app);
+  fs::copy(fs::path(RUVY_BIN).parent_path(), app, fs::copy_options::recursive);
+  fs::remove(app / "ruvy-qt.so");
+  const fs::path lonely = app / fs::path(RUVY_BIN).filename();
+  const fs::path saved = dir / "pec.xml";
   Outcome r = run(lonely.string(), {"--save", saved.string(), example}, dir);
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(read_bytes(saved), read_bytes(example));
-  r = run(lonely.string(), {"--export", out.string(), example}, dir);
-  EXPECT_EQ(r.status, 1);
-  EXPECT_NE(r.err.find("Nelze načíst část programu " + (dir / "ruvy-paint.so").string()),
-            std::string::npos)
-      << r.err;
-  EXPECT_FALSE(fs::exists(out));
+  for (const char* name : {"pec.svg", "pec.png", "pec.pdf"}) {
+    const fs::path out = dir / name;
+    std::vector<std::string> args{"--export", out.string(), example};
+    if (out.extension() == ".png") args.insert(args.begin(), {"--scale", "2"});
+    r = run(lonely.string(), args, dir);
+    EXPECT_EQ(r.status, 0) << name << ": " << r.err;
+    EXPECT_GT(fs::file_size(out), 1000u) << name;
+  }
 }
 
 }  // namespace

@@ -79,7 +79,7 @@ TEST_F(PdfTest, PagesAndPaperAsPopplerReadsThem) {
   };
   const Score score = melody(120);
   for (const Case c :
-       {Case{kA4, "595.28 x 841.89 pts (A4)"}, Case{kLetter, "612 x 792 pts (letter)"}}) {
+       {Case{kA4, "595.276 x 841.89 pts (A4)"}, Case{kLetter, "612 x 792 pts (letter)"}}) {
     SCOPED_TRACE(std::string(c.paper.name));
     PageSetup setup;
     setup.paper_width_mm = c.paper.width_mm;
@@ -239,10 +239,14 @@ TEST_F(PdfTest, TwinsInAnyPathNotationGiveTheSamePageAndOthersFallBackToTheBitma
     const fs::path file = root_ / (std::string(c.name) + ".pdf");
     testing::write_bytes(file, pdf);
     EXPECT_EQ(images_in(file) > 0, c.bitmap);
-    EXPECT_EQ(run_tool("pdftoppm", {"-r", "20", "-png", q(file), q(root_ / c.name)}).status, 0);
-    if (std::string(c.name) == "absolute") absolute = pdf;
+    EXPECT_EQ(run_tool("pdftoppm", {"-r", "20", "-png", "-singlefile", q(file), q(root_ / c.name)})
+                  .status,
+              0);
+    const std::string page = testing::read_bytes(root_ / (std::string(c.name) + ".png"));
+    EXPECT_FALSE(page.empty());
+    if (std::string(c.name) == "absolute") absolute = page;
     if (std::string(c.name) == "relative") {
-      EXPECT_EQ(pdf, absolute);  // the same drawing, byte for byte
+      EXPECT_EQ(page, absolute);  // the same drawing, pixel for pixel
     }
   }
 }

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <string>
 
+#include "cairo/strip_image.h"
 #include "pdf/pdf_export.h"
 #include "render/layout.h"
 #include "render/pages.h"
@@ -63,9 +64,7 @@ class PrintExportTest : public testing::WindowTest {
     window_->set_export_formats({
         {"Obrázek PNG (*.png)", ".png",
          [app](const Score& score, const std::string&, ByteSink& out) {
-           QtCanvas canvas;
-           draw_score(canvas, score, app);
-           write_png(canvas, out);
+           write_grey_png(strip_picture(score, app).image(), kScreenDotsPerMeter, out);
          }},
         {"Stránky PDF (*.pdf)", ".pdf",
          [app](const Score& score, const std::string& path, ByteSink& out) {

@@ -1,0 +1,61 @@
+#include "cairo/strip_image.h"
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+
+#include "cairo/cairo_canvas.h"
+#include "render/layout.h"
+#include "render/pieces.h"
+
+namespace ruvy {
+
+namespace {
+
+// Device pixels per strip: a view of the window's kind.
+constexpr int kStripDevicePx = 8192;
+
+}  // namespace
+
+GreyPicture strip_picture(const Score& score, const std::string& app_dir, int scale) {
+  scale = std::max(scale, 1);
+  const Cut cut = cut_partial(score);
+  GreyPicture out;
+  const int width_px = width_to_px(drawn_width(score));
+  out.width = width_px * scale;
+  out.height = kRasterHeightPx * scale;
+  out.pixels.resize(static_cast<std::size_t>(out.width) * static_cast<std::size_t>(out.height));
+
+  const int strip_px = std::max(1, kStripDevicePx / scale);  // canvas pixels per strip
+  const int strip_device = std::min(strip_px, std::max(width_px, 1)) * scale;
+  std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface(
+      cairo_image_surface_create(CAIRO_FORMAT_RGB24, strip_device, out.height),
+      cairo_surface_destroy);
+  if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) throw std::bad_alloc();
+  for (int x0 = 0; x0 < width_px; x0 += strip_px) {
+    {
+      CairoCanvas canvas(surface.get(), View{x0 * kRasterTwipsPerPx, static_cast<double>(scale)});
+      draw_cut(canvas, cut, score.takt, app_dir);
+    }
+    cairo_surface_flush(surface.get());
+    const unsigned char* data = cairo_image_surface_get_data(surface.get());
+    const int stride = cairo_image_surface_get_stride(surface.get());
+    const int columns = std::min(strip_px, width_px - x0) * scale;
+    for (int y = 0; y < out.height; ++y) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t{y} * stride);
+      std::uint8_t* grey = &out.pixels[static_cast<std::size_t>(y) * out.width +
+                                       static_cast<std::size_t>(x0) * scale];
+      // Grey by the usual weights of red, green and blue, exact for grey pixels.
+      for (int x = 0; x < columns; ++x) {
+        const std::uint32_t p = row[x];
+        grey[x] = static_cast<std::uint8_t>(
+            (((p >> 16) & 0xff) * 11 + ((p >> 8) & 0xff) * 16 + (p & 0xff) * 5) / 32);
+      }
+    }
+  }
+  return out;
+}
+
+}  // namespace ruvy

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "render/pixels.h"
+#include "score/model.h"
+
+namespace ruvy {
+
+// The whole strip of a score in 8-bit grey at `scale` device pixels per canvas pixel: the
+// pixels the window shows at that device-pixel ratio (cairo/cairo_canvas.h), drawn in strips a
+// few thousand pixels wide so no more than one strip is ever held in colour.
+struct GreyPicture {
+  std::vector<std::uint8_t> pixels;  // rows top to bottom, `width` bytes each
+  int width = 0, height = 0;
+
+  GreyImage image() const {
+    return {pixels.data(), width, height, static_cast<std::size_t>(width)};
+  }
+};
+
+// Throws RenderError when the score cannot be drawn, std::bad_alloc when the picture does not
+// fit in memory. The caller checks the size first (png/grey_png.h).
+GreyPicture strip_picture(const Score& score, const std::string& app_dir, int scale = 1);
+
+}  // namespace ruvy

@@ -1,0 +1,74 @@
+#pragma once
+// Outside programs in the tests without Qt: a command's output and status, and PNG files read
+// back with libspng.
+#include <spng.h>
+#include <sys/wait.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/files.h"
+
+namespace ruvy::testing {
+
+struct Command {
+  int status = -1;
+  std::string out;
+};
+
+// Runs `line` through the shell (the caller quotes paths), standard output captured, standard
+// error with it.
+inline Command run_command(const std::string& line) {
+  Command c;
+  FILE* pipe = popen((line + " 2>&1").c_str(), "r");
+  if (!pipe) return c;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) c.out.append(buffer, n);
+  const int status = pclose(pipe);
+  c.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return c;
+}
+
+inline std::string quoted(const std::string& s) {
+  std::string out = "'";
+  for (char ch : s) out += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+  return out + "'";
+}
+
+// A PNG file as 8-bit grey (the red channel of its RGBA), rows top to bottom.
+struct GreyFile {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> pixels;
+  int at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+};
+
+inline GreyFile read_png(const std::filesystem::path& file) {
+  const std::string bytes = read_bytes(file);
+  std::unique_ptr<spng_ctx, void (*)(spng_ctx*)> ctx(spng_ctx_new(0), spng_ctx_free);
+  if (spng_set_png_buffer(ctx.get(), bytes.data(), bytes.size()))
+    throw std::runtime_error("not a PNG: " + file.string());
+  spng_ihdr ihdr{};
+  if (spng_get_ihdr(ctx.get(), &ihdr)) throw std::runtime_error("not a PNG: " + file.string());
+  std::size_t size = 0;
+  spng_decoded_image_size(ctx.get(), SPNG_FMT_RGBA8, &size);
+  std::vector<std::uint8_t> rgba(size);
+  if (spng_decode_image(ctx.get(), rgba.data(), rgba.size(), SPNG_FMT_RGBA8, 0))
+    throw std::runtime_error("cannot decode " + file.string());
+  GreyFile out;
+  out.width = static_cast<int>(ihdr.width);
+  out.height = static_cast<int>(ihdr.height);
+  out.pixels.resize(rgba.size() / 4);
+  for (std::size_t i = 0; i < out.pixels.size(); ++i) {
+    // Onto white where transparent.
+    const unsigned a = rgba[4 * i + 3];
+    out.pixels[i] = static_cast<std::uint8_t>((rgba[4 * i] * a + 255 * (255 - a)) / 255);
+  }
+  return out;
+}
+
+}  // namespace ruvy::testing
