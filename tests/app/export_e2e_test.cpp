@@ -422,13 +422,13 @@ TEST_F(Export, PngIsThePictureTheWindowPaints) {
   EXPECT_NE(pixels_apart(png, window_picture(example, app)), 0);  // the red clef is there
 }
 
-// The program without the window's module still saves and draws every picture: no exporter needs
-// Qt.
-TEST_F(Export, WithoutTheWindowModuleTheProgramSavesAndDrawsEverything) {
+// The command line without the window program beside it still saves and draws every picture: no
+// exporter needs Qt.
+TEST_F(Export, WithoutTheWindowProgramTheCommandLineSavesAndDrawsEverything) {
   const fs::path app = dir / "app";
   fs::create_directories(app);
   fs::copy(fs::path(RUVY_BIN).parent_path(), app, fs::copy_options::recursive);
-  fs::remove(app / "ruvy-qt.so");
+  fs::remove(app / "ruvy-window");
   const fs::path lonely = app / fs::path(RUVY_BIN).filename();
   const fs::path saved = dir / "pec.xml";
   Outcome r = run(lonely.string(), {"--save", saved.string(), example}, dir);

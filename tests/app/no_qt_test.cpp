@@ -48,7 +48,6 @@ TEST(NoQt, TheCommandLineLinksNone) {
 struct ExportRun {
   std::vector<std::string> options;
   const char* output;
-  bool drawn_with_qt_today;  // through the paint module until the cairo exporters replace it
 };
 
 void PrintTo(const ExportRun& run, std::ostream* os) {
@@ -64,7 +63,6 @@ class NoQtForOutput : public ::testing::TestWithParam<ExportRun> {
 
 TEST_P(NoQtForOutput, LoadsNoQt) {
   const ExportRun& run = GetParam();
-  if (run.drawn_with_qt_today) GTEST_SKIP() << "still drawn through Qt's painter";
   if (std::string(run.output).ends_with(".wav") && !fs::exists(ruvy::test::kSoundfont))
     GTEST_SKIP() << "no soundfont at " << ruvy::test::kSoundfont;
   std::vector<std::string> args = run.options;
@@ -86,11 +84,10 @@ TEST_P(NoQtForOutput, LoadsNoQt) {
 
 INSTANTIATE_TEST_SUITE_P(
     EveryFormat, NoQtForOutput,
-    ::testing::Values(ExportRun{{}, "a.png", false}, ExportRun{{"--scale", "2"}, "a2.png", true},
-                      ExportRun{{}, "a.svg", true}, ExportRun{{}, "a.pdf", false},
-                      ExportRun{{}, "a.musicxml", false}, ExportRun{{}, "a.mxl", false},
-                      ExportRun{{}, "a.ly", false}, ExportRun{{}, "a.mid", false},
-                      ExportRun{{}, "a.wav", false}),
+    ::testing::Values(ExportRun{{}, "a.png"}, ExportRun{{"--scale", "2"}, "a2.png"},
+                      ExportRun{{}, "a.svg"}, ExportRun{{}, "a.pdf"}, ExportRun{{}, "a.musicxml"},
+                      ExportRun{{}, "a.mxl"}, ExportRun{{}, "a.ly"}, ExportRun{{}, "a.mid"},
+                      ExportRun{{}, "a.wav"}),
     [](const ::testing::TestParamInfo<ExportRun>& info) {
       std::string name = info.param.output;
       for (char& c : name)
