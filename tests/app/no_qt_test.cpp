@@ -82,18 +82,19 @@ TEST_P(NoQtForOutput, LoadsNoQt) {
   EXPECT_EQ(lines_naming(r.err, "libQt"), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    EveryFormat, NoQtForOutput,
-    ::testing::Values(ExportRun{{}, "a.png"}, ExportRun{{"--scale", "2"}, "a2.png"},
-                      ExportRun{{}, "a.svg"}, ExportRun{{}, "a.pdf"}, ExportRun{{}, "a.musicxml"},
-                      ExportRun{{}, "a.mxl"}, ExportRun{{}, "a.ly"}, ExportRun{{}, "a.mid"},
-                      ExportRun{{}, "a.wav"}),
-    [](const ::testing::TestParamInfo<ExportRun>& info) {
-      std::string name = info.param.output;
-      for (char& c : name)
-        if (c == '.') c = '_';
-      return name;
-    });
+INSTANTIATE_TEST_SUITE_P(EveryFormat, NoQtForOutput,
+                         ::testing::Values(ExportRun{{}, "a.png"},
+                                           ExportRun{{"--scale", "2"}, "a2.png"},
+                                           ExportRun{{}, "a.svg"}, ExportRun{{}, "a.pdf"},
+                                           ExportRun{{}, "a.musicxml"}, ExportRun{{}, "a.mxl"},
+                                           ExportRun{{}, "a.ly"}, ExportRun{{}, "a.mid"},
+                                           ExportRun{{}, "a.wav"}),
+                         [](const ::testing::TestParamInfo<ExportRun>& info) {
+                           std::string name = info.param.output;
+                           for (char& c : name)
+                             if (c == '.') c = '_';
+                           return name;
+                         });
 
 // The libraries only some formats need are opened when first used: a run that saves the score
 // or writes MIDI loads neither the synthesiser nor the zip library.
