@@ -13,10 +13,12 @@
 
 #include "exchange/read_any.h"
 #include "png/grey_png.h"
+#include "render/pieces.h"
 #include "score/edit.h"
 #include "score/messages.h"
 #include "score/number.h"
 #include "score/reader.h"
+#include "score/reasons.h"
 #include "score/save_file.h"
 #include "score/writer.h"
 #include "sound/notes.h"
@@ -521,42 +523,61 @@ int run_outputs(const Options& options, const Plan& plan, const Environment& env
 
   // All or nothing: a run that cannot finish does not start writing.
   for (const Output& output : plan.outputs) {
-    if (!can_save(output.path)) {
-      line(err, msg::kCannotSave + output.path);
+    try {
+      check_save(output.path);
+    } catch (const SaveError& e) {
+      line(err, with_reason(e.what(), e.reason(), ": "));
       return exit_status::kFailed;
     }
   }
 
-  bool qt_started = false;
   const ExportSettings settings = export_settings(options);
   const ExportJob job{*score, settings, env.app_dir};
-  for (const Output& output : plan.outputs) {
-    if (!output.exporter || !output.exporter->prepare) continue;
-    try {
-      output.exporter->prepare(job);
-    } catch (const std::exception& e) {
-      line(err, e.what());
-      return exit_status::kFailed;
+  // Every exporter cuts the score: one that cannot be cut is refused before anything is made.
+  const bool exports = std::any_of(plan.outputs.begin(), plan.outputs.end(),
+                                   [](const Output& o) { return o.exporter != nullptr; });
+  try {
+    if (exports) check_cut(*score);
+    for (const Output& output : plan.outputs) {
+      if (output.exporter && output.exporter->prepare) output.exporter->prepare(job, output.path);
     }
+  } catch (const std::exception& e) {
+    line(err, e.what());
+    return exit_status::kFailed;
   }
+
+  // Each file is written whole to its temporary file; only when all are complete are they put
+  // in place (save_files).
+  bool qt_started = false;
+  const bool saves = std::any_of(plan.outputs.begin(), plan.outputs.end(),
+                                 [](const Output& o) { return o.exporter == nullptr; });
+  const std::string xml = saves ? sestav_xml(*score) : std::string();
+  std::vector<SaveJob> jobs;
   for (const Output& output : plan.outputs) {
-    try {
-      if (!output.exporter) {
-        save_file(output.path, sestav_xml(*score));
-        continue;
-      }
-      if (output.exporter->needs_qt && !qt_started) {
-        if (env.start_qt) env.start_qt();
-        qt_started = true;
-      }
-      save_file(output.path, [&](ByteSink& out) { output.exporter->write(job, out); });
-    } catch (const std::bad_alloc&) {
-      line(err, msg::kCannotSave + output.path + ": nedostatek paměti.");
-      return exit_status::kFailed;
-    } catch (const std::exception& e) {
-      line(err, e.what());
-      return exit_status::kFailed;
-    }
+    jobs.push_back({output.path, [&](ByteSink& out) {
+                      if (!output.exporter) return out.write(xml);
+                      if (output.exporter->needs_qt && !qt_started) {
+                        if (env.start_qt) env.start_qt();
+                        qt_started = true;
+                      }
+                      try {
+                        output.exporter->write(job, out);
+                      } catch (const std::bad_alloc&) {
+                        throw SaveError(msg::kCannotSave + output.path, msg::why::kNoMemory);
+                      }
+                    }});
+  }
+  try {
+    save_files(jobs);
+  } catch (const SaveError& e) {
+    line(err, with_reason(e.what(), e.reason(), ": "));
+    return exit_status::kFailed;
+  } catch (const std::bad_alloc&) {
+    line(err, msg::why::kNoMemory);
+    return exit_status::kFailed;
+  } catch (const std::exception& e) {
+    line(err, e.what());
+    return exit_status::kFailed;
   }
   return exit_status::kOk;
 }

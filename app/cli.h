@@ -80,8 +80,9 @@ struct Exporter {
   bool needs_qt;               // draws with Qt: written by the Qt module, loaded before it runs
   void (*write)(const ExportJob& job, ByteSink& out);
   // Run for every output before anything is written, so a run that cannot finish writes
-  // nothing: throws what write would throw for lack of a resource (a soundfont). May be null.
-  void (*prepare)(const ExportJob& job) = nullptr;
+  // nothing: throws what write would throw for lack of a resource (a soundfont) or for a
+  // refusal known before writing (a picture too wide, a sound too long). May be null.
+  void (*prepare)(const ExportJob& job, const std::string& path) = nullptr;
   std::string_view label = {};  // in the window's export dialog; empty: the format in capitals
 };
 

@@ -12,7 +12,7 @@ namespace {
 // No row needs Qt: the pictures are drawn by cairo and the program's own SVG writer.
 constexpr cli::Exporter kExporters[] = {
     {".png", "png", "obrázek PNG jako v okně (15 twipů na pixel)", false, write_png_export,
-     nullptr, "Obrázek PNG"},
+     prepare_png_export, "Obrázek PNG"},
     {".svg", "svg", "vektorový obrázek SVG ve stejných souřadnicích", false, write_svg_export,
      nullptr, "Obrázek SVG"},
     {".musicxml", "musicxml", "MusicXML 4.0 pro jiné notační programy", false,

@@ -9,6 +9,10 @@
 
 namespace ruvy::app {
 
+void prepare_png_export(const cli::ExportJob& job, const std::string& path) {
+  check_png_width(drawn_width(job.score), path, job.settings.png_scale);
+}
+
 void write_png_export(const cli::ExportJob& job, ByteSink& out) {
   const int scale = job.settings.png_scale;
   // A picture too wide to write is refused from a pass that keeps nothing, before the drawing.

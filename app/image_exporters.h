@@ -8,6 +8,8 @@
 namespace ruvy::app {
 
 void write_png_export(const cli::ExportJob& job, ByteSink& out);
+// Refuses a picture too wide to write, before anything is written.
+void prepare_png_export(const cli::ExportJob& job, const std::string& path);
 void write_svg_export(const cli::ExportJob& job, ByteSink& out);
 
 }  // namespace ruvy::app

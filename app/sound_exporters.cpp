@@ -20,9 +20,10 @@ Synth& synth(const cli::ExportSettings& settings) {
 
 }  // namespace
 
-void prepare_wav_export(const cli::ExportJob& job) {
-  note_events(job.score);
-  synth(job.settings).program(job.settings.program);
+void prepare_wav_export(const cli::ExportJob& job, const std::string&) {
+  Synth& s = synth(job.settings);
+  s.program(job.settings.program);
+  check_wav(s, note_events(job.score), Tempo{job.settings.tempo}, job.settings.program);
 }
 
 void write_wav_export(const cli::ExportJob& job, ByteSink& out) {
@@ -30,7 +31,7 @@ void write_wav_export(const cli::ExportJob& job, ByteSink& out) {
             job.settings.program, [&](std::string_view bytes) { out.write(bytes); });
 }
 
-void prepare_midi_export(const cli::ExportJob& job) {
+void prepare_midi_export(const cli::ExportJob& job, const std::string&) {
   midi_file(note_events(job.score), Tempo{job.settings.tempo}, job.settings.program);
 }
 

@@ -7,10 +7,10 @@
 // libraries are opened only when the first synthesiser starts (sound/fluid_on_demand.h).
 namespace ruvy::app {
 
-void prepare_midi_export(const cli::ExportJob& job);
+void prepare_midi_export(const cli::ExportJob& job, const std::string& path);
 void write_midi_export(const cli::ExportJob& job, ByteSink& out);
 // Finds and loads the soundfont once per run.
-void prepare_wav_export(const cli::ExportJob& job);
+void prepare_wav_export(const cli::ExportJob& job, const std::string& path);
 void write_wav_export(const cli::ExportJob& job, ByteSink& out);
 
 }  // namespace ruvy::app

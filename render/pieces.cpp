@@ -323,6 +323,14 @@ std::int32_t cut_end(const Score& score) {
   return end;
 }
 
+void check_cut(const Score& score) {
+  Counter counter;
+  std::int32_t end = 0;
+  const std::optional<std::string> error = walk(score, counter, end);
+  if (counter.items > kMaxDrawnItems) throw_too_many_items();
+  if (error) throw RenderError(*error);
+}
+
 Cut cut_into_bars(const Score& score) {
   Cut cut = cut_partial(score);
   if (cut.error) throw RenderError(*cut.error);

@@ -81,6 +81,10 @@ Cut cut_into_bars(const Score& score);
 // 0, a broken duration).
 std::int32_t cut_end(const Score& score);
 
+// Throws what cut_into_bars would throw, from a walk that keeps nothing: the check a run makes
+// before it writes anything.
+void check_cut(const Score& score);
+
 // The element's duration in eighths, checked (RenderError for a broken model).
 std::int64_t element_eighths(const Element& element);
 

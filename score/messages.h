@@ -37,6 +37,7 @@ inline constexpr char kEmptyFile[] = "soubor je prázdný";
 inline constexpr char kSocket[] = "je to soket";
 inline constexpr char kOtherKind[] = "do takového druhu souboru nelze zapisovat";
 inline constexpr char kNoReader[] = "rouru nikdo nečte";
+inline constexpr char kPipeClosed[] = "čtenář rouru zavřel";
 inline constexpr char kFileTooBig[] = "soubor by byl větší, než systém dovolí";
 inline constexpr char kNameTooLong[] = "název je příliš dlouhý";
 inline constexpr char kLinkLoop[] = "odkazy vedou v kruhu";

@@ -25,6 +25,8 @@ std::string system_reason(int error) {
       return msg::why::kIsFolder;
     case ENXIO:
       return msg::why::kNoReader;
+    case EPIPE:
+      return msg::why::kPipeClosed;
     case EFBIG:
       return msg::why::kFileTooBig;
     case ENAMETOOLONG:

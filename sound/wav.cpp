@@ -17,16 +17,24 @@ void put_le(std::string& out, std::uint32_t value, int bytes) {
   for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
 }
 
+// The bytes of the sound; a WAV file counts its length in 32 bits.
+std::int64_t checked_data_bytes(Performance& performance) {
+  const std::int64_t data_bytes = *performance.length() * kBytesPerFrame;
+  if (data_bytes > 0xFFFF'FFFFLL - 36) throw SoundError("Skladba je příliš dlouhá pro soubor WAV");
+  return data_bytes;
+}
+
 }  // namespace
+
+void check_wav(Synth& synth, const Melody& melody, Tempo tempo, int program) {
+  Performance performance(synth, melody, tempo, program, Performance::Ending::kRelease);
+  checked_data_bytes(performance);
+}
 
 void write_wav(Synth& synth, const Melody& melody, Tempo tempo, int program,
                const WriteBytes& write) {
   Performance performance(synth, melody, tempo, program, Performance::Ending::kRelease);
-  const std::int64_t frames = *performance.length();
-  const std::int64_t data_bytes = frames * kBytesPerFrame;
-  if (data_bytes > 0xFFFF'FFFFLL - 36) {
-    throw SoundError("Skladba je příliš dlouhá pro soubor WAV");
-  }
+  const std::int64_t data_bytes = checked_data_bytes(performance);
 
   std::string header;
   header.reserve(44);

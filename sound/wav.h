@@ -21,4 +21,8 @@ inline constexpr std::size_t kWavBlockFrames = 4096;
 void write_wav(Synth& synth, const Melody& melody, Tempo tempo, int program,
                const WriteBytes& write);
 
+// Throws the SoundError write_wav would throw for a melody too long for the format, writing
+// nothing.
+void check_wav(Synth& synth, const Melody& melody, Tempo tempo, int program);
+
 }  // namespace ruvy

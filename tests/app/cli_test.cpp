@@ -1,14 +1,21 @@
 #include "app/cli.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <optional>
 #include <sstream>
+#include <thread>
 #include <vector>
 
 #include "app/app_dir.h"
+#include "score/save_file_detail.h"
 #include "tests/files.h"
 
 namespace ruvy::cli {
@@ -334,14 +341,19 @@ TEST_F(RunOutputs, WritesEveryOutputAndStartsQtOnceForThoseThatNeedIt) {
 
 TEST_F(RunOutputs, AnOutputThatCannotBeWrittenStopsTheRunBeforeAnyWrite) {
   std::filesystem::create_directories(dir / "folder.aaa");
-  for (const std::string& bad : {at("nodir/x.aaa"), at("folder.aaa"), at("nodir/s.xml")}) {
+  const std::pair<std::string, std::string> cases[] = {
+      {at("nodir/x.aaa"), "složka neexistuje"},
+      {at("folder.aaa"), "je to složka"},
+      {at("nodir/s.xml"), "složka neexistuje"},
+  };
+  for (const auto& [bad, reason] : cases) {
     Options o;
     o.save = bad.ends_with(".xml") ? bad : at("s.xml");
     o.exports = {at("a.aaa")};
     if (!bad.ends_with(".xml")) o.exports.push_back(bad);
     std::string err;
     EXPECT_EQ(run(o, err), exit_status::kFailed) << bad;
-    EXPECT_EQ(err, "Nelze uložit soubor " + bad + "\n");
+    EXPECT_EQ(err, "Nelze uložit soubor " + bad + ": " + reason + "\n");
     EXPECT_FALSE(std::filesystem::exists(at("s.xml"))) << bad;
     EXPECT_FALSE(std::filesystem::exists(at("a.aaa"))) << bad;
   }
@@ -359,6 +371,93 @@ TEST_F(RunOutputs, AFailingExporterKeepsTheOldFileAndSaysWhy) {
                           std::filesystem::directory_iterator{}),
             2)
       << "in.xml and x.bad only";
+}
+
+// All or none on a full disk: whichever output's write fails, in whatever mix of --save and
+// exports, every target is as it was (an old file whole, a new one not made) and no temporary
+// file is left.
+TEST_F(RunOutputs, AFullDiskAtAnyOutputLeavesEveryTargetAsItWas) {
+  const struct {
+    std::vector<const char*> outputs;  // the first .xml is --save
+  } mixes[] = {
+      {{"s.xml"}},
+      {{"s.xml", "a.aaa"}},
+      {{"a.aaa", "b.aaa", "c.aaa"}},
+      {{"s.xml", "a.aaa", "new.aaa", "b.qqq"}},
+  };
+  for (const auto& mix : mixes) {
+    for (std::size_t failing = 0; failing < mix.outputs.size(); ++failing) {
+      for (const auto& entry : std::filesystem::directory_iterator(dir))
+        if (entry.path().filename() != "in.xml") std::filesystem::remove(entry.path());
+      Options o;
+      std::map<std::string, std::optional<std::string>> before;
+      for (const char* name : mix.outputs) {
+        const std::string path = at(name);
+        if (std::string_view(name) != "new.aaa") {
+          ruvy::testing::write_bytes(path, std::string("old ") + name);
+          before[path] = std::string("old ") + name;
+        } else {
+          before[path] = std::nullopt;
+        }
+        if (std::string_view(name).ends_with(".xml"))
+          o.save = path;
+        else
+          o.exports.push_back(path);
+      }
+      const std::string full = at(mix.outputs[failing]);
+      detail::g_write_error = [&](const std::string& path) { return path == full ? ENOSPC : 0; };
+      std::string err;
+      const int status = run(o, err);
+      detail::g_write_error = nullptr;
+      SCOPED_TRACE(full);
+      EXPECT_EQ(status, exit_status::kFailed);
+      EXPECT_EQ(err, "Nelze uložit soubor " + full + ": disk je plný\n");
+      for (const auto& [path, content] : before) {
+        if (content)
+          EXPECT_EQ(ruvy::testing::read_bytes(path), *content) << path;
+        else
+          EXPECT_FALSE(std::filesystem::exists(path)) << path;
+      }
+      EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                              std::filesystem::directory_iterator{}),
+                static_cast<std::ptrdiff_t>(
+                    1 + std::count_if(before.begin(), before.end(),
+                                      [](const auto& b) { return b.second.has_value(); })))
+          << "no temporary file left";
+    }
+  }
+}
+
+// Outputs that are written into come after the files are in place: a failure there is the
+// run's failure, and the files stay written.
+TEST_F(RunOutputs, AFifoIsWrittenAfterTheFilesAndItsFailureKeepsThem) {
+  const std::string fifo = at("roura.aaa");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  for (const bool fails : {false, true}) {
+    std::filesystem::remove(at("s.xml"));
+    std::string got;
+    bool file_there_first = false;
+    std::thread reader([&] {
+      std::ifstream in(fifo, std::ios::binary);
+      // The FIFO is opened only once the file is in place.
+      file_there_first = std::filesystem::exists(at("s.xml"));
+      got.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    });
+    Options o;
+    o.save = at("s.xml");
+    o.exports = {fifo};
+    if (fails)
+      detail::g_write_error = [&](const std::string& path) { return path == fifo ? EPIPE : 0; };
+    std::string err;
+    const int status = run(o, err);
+    detail::g_write_error = nullptr;
+    reader.join();
+    EXPECT_TRUE(file_there_first);
+    EXPECT_TRUE(ruvy::testing::read_bytes(at("s.xml")).starts_with("<skladba takt=\"3/4\">"));
+    EXPECT_EQ(status, fails ? exit_status::kFailed : exit_status::kOk);
+    EXPECT_EQ(got, fails ? "" : "takt 3");
+    EXPECT_EQ(err, fails ? "Nelze uložit soubor " + fifo + ": čtenář rouru zavřel\n" : "");
+  }
 }
 
 TEST(Texts, TheProgramIsNamedAsItWasStarted) {

@@ -190,7 +190,7 @@ TEST_F(CommandLine, FileThatCannotBeWritten) {
   out = dir / "no-such-folder" / "x.xml";
   const Outcome r = save({});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Nelze uložit soubor " + out.string() + "\n");
+  EXPECT_EQ(r.err, "Nelze uložit soubor " + out.string() + ": složka neexistuje\n");
 }
 
 TEST_F(CommandLine, SavesOntoSpecialFilesAsARedirectionWould) {
@@ -209,7 +209,7 @@ TEST_F(CommandLine, SavesOntoSpecialFilesAsARedirectionWould) {
   fs::create_directories(dir / "slozka");
   r = run({"--save", (dir / "slozka").string(), score.string()}, dir);
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Nelze uložit soubor " + (dir / "slozka").string() + "\n");
+  EXPECT_EQ(r.err, "Nelze uložit soubor " + (dir / "slozka").string() + ": je to složka\n");
   EXPECT_TRUE(fs::is_directory(dir / "slozka"));
 }
 

@@ -4,16 +4,21 @@
 #include <QByteArray>
 #include <QImage>
 #include <QImageReader>
+#include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 
 #include "cairo/strip_image.h"
 #include "render/layout.h"
@@ -207,7 +212,7 @@ TEST_F(Export, NothingIsWrittenWhenOneOutputCannotBe) {
   const Outcome r = ruvy(
       {"--save", saved.string(), "--export", png.string(), "--export", nowhere.string(), example});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Nelze uložit soubor " + nowhere.string() + "\n");
+  EXPECT_EQ(r.err, "Nelze uložit soubor " + nowhere.string() + ": složka neexistuje\n");
   EXPECT_EQ(read_bytes(saved), "old");
   EXPECT_FALSE(fs::exists(png));
 }
@@ -242,7 +247,9 @@ TEST_F(Export, AWriteErrorFailsTheExportAndKeepsTheOldImage) {
                                                   setrlimit(RLIMIT_FSIZE, &l);
                                                 });
       EXPECT_EQ(r.status, 1) << out << " " << limit;
-      EXPECT_EQ(r.err, "Nelze uložit soubor " + target.string() + "\n") << limit;
+      EXPECT_EQ(r.err, "Nelze uložit soubor " + target.string() +
+                           ": soubor by byl větší, než systém dovolí\n")
+          << limit;
       EXPECT_EQ(read_bytes(target), "old") << limit;
     }
   }
@@ -350,6 +357,107 @@ TEST_F(Export, ScaledPngIsSharpAndTheSameDrawing) {
   };
   EXPECT_GT(grey_share(small), 0.09);
   EXPECT_LT(grey_share(big), 0.06);
+}
+
+// Refusals known before writing come before anything is written: a MIDI file first in the run
+// is not made when a later picture is too wide, nor any output of a drawing too large; nor
+// the score, when the picture goes to standard output, which is written after the files.
+TEST_F(Export, ARefusalKnownBeforeWritingLeavesEveryOutputUnmade) {
+  const fs::path wide = dir / "obri.xml", huge = dir / "velka.xml";
+  write_bytes(wide, long_score(40'000));
+  std::string many = "<skladba takt=\"4/4\">";
+  for (int i = 0; i < 700; ++i) many += "<nota delka=\"16000\" vyska=\"C\"/>";
+  write_bytes(huge, many + "</skladba>");
+  const struct {
+    fs::path score;
+    std::vector<std::string> outputs;
+    std::string message;
+  } cases[] = {
+      {wide, {"a.mid", "b.png"}, "obrázek by byl široký "},
+      {wide, {"a.ly", "b.xml", "c.png"}, "obrázek by byl široký "},
+      {huge, {"a.xml", "b.ly"}, "kreslených prvků"},
+      {huge, {"a.musicxml", "b.mid"}, "kreslených prvků"},
+      {wide, {"a.xml", "-"}, "obrázek by byl široký "},
+      {huge, {"a.xml", "-"}, "kreslených prvků"},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::string> args;
+    for (const std::string& name : c.outputs) {
+      if (name == "-") {
+        args.insert(args.end(), {"--format", "png", "--export", "-"});
+        continue;
+      }
+      args.push_back(name.ends_with(".xml") ? "--save" : "--export");
+      args.push_back((dir / name).string());
+    }
+    args.push_back(c.score.string());
+    const Outcome r = ruvy(args);
+    EXPECT_EQ(r.status, 1) << c.outputs.back();
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    EXPECT_EQ(r.out, "");
+    for (const std::string& name : c.outputs) EXPECT_FALSE(fs::exists(dir / name)) << name;
+  }
+}
+
+// A small file system of its own, filled so that room runs out at each output in turn: every
+// run that fails leaves every target as it was, with no temporary file beside them.
+TEST_F(Export, AFullFileSystemLeavesEveryTargetAsItWas) {
+  const fs::path disk = dir / "disk";
+  fs::create_directories(disk);
+  if (::mount("tmpfs", disk.c_str(), "tmpfs", 0, "size=2m") != 0)
+    GTEST_SKIP() << "cannot mount a file system of our own here (needs root): "
+                 << std::strerror(errno);
+  struct Unmount {
+    const fs::path& at;
+    ~Unmount() { ::umount2(at.c_str(), MNT_DETACH); }
+  } unmount{disk};
+  const fs::path score = disk / "skladba.xml";
+  const std::vector<std::string> outputs = {"a.ly", "b.png", "c.mid"};
+  std::vector<std::string> args = {"--bar-length", "4", "--save", score.string()};
+  for (const std::string& name : outputs)
+    args.insert(args.end(), {"--export", (disk / name).string()});
+  args.push_back(score.string());
+
+  // What a run writes when there is room, to know how much room each output takes.
+  write_bytes(score, long_score(2'000));
+  ASSERT_EQ(ruvy(args).status, 0);
+  std::uintmax_t needed = 0;
+  for (const auto& entry : fs::directory_iterator(disk)) needed += entry.file_size();
+  const std::string original = long_score(2'000);
+  int failed = 0, done = 0;
+  for (std::uintmax_t room = 0; room < needed + 64 * 1024; room += 16 * 1024) {
+    for (const auto& entry : fs::directory_iterator(disk)) fs::remove(entry.path());
+    write_bytes(score, original);
+    for (const std::string& name : outputs) write_bytes(disk / name, "old " + name);
+    // The filler takes all but `room` of what is left.
+    struct statvfs fsinfo {};
+    ASSERT_EQ(::statvfs(disk.c_str(), &fsinfo), 0);
+    const std::uintmax_t free_bytes = fsinfo.f_bavail * fsinfo.f_frsize;
+    if (free_bytes > room) {
+      std::ofstream filler(disk / "filler", std::ios::binary);
+      filler << std::string(free_bytes - room, 'f');
+    }
+    const Outcome r = ruvy(args);
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(disk)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    if (r.status == 0) {
+      ++done;
+      EXPECT_NE(read_bytes(score), original) << room;
+      continue;
+    }
+    ++failed;
+    SCOPED_TRACE("room " + std::to_string(room) + ": " + r.err);
+    EXPECT_EQ(r.status, 1);
+    EXPECT_NE(r.err.find(": disk je plný"), std::string::npos);
+    EXPECT_EQ(read_bytes(score), original);
+    for (const std::string& name : outputs) EXPECT_EQ(read_bytes(disk / name), "old " + name);
+    EXPECT_EQ(names, (std::vector<std::string>{"a.ly", "b.png", "c.mid", "filler", "skladba.xml"}));
+  }
+  EXPECT_GT(failed, 2);
+  EXPECT_GT(done, 0);
+  std::cout << "runs on a full file system: " << failed << " failed, all targets kept; " << done
+            << " had room\n";
 }
 
 // The width is known from a pass that keeps nothing: a program folder without its glyph images
