@@ -170,13 +170,22 @@ PageLayout lay_out_pages(const Cut& cut, int takt, const PageSetup& setup) {
 }
 
 int paint_pages(Canvas& canvas, const Cut& cut, const PageLayout& layout, int takt,
-                const std::string& title, const std::string& app_dir) {
+                const std::string& title, const std::string& app_dir, int first, int last) {
   ShiftedCanvas shifted(canvas);
   Painter painter(shifted, app_dir);
   canvas.begin_pass();
   // The piece drawn last, where it was drawn: a tie from it may cross into the next system.
   std::optional<Piece> previous;
+  int painted = 0;
   for (const Page& page : layout.pages) {
+    if (page.number < first || (last > 0 && page.number > last)) {
+      // Not painted, but a tie from its last piece goes on on the next page.
+      for (const System& system : page.systems)
+        for (std::size_t i = system.first; i < system.last; ++i)
+          if (!layout.items[i].bar_line) previous = cut.pieces[layout.items[i].index];
+      continue;
+    }
+    ++painted;
     canvas.begin_page(layout.width, layout.height);
     if (page.number == 1 && !title.empty()) {
       canvas.text(title, layout.width / 2, layout.margin + kTitleSize, kTitleSize,
@@ -221,14 +230,15 @@ int paint_pages(Canvas& canvas, const Cut& cut, const PageLayout& layout, int ta
       painter.paint_staff(system.staff_end);
     }
   }
-  return static_cast<int>(layout.pages.size());
+  return painted;
 }
 
 int draw_pages(Canvas& canvas, const Score& score, const PageSetup& setup,
                const std::string& app_dir) {
   const Cut cut = cut_into_bars(score);
   const PageLayout layout = lay_out_pages(cut, score.takt, setup);
-  return paint_pages(canvas, cut, layout, score.takt, setup.title, app_dir);
+  return paint_pages(canvas, cut, layout, score.takt, setup.title, app_dir, setup.first_page,
+                     setup.last_page);
 }
 
 }  // namespace ruvy

@@ -43,6 +43,9 @@ struct PageSetup {
   double paper_height_mm = kA4.height_mm;
   double staff_space_mm = kDefaultStaffSpaceMm;
   std::string title;  // at the top of the first page; none when empty
+  // Only pages first_page to last_page (counted from 1) are painted, numbered as in the whole;
+  // a last_page of 0 reaches the end.
+  int first_page = 1, last_page = 0;
 };
 
 // The title of a score file: its name without the extension; none for standard input.
@@ -107,11 +110,12 @@ struct PageLayout {
 PageLayout lay_out_pages(const Cut& cut, int takt, const PageSetup& setup);
 
 // Paints the pages through `canvas`, one begin_page each: the title, the page number from the
-// second page on, and every system with the glyph painter. Returns the number of pages.
+// second page on, and every system with the glyph painter; only pages `first` to `last` of
+// them (0: to the end). Returns the number of pages painted.
 int paint_pages(Canvas& canvas, const Cut& cut, const PageLayout& layout, int takt,
-                const std::string& title, const std::string& app_dir);
+                const std::string& title, const std::string& app_dir, int first = 1, int last = 0);
 
-// Cut, lay out and paint the whole score. Throws RenderError.
+// Cut, lay out and paint the score, the pages of the setup's range. Throws RenderError.
 int draw_pages(Canvas& canvas, const Score& score, const PageSetup& setup,
                const std::string& app_dir);
 

@@ -21,6 +21,7 @@ ruvy_packages=(
   ghostscript    # a second outside reader of our PDF files in the tests
   libcairo2-dev libpango1.0-dev  # the one renderer (cairo) and its text (Pango)
   librsvg2-bin   # the tests render our SVG with an outside reader
+  libcups2-dev     # printing: the pages go to the print queue through CUPS
   desktop-file-utils   # checks the menu entry in the tests
   strace         # the tests kill a save at one chosen system call
 )

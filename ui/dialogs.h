@@ -5,8 +5,6 @@
 #include <string>
 #include <vector>
 
-class QPrinter;
-
 namespace ruvy {
 
 // What a file dialog is to offer.
@@ -23,6 +21,15 @@ struct FileRequest {
 struct SaveAnswer {
   std::string path;        // empty on Cancel
   std::size_t filter = 0;  // index into the request's filters
+};
+
+// What the print dialog was left with.
+struct PrintChoice {
+  std::string file;     // "print to file": the PDF's path; empty: to the printer
+  std::string printer;  // the printer's name; empty: the system's default
+  int copies = 1;
+  int first_page = 0, last_page = 0;  // the pages chosen, from 1; 0 and 0: every page
+  double paper_width_mm = 210, paper_height_mm = 297;  // the paper as it lies
 };
 
 // The answer to a question about changes not yet saved.
@@ -45,9 +52,9 @@ class Dialogs {
   // The save dialog of an export: the name typed and the filter it was left on; a name typed
   // without an extension gets the chosen filter's.
   virtual SaveAnswer export_file(const FileRequest& request) = 0;
-  // The standard print dialog for `printer`, which it sets up (printer, paper, copies); true
-  // when the user chose to print.
-  virtual bool print(QPrinter& printer) = 0;
+  // The standard print dialog (printer, paper, copies, pages) for a document of this title;
+  // nullopt on Cancel.
+  virtual std::optional<PrintChoice> print(const std::string& title) = 0;
 };
 
 }  // namespace ruvy

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "print/print_queue.h"
 #include "render/pieces.h"
 #include "score/edit.h"
 #include "score/model.h"
@@ -110,6 +111,8 @@ class frmMain : public QWidget {
   void export_command();
   // Ctrl+P: the print dialog, then the pages of the PDF export on the chosen printer and paper.
   void print_command();
+  // Where printed pages go; the system's print queue unless set.
+  void set_print_queue(std::unique_ptr<PrintQueue> queue);
 
   // Ctrl+Shift+T: musical transposition by the number of semitones asked for.
   void semitones_command();
@@ -172,6 +175,7 @@ class frmMain : public QWidget {
   std::vector<std::function<bool()>> escape_handlers_;
   std::vector<ExportFormat> export_formats_;
   std::size_t last_export_ = 0;
+  std::unique_ptr<PrintQueue> print_queue_;  // made on the first print
 
   ScoreView* picruvy_ = nullptr;
   QScrollBar* scroll_ = nullptr;

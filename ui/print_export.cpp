@@ -1,8 +1,9 @@
 // The window's page and export commands: Tisk… and Exportovat….
 #include <QFileInfo>
-#include <QPrinter>
 #include <exception>
+#include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "render/pages.h"
@@ -74,14 +75,18 @@ void frmMain::export_command() {
 void frmMain::print_command() {
   PageSetup setup;
   setup.title = title_for_path(path());
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setDocName(QString::fromStdString(setup.title));
-  if (!dialogs_.print(printer)) return;
+  const std::optional<PrintChoice> choice = dialogs_.print(setup.title);
+  if (!choice) return;
   try {
-    print_pages(printer, score(), setup, app_dir_);
+    if (!print_queue_) print_queue_ = system_print_queue();
+    print_pages(*choice, score(), setup, app_dir_, *print_queue_);
   } catch (const std::exception& error) {
     dialogs_.message(error.what());
   }
+}
+
+void frmMain::set_print_queue(std::unique_ptr<PrintQueue> queue) {
+  print_queue_ = std::move(queue);
 }
 
 }  // namespace ruvy

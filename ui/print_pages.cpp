@@ -1,29 +1,36 @@
 #include "ui/print_pages.h"
 
-#include <QPageLayout>
-#include <QPrinter>
 #include <algorithm>
 
-#include "ui/export.h"
-#include "ui/page_canvas.h"
+#include "pdf/pdf_export.h"
+#include "render/pieces.h"
+#include "score/save_file.h"
 
 namespace ruvy {
 
-int print_pages(QPrinter& printer, const Score& score, PageSetup setup,
-                const std::string& app_dir) {
-  printer.setFullPage(true);
-  const QRectF paper = printer.pageLayout().fullRect(QPageLayout::Millimeter);
-  setup.paper_width_mm = paper.width();
-  setup.paper_height_mm = paper.height();
-  printer.setDocName(QString::fromStdString(setup.title));
-  PageCanvas canvas(printer);
-  // The pages chosen in the print dialog, when not all.
-  if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0)
-    canvas.set_page_range(printer.fromPage(), std::max(printer.fromPage(), printer.toPage()));
-  draw_pages(canvas, score, setup, app_dir);
-  if (canvas.pages_printed() == 0) throw ExportError("Vybrané stránky partitura nemá");
-  if (!canvas.finish()) throw ExportError("Tisk se nepodařil");
-  return canvas.pages_printed();
+int print_pages(const PrintChoice& choice, const Score& score, PageSetup setup,
+                const std::string& app_dir, PrintQueue& queue) {
+  setup.paper_width_mm = choice.paper_width_mm;
+  setup.paper_height_mm = choice.paper_height_mm;
+  const int count =
+      static_cast<int>(lay_out_pages(cut_into_bars(score), score.takt, setup).pages.size());
+  const int first = std::max(1, choice.first_page);
+  const int last = choice.last_page > 0 ? std::min(choice.last_page, count) : count;
+  if (first > last) throw PrintError(kNoSuchPages);
+  if (!choice.file.empty()) {
+    setup.first_page = first;
+    setup.last_page = last;
+    save_file(choice.file, [&](ByteSink& out) { write_pdf(score, setup, app_dir, out); });
+    return last - first + 1;
+  }
+  PrintJob job;
+  job.printer = choice.printer;
+  job.title = setup.title;
+  job.copies = choice.copies;
+  if (first > 1 || last < count)
+    job.page_ranges = std::to_string(first) + "-" + std::to_string(last);
+  queue.submit(job, pdf_document(score, setup, app_dir));
+  return last - first + 1;
 }
 
 }  // namespace ruvy

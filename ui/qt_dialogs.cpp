@@ -8,12 +8,14 @@
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPageLayout>
 #include <QPlainTextEdit>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <QWidget>
+#include <algorithm>
 #include <memory>
 
 namespace ruvy {
@@ -179,10 +181,27 @@ SaveAnswer QtDialogs::export_file(const FileRequest& request) {
   return answer;
 }
 
-bool QtDialogs::print(QPrinter& printer) {
+std::optional<PrintChoice> QtDialogs::print(const std::string& title) {
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setDocName(QString::fromStdString(title));
   QPrintDialog dialog(&printer, owner());
   dialog.setWindowTitle(QString::fromUtf8("Tisk"));
-  return dialog.exec() == QDialog::Accepted;
+  dialog.setMinMax(1, 9999);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  PrintChoice choice;
+  // Qt's own PDF output stands for "print to file"; the program writes that file itself.
+  if (printer.outputFormat() == QPrinter::PdfFormat)
+    choice.file = QFile::encodeName(printer.outputFileName()).toStdString();
+  choice.printer = printer.printerName().toStdString();
+  choice.copies = std::max(1, printer.copyCount());
+  if (printer.printRange() == QPrinter::PageRange && printer.fromPage() > 0) {
+    choice.first_page = printer.fromPage();
+    choice.last_page = std::max(printer.fromPage(), printer.toPage());
+  }
+  const QRectF paper = printer.pageLayout().fullRect(QPageLayout::Millimeter);
+  choice.paper_width_mm = paper.width();
+  choice.paper_height_mm = paper.height();
+  return choice;
 }
 
 SaveChoice QtDialogs::ask_save(const std::string& question) {

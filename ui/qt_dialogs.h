@@ -44,7 +44,7 @@ class QtDialogs : public Dialogs {
   std::string save_file(const FileRequest& request) override;
   SaveChoice ask_save(const std::string& question) override;
   SaveAnswer export_file(const FileRequest& request) override;
-  bool print(QPrinter& printer) override;
+  std::optional<PrintChoice> print(const std::string& title) override;
 
  private:
   QWidget* owner() const;

@@ -1,8 +1,5 @@
 #include "ui/scripted_dialogs.h"
 
-#include <QPrinter>
-#include <QString>
-
 namespace ruvy {
 
 namespace {
@@ -54,13 +51,10 @@ SaveAnswer ScriptedDialogs::export_file(const FileRequest& request) {
   return take(export_answers, "export dialog");
 }
 
-bool ScriptedDialogs::print(QPrinter& printer) {
+std::optional<PrintChoice> ScriptedDialogs::print(const std::string& title) {
   calls.push_back("print");
-  const std::optional<std::string> file = take(print_files, "print dialog");
-  if (!file) return false;
-  printer.setOutputFormat(QPrinter::PdfFormat);
-  printer.setOutputFileName(QString::fromStdString(*file));
-  return true;
+  print_titles.push_back(title);
+  return take(print_choices, "print dialog");
 }
 
 }  // namespace ruvy

@@ -25,9 +25,8 @@ class ScriptedDialogs : public Dialogs {
   std::string save_file(const FileRequest& request) override;
   SaveChoice ask_save(const std::string& question) override;
   SaveAnswer export_file(const FileRequest& request) override;
-  // Prints into the PDF file of its answer (Qt's own PDF output of the printer), or cancels
-  // on nullopt.
-  bool print(QPrinter& printer) override;
+  // Its answer as the choice, or Cancel on nullopt.
+  std::optional<PrintChoice> print(const std::string& title) override;
 
   // The answers, taken front first. nullopt stands for Cancel of an input box.
   std::deque<std::optional<std::string>> inputs;
@@ -35,17 +34,18 @@ class ScriptedDialogs : public Dialogs {
   std::deque<std::string> save_paths;
   std::deque<SaveChoice> save_choices;
   std::deque<SaveAnswer> export_answers;
-  std::deque<std::optional<std::string>> print_files;
+  std::deque<std::optional<PrintChoice>> print_choices;
 
   // Runs while a message box would be on screen, before it is dismissed.
   std::function<void(const std::string&)> on_message;
 
-  std::vector<std::string> messages;   // the texts of the message boxes shown
-  std::vector<std::string> prompts;    // the prompts of the input boxes shown
-  std::vector<std::string> questions;  // the unsaved-changes questions asked
-  std::vector<FileRequest> requests;   // what each file dialog was asked to offer
-  std::vector<std::string> calls;      // "message", "input", "open", "save", "ask", "export",
-                                       // "print", in order
+  std::vector<std::string> messages;      // the texts of the message boxes shown
+  std::vector<std::string> prompts;       // the prompts of the input boxes shown
+  std::vector<std::string> questions;     // the unsaved-changes questions asked
+  std::vector<FileRequest> requests;      // what each file dialog was asked to offer
+  std::vector<std::string> print_titles;  // the document each print dialog was asked about
+  std::vector<std::string> calls;         // "message", "input", "open", "save", "ask", "export",
+                                          // "print", in order
 };
 
 }  // namespace ruvy

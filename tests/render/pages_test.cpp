@@ -4,6 +4,8 @@
 
 #include <cmath>
 #include <numbers>
+#include <string>
+#include <tuple>
 
 #include "render/painter.h"
 #include "render/pieces.h"
@@ -98,6 +100,23 @@ std::vector<DrawnSystem> all_systems(const std::vector<DrawnPage>& pages) {
   std::vector<DrawnSystem> out;
   for (const DrawnPage& page : pages)
     out.insert(out.end(), page.systems.begin(), page.systems.end());
+  return out;
+}
+
+// A page as text: its texts, and per system the clef, the items' places, the ties' ends.
+std::string describe_page(const DrawnPage& page) {
+  std::string out;
+  for (const rec::Text& text : page.texts) out += "text " + text.text + "\n";
+  for (const DrawnSystem& system : page.systems) {
+    out += "system " + std::to_string(system.clef_y) + (system.time_signature ? " time" : "");
+    for (const DrawnItem& item : system.items)
+      out += (item.bar_line ? " |" : " ") + std::to_string(item.x);
+    for (const rec::Arc& arc : system.arcs) {
+      const ArcEnds ends = arc_ends(arc);
+      out += " tie " + std::to_string(ends.x1) + "-" + std::to_string(ends.x2);
+    }
+    out += "\n";
+  }
   return out;
 }
 
@@ -274,6 +293,41 @@ TEST_F(Pages, TitleOnTheFirstPageNumbersFromTheSecond) {
       EXPECT_LT(text.y, pages[p].height);
     }
   }
+}
+
+TEST_F(Pages, ARangeOfPagesIsThoseSamePagesOfTheWhole) {
+  // Ties over every line break, so a tie reaches into each page from the one before.
+  std::vector<Element> elements{note(2, 4)};
+  for (int i = 0; i < 700; ++i) elements.push_back(note(4, i % 2 ? 18 : 6));
+  const Score score = score_of(4, elements);
+  setup.title = "Píseň";
+  draw(score);
+  const std::vector<DrawnPage> whole = pages;
+  ASSERT_GE(whole.size(), 4u);
+  const auto drawn_of = [&](const std::vector<DrawnPage>& of, std::size_t p) {
+    return describe_page(of[p]);
+  };
+  for (const auto& [first, last, want] : {std::tuple{2, 3, 2},
+                                          {3, 0, int(whole.size()) - 2},
+                                          {1, 1, 1},
+                                          {int(whole.size()), 99, 1}}) {
+    SCOPED_TRACE(std::to_string(first) + "-" + std::to_string(last));
+    RecordingCanvas part(RecordingCanvas::Images::skip);
+    PageSetup range = setup;
+    range.first_page = first;
+    range.last_page = last;
+    EXPECT_EQ(draw_pages(part, score, range, "/app"), want);
+    const std::vector<DrawnPage> got = read_pages(part.drawn());
+    ASSERT_EQ(got.size(), static_cast<std::size_t>(want));
+    for (int i = 0; i < want; ++i)
+      EXPECT_EQ(drawn_of(got, i), drawn_of(whole, first - 1 + i)) << "page " << first + i;
+  }
+  // A range past the end paints nothing.
+  RecordingCanvas none(RecordingCanvas::Images::skip);
+  PageSetup past = setup;
+  past.first_page = static_cast<int>(whole.size()) + 1;
+  EXPECT_EQ(draw_pages(none, score, past, "/app"), 0);
+  EXPECT_TRUE(read_pages(none.drawn()).empty());
 }
 
 TEST_F(Pages, SystemsStayInsideTheMarginsAndFillEachPage) {

@@ -4,7 +4,6 @@
 
 #include <QDir>
 #include <QImage>
-#include <QPrinter>
 #include <QProcess>
 #include <QStringList>
 #include <cmath>
@@ -263,16 +262,22 @@ TEST_F(PdfTest, MissingBitmapIsTheUsualErrorEvenWithItsTwin) {
   }
 }
 
+// Print to file needs no queue.
+struct NoQueue : PrintQueue {
+  void submit(const PrintJob&, std::string_view) override { ADD_FAILURE() << "sent to a queue"; }
+};
+
 TEST_F(PdfTest, PrinterGetsTheSamePagesLaidOutForItsPaper) {
   const Score score = melody(70);
   PageSetup setup;
   setup.title = "Tisk";
-  QPrinter printer(QPrinter::HighResolution);
-  printer.setOutputFormat(QPrinter::PdfFormat);
   const fs::path file = root_ / "printed.pdf";
-  printer.setOutputFileName(q(file));
-  printer.setPageSize(QPageSize(QPageSize::Letter));
-  const int pages = print_pages(printer, score, setup, app_dir_.string());
+  PrintChoice choice;
+  choice.file = file.string();
+  choice.paper_width_mm = kLetter.width_mm;
+  choice.paper_height_mm = kLetter.height_mm;
+  NoQueue queue;
+  const int pages = print_pages(choice, score, setup, app_dir_.string(), queue);
 
   setup.paper_width_mm = kLetter.width_mm;
   setup.paper_height_mm = kLetter.height_mm;
@@ -301,18 +306,18 @@ TEST_F(PdfTest, PrintingOnlyThePagesChosen) {
        {Case{2, 2, 1}, Case{2, 99, all - 1}, Case{1, 2, 2}, Case{all + 1, all + 5, 0}}) {
     const std::string name = "range-" + std::to_string(c.from) + "-" + std::to_string(c.to);
     SCOPED_TRACE(name);
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setOutputFormat(QPrinter::PdfFormat);
     const fs::path file = root_ / (name + ".pdf");
-    printer.setOutputFileName(q(file));
-    printer.setPageSize(QPageSize(QPageSize::A4));
-    printer.setPrintRange(QPrinter::PageRange);
-    printer.setFromTo(c.from, c.to);
+    PrintChoice choice;
+    choice.file = file.string();
+    choice.first_page = c.from;
+    choice.last_page = c.to;
+    NoQueue queue;
     if (c.printed == 0) {
-      EXPECT_THROW(print_pages(printer, score, setup, app_dir_.string()), ExportError);
+      EXPECT_THROW(print_pages(choice, score, setup, app_dir_.string(), queue), PrintError);
+      EXPECT_FALSE(fs::exists(file));
       continue;
     }
-    EXPECT_EQ(print_pages(printer, score, setup, app_dir_.string()), c.printed);
+    EXPECT_EQ(print_pages(choice, score, setup, app_dir_.string(), queue), c.printed);
     const ToolRun info = run_tool("pdfinfo", {q(file)});
     EXPECT_NE(info.out.find("Pages:           " + std::to_string(c.printed) + "\n"),
               std::string::npos)

@@ -10,6 +10,8 @@
 #include <QPageLayout>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QRadioButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -17,9 +19,11 @@
 
 #include "cairo/strip_image.h"
 #include "pdf/pdf_export.h"
+#include "print/print_queue.h"
 #include "render/layout.h"
 #include "render/pages.h"
 #include "render/pieces.h"
+#include "score/save_file.h"
 #include "tests/ui/run_tool.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/export.h"
@@ -84,7 +88,7 @@ TEST_F(PrintExportTest, BothCommandsAreInTheMenuWithTheirShortcuts) {
     EXPECT_EQ(action->shortcut().toString().toStdString(), key) << text;
   }
   // The keys reach the dialogs; cancelled, they write nothing.
-  dialogs_.print_files.push_back(std::nullopt);
+  dialogs_.print_choices.push_back(std::nullopt);
   dialogs_.export_answers.push_back({});
   QTest::keyClick(window_.get(), Qt::Key_P, Qt::ControlModifier);
   QTest::keyClick(window_.get(), Qt::Key_E, Qt::ControlModifier | Qt::ShiftModifier);
@@ -166,32 +170,170 @@ TEST_F(PrintExportTest, AnExportThatCannotBeWrittenSaysSo) {
   EXPECT_FALSE(fs::exists(nowhere));
 }
 
-TEST_F(PrintExportTest, PrintingPrintsThePagesOfTheEditedScore) {
-  open(50);
-  // Unsaved edits are printed too: the melody three times as long.
-  Score longer = window_->score();
-  for (int i = 0; i < 2; ++i) {
-    longer.elements.insert(longer.elements.end(), window_->score().elements.begin(),
-                           window_->score().elements.end());
+// Jobs kept instead of sent, as a print queue would take them.
+class KeptJobs : public PrintQueue {
+ public:
+  struct Kept {
+    PrintJob job;
+    std::string pdf;
+  };
+  explicit KeptJobs(std::vector<Kept>& kept, std::string refusal = {})
+      : kept_(kept), refusal_(std::move(refusal)) {}
+  void submit(const PrintJob& job, std::string_view pdf) override {
+    if (!refusal_.empty()) throw PrintError(refusal_);
+    kept_.push_back({job, std::string(pdf)});
   }
+
+ private:
+  std::vector<Kept>& kept_;
+  std::string refusal_;
+};
+
+std::string pdftotext(const fs::path& pdf) {
+  const testing::ToolRun r =
+      testing::run_tool("pdftotext", {QString::fromStdString(pdf.string()), "-"});
+  EXPECT_EQ(r.status, 0);
+  return r.out;
+}
+
+class PrintTest : public PrintExportTest {
+ protected:
+  void SetUp() override {
+    PrintExportTest::SetUp();
+    ASSERT_NO_FATAL_FAILURE(open(300));
+    window_->set_print_queue(std::make_unique<KeptJobs>(kept_));
+  }
+  // The pages of the export on Letter paper lying on its side.
+  static PrintChoice letter_landscape() {
+    PrintChoice choice;
+    choice.paper_width_mm = kLetter.height_mm;
+    choice.paper_height_mm = kLetter.width_mm;
+    return choice;
+  }
+  PageSetup setup_for(const PrintChoice& choice) const {
+    PageSetup setup;
+    setup.title = "Píseň";
+    setup.paper_width_mm = choice.paper_width_mm;
+    setup.paper_height_mm = choice.paper_height_mm;
+    return setup;
+  }
+  int page_count(const PrintChoice& choice) const {
+    return static_cast<int>(
+        lay_out_pages(cut_into_bars(window_->score()), window_->score().takt, setup_for(choice))
+            .pages.size());
+  }
+  fs::path kept_file(std::size_t i) const {
+    const fs::path file = root_ / ("job" + std::to_string(i) + ".pdf");
+    save_file(file.string(), kept_.at(i).pdf);
+    return file;
+  }
+  std::vector<KeptJobs::Kept> kept_;
+};
+
+TEST_F(PrintTest, APrinterGetsThePdfOfTheExportWithTheCopiesAndPagesAsJobOptions) {
+  // Unsaved edits are printed too: the melody twice as long.
+  Score longer = window_->score();
+  longer.elements.insert(longer.elements.end(), window_->score().elements.begin(),
+                         window_->score().elements.end());
   window_->change_score(QStringLiteral("Delší"), longer);
-  const fs::path printed = root_ / "tisk.pdf";
-  dialogs_.print_files.push_back(printed.string());
+  PrintChoice choice = letter_landscape();
+  choice.printer = "Kancelář";
+  choice.copies = 3;
+  choice.first_page = 2;
+  choice.last_page = 3;
+  dialogs_.print_choices.push_back(choice);
   window_->print_command();
   EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.messages.front();
-  // The same pages as the PDF export on the printer's paper, the file name as the title.
-  PageSetup setup;
-  setup.title = "Píseň";
-  QPrinter printer(QPrinter::HighResolution);
-  const QRectF paper = printer.pageLayout().fullRect(QPageLayout::Millimeter);
-  setup.paper_width_mm = paper.width();
-  setup.paper_height_mm = paper.height();
-  const int expected = static_cast<int>(
-      lay_out_pages(cut_into_bars(window_->score()), window_->score().takt, setup).pages.size());
-  ASSERT_GE(expected, 2);
-  ASSERT_EQ(window_->score().elements.size(), 450u);
-  EXPECT_EQ(pages_of(printed), expected);
-  EXPECT_NE(pdfinfo(printed).find("Title:           Píseň\n"), std::string::npos);
+  EXPECT_EQ(dialogs_.print_titles, (std::vector<std::string>{"Píseň"}));
+  ASSERT_EQ(kept_.size(), 1u);
+  const PrintJob& job = kept_[0].job;
+  EXPECT_EQ(job.printer, "Kancelář");
+  EXPECT_EQ(job.title, "Píseň");
+  EXPECT_EQ(job.copies, 3);
+  EXPECT_EQ(job.page_ranges, "2-3");
+
+  // Every page goes, as the export writes them on that paper; the queue picks the range.
+  const int pages = page_count(choice);
+  ASSERT_GE(pages, 4);
+  const fs::path sent = kept_file(0);
+  const fs::path exported = root_ / "export.pdf";
+  save_file(exported.string(),
+            pdf_document(window_->score(), setup_for(choice), app_dir_.string()));
+  EXPECT_EQ(pages_of(sent), pages);
+  const std::string info = pdfinfo(sent);
+  EXPECT_NE(info.find("Title:           Píseň\n"), std::string::npos);
+  EXPECT_NE(info.find("Page size:       792 x 612 pts"), std::string::npos) << info;
+  EXPECT_EQ(pdftotext(sent), pdftotext(exported));
+}
+
+TEST_F(PrintTest, EveryPageAndOneCopyNeedNoOptions) {
+  PrintChoice choice;
+  choice.first_page = 1;
+  choice.last_page = 999;  // past the end is the end
+  dialogs_.print_choices.push_back(choice);
+  window_->print_command();
+  ASSERT_EQ(kept_.size(), 1u);
+  EXPECT_EQ(kept_[0].job.printer, "");  // the default printer
+  EXPECT_EQ(kept_[0].job.copies, 1);
+  EXPECT_EQ(kept_[0].job.page_ranges, "");
+  EXPECT_EQ(pages_of(kept_file(0)), page_count(choice));
+}
+
+TEST_F(PrintTest, PrintToFileWritesThePdfOfTheChosenPages) {
+  PrintChoice choice = letter_landscape();
+  const int pages = page_count(choice);
+  ASSERT_GE(pages, 3);
+  choice.file = (root_ / "tisk.pdf").string();
+  choice.first_page = 2;
+  choice.last_page = pages;
+  choice.copies = 2;  // a file holds them once
+  dialogs_.print_choices.push_back(choice);
+  window_->print_command();
+  EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.messages.front();
+  EXPECT_TRUE(kept_.empty());
+  EXPECT_EQ(pages_of(choice.file), pages - 1);
+}
+
+TEST_F(PrintTest, PagesTheScoreHasNotAndARefusingQueueAreSaid) {
+  PrintChoice beyond;
+  beyond.first_page = 50;
+  beyond.last_page = 60;
+  dialogs_.print_choices.push_back(beyond);
+  dialogs_.print_choices.push_back(std::nullopt);  // cancelled: nothing happens
+  window_->print_command();
+  window_->print_command();
+  EXPECT_EQ(dialogs_.messages, (std::vector<std::string>{kNoSuchPages}));
+  EXPECT_TRUE(kept_.empty());
+
+  window_->set_print_queue(
+      std::make_unique<KeptJobs>(kept_, "Tisk se nepodařil: tiskárna je vypnutá"));
+  dialogs_.print_choices.push_back(PrintChoice{});
+  window_->print_command();
+  ASSERT_EQ(dialogs_.messages.size(), 2u);
+  EXPECT_EQ(dialogs_.messages[1], "Tisk se nepodařil: tiskárna je vypnutá");
+
+  // A file that cannot be written is the save path's message.
+  PrintChoice nowhere;
+  nowhere.file = (root_ / "neni" / "x.pdf").string();
+  dialogs_.print_choices.push_back(nowhere);
+  window_->print_command();
+  ASSERT_EQ(dialogs_.messages.size(), 3u);
+  EXPECT_EQ(dialogs_.messages[2], "Nelze uložit soubor " + nowhere.file);
+}
+
+TEST(SystemPrintQueue, APrinterThatIsNotThereIsAFailureWithItsReason) {
+  const std::unique_ptr<PrintQueue> queue = system_print_queue();
+  PrintJob job;
+  job.printer = "ruvy-zadna-takova-tiskarna";
+  job.title = "Píseň";
+  try {
+    queue->submit(job, "%PDF-1.4\n%%EOF\n");
+    FAIL() << "a job went to a printer that does not exist";
+  } catch (const PrintError& error) {
+    const std::string what = error.what();
+    EXPECT_TRUE(what.starts_with(std::string(kPrintFailed) + ": ")) << what;
+    EXPECT_GT(what.size(), std::string(kPrintFailed).size() + 3) << what;
+  }
 }
 
 TEST(QtExportDialog, TheNameFollowsTheChosenFilterAndTheFilterIsTheAnswer) {
@@ -248,17 +390,40 @@ TEST(QtExportDialog, ANameTypedWithAnExtensionKeepsIt) {
   }
 }
 
-TEST(QtPrintDialog, CancelPrintsNothing) {
+TEST(QtPrintDialog, CancelPrintsNothingAndAcceptGivesTheChoice) {
   testing::ensure_app();
   QtDialogs dialogs;
-  QPrinter printer;
   when_shown([](QWidget* modal) {
     EXPECT_NE(qobject_cast<QPrintDialog*>(modal), nullptr);
     qobject_cast<QDialog*>(modal)->reject();
   });
-  EXPECT_FALSE(dialogs.print(printer));
-  when_shown([](QWidget* modal) { qobject_cast<QDialog*>(modal)->accept(); });
-  EXPECT_TRUE(dialogs.print(printer));
+  EXPECT_FALSE(dialogs.print("Píseň"));
+  when_shown([](QWidget* modal) {
+    auto* dialog = qobject_cast<QPrintDialog*>(modal);
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->printer()->docName(), QString::fromUtf8("Píseň"));
+    // As a person fills it in: two copies of pages 2 to 4, into a file.
+    const auto child = [&](const char* name) {
+      QWidget* w = dialog->findChild<QWidget*>(QString::fromLatin1(name));
+      EXPECT_NE(w, nullptr) << name;
+      return w;
+    };
+    qobject_cast<QSpinBox*>(child("copies"))->setValue(2);
+    qobject_cast<QRadioButton*>(child("printRange"))->setChecked(true);
+    qobject_cast<QSpinBox*>(child("to"))->setValue(4);
+    qobject_cast<QSpinBox*>(child("from"))->setValue(2);
+    qobject_cast<QLineEdit*>(child("filename"))->setText(QStringLiteral("/tmp/ruvy-tisk.pdf"));
+    dialog->accept();
+  });
+  const std::optional<PrintChoice> choice = dialogs.print("Píseň");
+  ASSERT_TRUE(choice.has_value());
+  EXPECT_EQ(choice->copies, 2);
+  EXPECT_EQ(choice->first_page, 2);
+  EXPECT_EQ(choice->last_page, 4);
+  // The printer's paper, upright until changed.
+  EXPECT_GT(choice->paper_width_mm, 200);
+  EXPECT_GT(choice->paper_height_mm, choice->paper_width_mm);
+  EXPECT_EQ(choice->file, "/tmp/ruvy-tisk.pdf");
 }
 
 }  // namespace
