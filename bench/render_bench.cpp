@@ -2,15 +2,36 @@
 #include <benchmark/benchmark.h>
 
 #include <QImage>
-#include <QPainter>
+#include <cstdint>
 
 #include "bench/big_scores.h"
+#include "cairo/cairo_canvas.h"
+#include "render/display_list.h"
 #include "render/layout.h"
+#include "render/pixels.h"
 #include "render/recording_canvas.h"
 #include "score/edit.h"
-#include "ui/qt_canvas.h"
 
 namespace {
+
+// The window's view: an image of 617 x 137 canvas pixels at a device-pixel ratio, and the cairo
+// canvas over it, painted as the window paints it (the list's part in view replayed).
+struct View {
+  explicit View(int ratio)
+      : image(617 * ratio, ruvy::kRasterHeightPx * ratio, QImage::Format_ARGB32_Premultiplied),
+        canvas(reinterpret_cast<std::uint32_t*>(image.bits()), image.width(), image.height(),
+               static_cast<int>(image.bytesPerLine())),
+        ratio(ratio) {}
+  void paint(const ruvy::DisplayList& list, int left_px) {
+    image.fill(Qt::white);
+    const double left = left_px * ruvy::kRasterTwipsPerPx;
+    canvas.set_view(ruvy::View{left, static_cast<double>(ratio)});
+    list.replay(canvas, left, left + 617 * ruvy::kRasterTwipsPerPx);
+  }
+  QImage image;
+  ruvy::CairoCanvas canvas;
+  int ratio;
+};
 
 // One pass on the recording canvas, glyph files read as the window reads them.
 void BM_LayoutPass(benchmark::State& state) {
@@ -28,18 +49,12 @@ void BM_LayoutPass(benchmark::State& state) {
 // Painting the window's 617 x 137 px view at the start, the middle or the end of the score.
 void BM_PaintView(benchmark::State& state) {
   const ruvy::Score score = ruvy::bench::big_score(state.range(0));
-  ruvy::QtCanvas canvas;
-  ruvy::draw_score(canvas, score, ruvy::bench::app_dir());
-  const QSize size = canvas.size_px();
-  const int view_w = 617;
-  const int last = std::max(0, size.width() - view_w);
+  ruvy::DisplayList list;
+  ruvy::draw_score(list, score, ruvy::bench::app_dir());
+  const int last = std::max(0, ruvy::width_to_px(list.width()) - 617);
   const int left = state.range(1) == 0 ? 0 : state.range(1) == 1 ? last / 2 : last;
-  QImage target(view_w, size.height(), QImage::Format_RGB32);
-  for (auto _ : state) {
-    QPainter p(&target);
-    p.translate(-left, 0);
-    canvas.paint(p, QRect(left, 0, view_w, size.height()));
-  }
+  View view(1);
+  for (auto _ : state) view.paint(list, left);
   state.SetLabel(state.range(1) == 0 ? "start" : state.range(1) == 1 ? "middle" : "end");
 }
 
@@ -49,27 +64,25 @@ void BM_PaintViewAtRatio(benchmark::State& state) {
   const ruvy::Score score = ruvy::bench::big_score(10000);
   const int ratio = static_cast<int>(state.range(0));
   const bool first = state.range(1) != 0;
-  ruvy::QtCanvas canvas;
+  ruvy::DisplayList list;
   const std::string dir = ruvy::bench::app_dir();
-  ruvy::draw_score(canvas, score, dir);
-  const QSize size = canvas.size_px();
-  QImage target(617 * ratio, size.height() * ratio, QImage::Format_RGB32);
-  target.setDevicePixelRatio(ratio);
+  ruvy::draw_score(list, score, dir);
+  View view(ratio);
   for (auto _ : state) {
     if (first) {
       state.PauseTiming();
-      ruvy::draw_score(canvas, score, dir);
+      ruvy::draw_score(list, score, dir);
+      view.canvas.begin_pass();
       state.ResumeTiming();
     }
-    QPainter p(&target);
-    canvas.paint(p, QRect(0, 0, 617, size.height()));
+    view.paint(list, 0);
   }
   state.SetLabel(std::string("ratio ") + std::to_string(ratio) + (first ? ", first paint" : ""));
 }
 
 void BM_TransposeRedraw(benchmark::State& state) {
   ruvy::Score score = ruvy::bench::big_score(state.range(0));
-  ruvy::QtCanvas canvas;
+  ruvy::DisplayList canvas;
   const std::string dir = ruvy::bench::app_dir();
   int k = -1;  // the examples reach "h", the top of the range
   for (auto _ : state) {
@@ -83,7 +96,7 @@ void BM_TransposeRedraw(benchmark::State& state) {
 
 void BM_BarLengthRedraw(benchmark::State& state) {
   ruvy::Score score = ruvy::bench::big_score(state.range(0));
-  ruvy::QtCanvas canvas;
+  ruvy::DisplayList canvas;
   const std::string dir = ruvy::bench::app_dir();
   int t = 3;
   for (auto _ : state) {

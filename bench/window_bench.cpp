@@ -3,15 +3,16 @@
 #include <benchmark/benchmark.h>
 
 #include <QImage>
-#include <QPainter>
 #include <chrono>
 #include <fstream>
 
 #include "bench/big_scores.h"
+#include "cairo/cairo_canvas.h"
+#include "render/display_list.h"
 #include "render/layout.h"
+#include "render/pixels.h"
 #include "score/edit.h"
 #include "ui/main_window.h"
-#include "ui/qt_canvas.h"
 #include "ui/scripted_dialogs.h"
 
 namespace {
@@ -42,7 +43,7 @@ void BM_WindowRedraw(benchmark::State& state) {
   window.show();
   ruvy::Score score = window.score();
   const double before = rss_mb();
-  ruvy::QtCanvas bare;
+  ruvy::DisplayList bare;
   ruvy::draw_score(bare, score, ruvy::bench::app_dir());
   const double list_mb = rss_mb() - before;
 
@@ -68,22 +69,26 @@ void BM_WindowRedraw(benchmark::State& state) {
   state.counters["rss_B_per_el"] = list_mb * (1 << 20) / static_cast<double>(state.range(0));
 }
 
-// The first paint of the middle view after a redraw builds whatever the index still needs.
+// The first paint of the middle view after a redraw reads the glyphs; a later one reuses them.
+// Each is the window's paint: the view replayed from the list onto cairo over the view's image.
 void BM_FirstPaint(benchmark::State& state) {
   const ruvy::Score score = ruvy::bench::big_score(state.range(0));
-  ruvy::QtCanvas canvas;
-  QImage target(617, 137, QImage::Format_RGB32);
+  ruvy::DisplayList list;
+  QImage target(617, 137, QImage::Format_ARGB32_Premultiplied);
+  ruvy::CairoCanvas view(reinterpret_cast<std::uint32_t*>(target.bits()), target.width(),
+                         target.height(), static_cast<int>(target.bytesPerLine()));
   double first_ms = 0, later_ms = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    ruvy::draw_score(canvas, score, ruvy::bench::app_dir());
-    const int left = canvas.size_px().width() / 2;
+    ruvy::draw_score(list, score, ruvy::bench::app_dir());
+    const double left = ruvy::kRasterTwipsPerPx * (ruvy::width_to_px(list.width()) / 2);
+    view.begin_pass();
     state.ResumeTiming();
     for (int pass = 0; pass < 2; ++pass) {
       const auto t = Clock::now();
-      QPainter p(&target);
-      p.translate(-left, 0);
-      canvas.paint(p, QRect(left, 0, 617, 137));
+      target.fill(Qt::white);
+      view.set_view(ruvy::View{left, 1});
+      list.replay(view, left, left + 617 * ruvy::kRasterTwipsPerPx);
       (pass == 0 ? first_ms : later_ms) += ms_since(t);
     }
   }

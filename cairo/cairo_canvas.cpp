@@ -62,9 +62,8 @@ CairoCanvas::CairoCanvas(cairo_surface_t* surface, Mode mode, View view)
     : surface_(cairo_surface_reference(surface)),
       cr_(cairo_create(surface)),
       mode_(mode),
-      scale_(view.scale > 0 && std::isfinite(view.scale) ? view.scale : 1),
-      origin_px_(std::round(view.origin_x / kRasterTwipsPerPx)),
       width_(9255) {
+  set_view(view);
   if (cairo_status(cr_) != CAIRO_STATUS_SUCCESS)
     throw RenderError("Nelze kreslit: " + std::string(cairo_status_to_string(cairo_status(cr_))));
   if (mode_ == Mode::image) {
@@ -469,6 +468,11 @@ void CairoCanvas::clear() {
   cairo_set_source_rgb(cr_, 1, 1, 1);
   cairo_paint(cr_);
   cairo_restore(cr_);
+}
+
+void CairoCanvas::set_view(View view) {
+  scale_ = view.scale > 0 && std::isfinite(view.scale) ? view.scale : 1;
+  origin_px_ = std::round(view.origin_x / kRasterTwipsPerPx);
 }
 
 void CairoCanvas::set_highlights(std::vector<Highlight> highlights) {

@@ -76,6 +76,9 @@ class CairoCanvas : public Canvas {
   double width() const override { return width_; }
   void set_width(double twips) override { width_ = twips; }
 
+  // On an image: what follows is drawn at this view (a window scrolled or moved to another
+  // screen keeps its canvas and the glyphs it has read).
+  void set_view(View view);
   // Items drawn in another ink (see Highlight); none by default.
   void set_highlights(std::vector<Highlight> highlights);
   const std::vector<Highlight>& highlights() const { return highlights_; }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,13 +12,6 @@ class RenderError : public std::runtime_error {
  public:
   using std::runtime_error::runtime_error;
 };
-
-// An ink colour, 8 bits a channel.
-struct Colour {
-  std::uint8_t r = 0, g = 0, b = 0;
-  friend bool operator==(const Colour&, const Colour&) = default;
-};
-inline constexpr Colour kBlack{};
 
 // Where a text stands relative to its anchor point.
 enum class TextAlign { left, centre, right };
@@ -54,8 +46,6 @@ class Canvas {
   // Starts a new page `width` x `height` twips; what follows is drawn on it, origin at its
   // top-left corner. A backend without pages (the window's one long strip) throws RenderError.
   virtual void begin_page(double width, double height);
-  // The colour of what is drawn next; black until changed. A backend without colours ignores it.
-  virtual void set_colour(Colour /*colour*/) {}
   // Erases everything drawn.
   virtual void clear() = 0;
   virtual double width() const = 0;

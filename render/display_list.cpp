@@ -103,7 +103,6 @@ struct DisplayList::Impl {
   std::vector<int> read_in;  // per image: the pass it was last read in
   int pass = 0;
   double width = kWindowWidth;
-  std::vector<Highlight> highlights;
   std::function<void()> on_change;
 
   void changed() const {
@@ -195,15 +194,6 @@ struct DisplayList::Impl {
     std::inplace_merge(refs.begin(), refs.begin() + narrow, refs.end(),
                        [](const Ref& a, const Ref& b) { return a.id < b.id; });
     return refs;
-  }
-
-  const Colour& colour_of(const Item& item) const {
-    if (highlights.empty() || (item.flags & kWide)) return kBlack;
-    const auto [left, right] = extent(item);
-    const double middle = (left + right) / 2;
-    for (const Highlight& h : highlights)
-      if (middle >= h.from && middle < h.to) return h.colour;
-    return kBlack;
   }
 
   void draw(Canvas& target, const Item& item, const Ref& ref, std::vector<int>& target_ids) const {
@@ -384,29 +374,10 @@ void DisplayList::set_width(double twips) {
   impl_->changed();
 }
 
-void DisplayList::set_highlights(std::vector<Highlight> highlights) {
-  if (highlights == impl_->highlights) return;
-  impl_->highlights = std::move(highlights);
-  impl_->changed();
-}
-
-const std::vector<DisplayList::Highlight>& DisplayList::highlights() const {
-  return impl_->highlights;
-}
-
 void DisplayList::replay(Canvas& target, double from, double to) const {
   std::vector<int> target_ids(impl_->paths.size(), -1);
-  Colour ink = kBlack;
-  for (const Ref& ref : impl_->visible(from, to)) {
-    const Item& item = impl_->items[ref.id];
-    const Colour& colour = impl_->colour_of(item);
-    if (colour != ink) {
-      target.set_colour(colour);
-      ink = colour;
-    }
-    impl_->draw(target, item, ref, target_ids);
-  }
-  if (ink != kBlack) target.set_colour(kBlack);
+  for (const Ref& ref : impl_->visible(from, to))
+    impl_->draw(target, impl_->items[ref.id], ref, target_ids);
 }
 
 void DisplayList::replay(Canvas& target) const {

@@ -48,19 +48,9 @@ class DisplayList : public Canvas {
   double width() const override;
   void set_width(double twips) override;
 
-  // Parts drawn in a colour instead of black: every item but the wide ones (the staff lines)
-  // whose middle lies in [from, to) twips. The first highlight that holds an item wins.
-  struct Highlight {
-    double from = 0, to = 0;
-    Colour colour;
-    friend bool operator==(const Highlight&, const Highlight&) = default;
-  };
-  void set_highlights(std::vector<Highlight> highlights);
-  const std::vector<Highlight>& highlights() const;
-
   // Draws onto `target`, in drawing order, every item that may reach into x [from, to) twips,
-  // in its highlight colour or black; the target's colour is black again afterwards. Images are
-  // asked of the target by path (its picture_id); the caller starts the target's passes.
+  // as it was drawn. Images are asked of the target by path (its picture_id); the caller starts
+  // the target's passes.
   void replay(Canvas& target, double from, double to) const;
   // Everything, as replay over the whole width.
   void replay(Canvas& target) const;
@@ -73,7 +63,7 @@ class DisplayList : public Canvas {
   // What the list holds in memory, in bytes (its capacity).
   std::size_t memory_bytes() const;
 
-  // Called when the list is cleared, resized or recoloured, so a view can follow its width and
+  // Called when the list is cleared or resized, so a view can follow its width and
   // schedule a repaint: a few times per pass, never per item.
   void set_on_change(std::function<void()> callback);
 

@@ -17,7 +17,7 @@
 #include "score/model.h"
 #include "ui/document.h"
 #include "ui/export_format.h"
-#include "ui/qt_canvas.h"
+#include "render/display_list.h"
 #include "ui/score_view.h"
 
 class QAction;
@@ -135,7 +135,7 @@ class frmMain : public QWidget {
   Document& document() { return document_; }
   const Score& score() const { return document_.score(); }
   const std::string& path() const { return document_.path(); }
-  const QtCanvas& canvas() const { return picruvy_->canvas(); }
+  const DisplayList& canvas() const { return picruvy_->canvas(); }
   ScoreView* picruvy() const { return picruvy_; }
   QScrollBar* scroll() const { return scroll_; }
   QPushButton* cmdSave() const { return cmdSave_; }

@@ -1,23 +1,25 @@
 #include "ui/score_view.h"
 
 #include <QApplication>
-#include <QColor>
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 
 #include "render/canvas.h"
 #include "render/layout.h"
+#include "render/pixels.h"
 
 namespace ruvy {
 
 namespace {
 
-const QColor kSelectionColour(0, 90, 210);
-const QColor kSoundingColour(215, 80, 0);
+constexpr std::uint32_t kSelectionColour = 0x005ad2;
+constexpr std::uint32_t kSoundingColour = 0xd75000;
 
 }  // namespace
 
@@ -34,11 +36,43 @@ ScoreView::ScoreView(QScrollBar& scroll, std::string app_dir, QWidget* parent)
 ScoreView::~ScoreView() { canvas_.set_on_change(nullptr); }
 
 void ScoreView::paintEvent(QPaintEvent*) {
+  const qreal ratio = devicePixelRatioF();
+  const QSize device(static_cast<int>(std::ceil(width() * ratio)),
+                     static_cast<int>(std::ceil(height() * ratio)));
+  if (!view_canvas_ || image_.size() != device || image_.devicePixelRatio() != ratio) {
+    view_canvas_.reset();
+    image_ = QImage(device, QImage::Format_ARGB32_Premultiplied);
+    image_.setDevicePixelRatio(ratio);
+    if (!image_.isNull())
+      view_canvas_ = std::make_unique<CairoCanvas>(reinterpret_cast<std::uint32_t*>(image_.bits()),
+                                                   device.width(), device.height(),
+                                                   static_cast<int>(image_.bytesPerLine()));
+    painted_pass_ = -1;
+  }
   QPainter painter(this);
-  painter.fillRect(rect(), Qt::white);  // beyond the canvas's right end, if ever in view
-  painter.translate(-offset_, 0);
-  canvas_.paint(painter, QRect(offset_, 0, width(), height()));
+  if (!view_canvas_) {
+    painter.fillRect(rect(), Qt::white);
+    return;
+  }
+  // The glyph files are read again only for a new drawing pass.
+  if (painted_pass_ != canvas_.pass()) {
+    view_canvas_->begin_pass();
+    painted_pass_ = canvas_.pass();
+  }
+  image_.fill(Qt::white);
+  view_canvas_->set_view(View{offset_ * kRasterTwipsPerPx, ratio});
+  view_canvas_->set_highlights(highlights_);
+  try {
+    canvas_.replay(*view_canvas_, offset_ * kRasterTwipsPerPx,
+                   (offset_ + width()) * kRasterTwipsPerPx);
+  } catch (const RenderError&) {
+    // A glyph the list could measure but cairo cannot read: what was drawn stays, and the
+    // next pass says why.
+  }
+  painter.drawImage(QPoint(0, 0), image_);
 }
+
+int ScoreView::strip_width() const { return width_to_px(canvas_.width()); }
 
 std::optional<std::string> ScoreView::draw(const Score& score) {
   element_count_ = score.elements.size();
@@ -70,7 +104,7 @@ void ScoreView::set_offset(int px) {
 }
 
 void ScoreView::sync_scroll() {
-  const int top = std::max(0, canvas_.size_px().width() - width());
+  const int top = std::max(0, strip_width() - width());
   if (scroll_.maximum() != top) scroll_.setRange(0, top);
 }
 
@@ -141,14 +175,16 @@ QPoint ScoreView::menu_point() const {
 }
 
 void ScoreView::show_highlights() {
-  std::vector<QtCanvas::Highlight> highlights;
-  const auto add = [&](std::optional<std::size_t> element, const QColor& colour) {
+  std::vector<Highlight> highlights;
+  const auto add = [&](std::optional<std::size_t> element, std::uint32_t colour) {
     if (!element) return;
     for (const auto& [from, to] : element_spans(*element)) highlights.push_back({from, to, colour});
   };
   add(sounding_, kSoundingColour);  // the first match wins
   add(selected_, kSelectionColour);
-  canvas_.set_highlights(std::move(highlights));
+  if (highlights == highlights_) return;
+  highlights_ = std::move(highlights);
+  update();
 }
 
 void ScoreView::follow(std::size_t element) {

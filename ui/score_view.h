@@ -1,25 +1,32 @@
 #pragma once
 
+#include <QImage>
 #include <QPoint>
 #include <QWidget>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "cairo/cairo_canvas.h"
+#include "render/display_list.h"
 #include "render/pieces.h"
 #include "score/model.h"
-#include "ui/qt_canvas.h"
 
 class QScrollBar;
 
 namespace ruvy {
 
-// The score as the window shows it: the canvas it is drawn on, the cut the drawing came from
-// (so a click finds its element), the selected and the sounding element, and the part in view,
-// canvas pixels [offset, offset + width), which the window's scroll bar moves.
+// The score as the window shows it: the display list it is drawn into, the cut the drawing came
+// from (so a click finds its element), the selected and the sounding element, and the part in
+// view, canvas pixels [offset, offset + width), which the window's scroll bar moves.
+//
+// A paint replays the part of the list in view onto a cairo canvas over an image of the view's
+// size at the screen's device-pixel ratio, and shows that image: the pixels are the ones the PNG
+// export draws.
 class ScoreView : public QWidget {
  public:
   // A page of scrolling leaves this much of the old view in sight, so a glyph cut at the edge
@@ -57,7 +64,11 @@ class ScoreView : public QWidget {
 
   void set_offset(int px);
   int offset() const { return offset_; }
-  const QtCanvas& canvas() const { return canvas_; }
+  const DisplayList& canvas() const { return canvas_; }
+  // The inks of the selection and the sounding element, by their pieces' spans.
+  const std::vector<Highlight>& highlights() const { return highlights_; }
+  // The whole strip's width in canvas pixels.
+  int strip_width() const;
   // The score cut into pieces as last drawn.
   const Cut& cut() const { return cut_; }
 
@@ -74,7 +85,12 @@ class ScoreView : public QWidget {
 
   QScrollBar& scroll_;
   std::string app_dir_;
-  QtCanvas canvas_;
+  DisplayList canvas_;
+  std::vector<Highlight> highlights_;
+  // The view as last painted, and the canvas over it that keeps the glyphs of the list's pass.
+  QImage image_;
+  std::unique_ptr<CairoCanvas> view_canvas_;
+  int painted_pass_ = -1;
   Cut cut_;
   std::size_t element_count_ = 0;
   std::optional<std::size_t> selected_;

@@ -21,8 +21,6 @@ namespace {
 using testing::note;
 using testing::rest;
 
-constexpr double kPi = std::numbers::pi;
-
 // Two calls alike to the last bit of every number.
 bool same(const DrawCall& a, const DrawCall& b) {
   if (a.index() != b.index()) return false;
@@ -59,33 +57,6 @@ std::pair<double, double> x_extent(const DrawCall& call) {
   }
   return {0, 0};
 }
-
-// A recording canvas that also notes the colour each call was made in.
-class ColourCanvas : public RecordingCanvas {
- public:
-  void set_colour(Colour colour) override { colour_ = colour; }
-  void paint_picture_by_id(int id, double x, double y) override {
-    RecordingCanvas::paint_picture_by_id(id, x, y);
-    colours.push_back(colour_);
-  }
-  void line(double x1, double y1, double x2, double y2) override {
-    RecordingCanvas::line(x1, y1, x2, y2);
-    colours.push_back(colour_);
-  }
-  void disc(double x, double y, double r) override {
-    RecordingCanvas::disc(x, y, r);
-    colours.push_back(colour_);
-  }
-  void arc(double x, double y, double r, double s, double e) override {
-    RecordingCanvas::arc(x, y, r, s, e);
-    colours.push_back(colour_);
-  }
-  Colour colour() const { return colour_; }
-  std::vector<Colour> colours;
-
- private:
-  Colour colour_;
-};
 
 // A melody with every kind of mark: sharps, ledger lines, dots, rests, ties over bar lines.
 Score mixed(int repeats) {
@@ -157,37 +128,6 @@ TEST(DisplayList, AViewReplaysWhatMeetsItInDrawingOrder) {
     EXPECT_LT(got.size(), meeting + 12);
     EXPECT_LT(got.size() * 50, all.size());
   }
-}
-
-TEST(DisplayList, HighlightsColourWhatLiesInTheirSpansButNotTheStaff) {
-  testing::AppDir app;
-  DisplayList list;
-  const std::string glyph = app.file("klic.bmp");  // 2 x 3 px: 30 twips wide
-  list.paint_picture(glyph, 750, 300);             // middle 765: in the first span
-  list.paint_picture(glyph, 1500, 300);            // outside
-  list.line(900, 600, 900, 950);                   // in the first span
-  list.line(1200, 600, 1200, 950);                 // the span's end: outside
-  list.disc(2000, 1200, 30);                       // in the second span
-  list.arc(2300, 900, 100, kPi, 2 * kPi);          // outside
-  list.line(0, 590, 1'000'000, 590);               // the staff crosses them all
-  const Colour blue{0, 90, 210}, orange{215, 80, 0};
-  int changes = 0;
-  list.set_on_change([&] { ++changes; });
-  list.set_highlights({{750, 1200, orange}, {1900, 2100, blue}});
-  list.set_highlights({{750, 1200, orange}, {1900, 2100, blue}});
-  EXPECT_EQ(changes, 1);  // the same again is no change
-
-  ColourCanvas target;
-  list.replay(target);
-  const std::vector<Colour> want = {orange, kBlack, orange, kBlack, blue, kBlack, kBlack};
-  ASSERT_EQ(target.colours.size(), want.size());
-  for (std::size_t i = 0; i < want.size(); ++i) EXPECT_EQ(target.colours[i], want[i]) << i;
-  EXPECT_EQ(target.colour(), kBlack);
-
-  list.set_highlights({});
-  ColourCanvas plain;
-  list.replay(plain);
-  EXPECT_EQ(std::count(plain.colours.begin(), plain.colours.end(), kBlack), 7);
 }
 
 TEST(DisplayList, ImagesAreMeasuredOncePerPassAndAMissingOneFailsTheDrawing) {

@@ -71,10 +71,10 @@ TEST_F(EditingTest, AClickSelectsTheNoteAndDrawsItInColour) {
   for (std::size_t element : {1u, 3u, 0u}) {
     click_on(element);
     EXPECT_EQ(window_->selection(), element);
-    ASSERT_EQ(window_->canvas().highlights().size(), 1u);
+    ASSERT_EQ(window_->picruvy()->highlights().size(), 1u);
     const auto [from, to] = window_->element_spans(element)[0];
-    EXPECT_EQ(window_->canvas().highlights()[0].from, from);
-    EXPECT_EQ(window_->canvas().highlights()[0].to, to);
+    EXPECT_EQ(window_->picruvy()->highlights()[0].from, from);
+    EXPECT_EQ(window_->picruvy()->highlights()[0].to, to);
     EXPECT_TRUE(has_colour(view()));
   }
   // Only the selected element is coloured: the part of the view left of it stays black.
@@ -322,7 +322,7 @@ TEST_F(EditingTest, WithoutASelectionOnlyEnteringWorks) {
 
 TEST_F(EditingTest, TheLayoutFollowsAnEdit) {
   open(quarters(4));
-  const int before = window_->canvas().size_px().width();
+  const int before = window_->picruvy()->strip_width();
   click_on(3);
   key(QKeyCombination(Qt::Key_8));  // a whole note after three quarters crosses the bar line
   const Cut& cut = window_->cut();
@@ -331,8 +331,8 @@ TEST_F(EditingTest, TheLayoutFollowsAnEdit) {
   for (const Piece& p : cut.pieces) pieces_of_last += p.element == 3;
   EXPECT_EQ(pieces_of_last, 2u);  // tied over the bar line
   EXPECT_EQ(window_->element_spans(3).size(), 2u);
-  EXPECT_EQ(window_->canvas().highlights().size(), 2u);
-  EXPECT_GE(window_->canvas().size_px().width(), before);
+  EXPECT_EQ(window_->picruvy()->highlights().size(), 2u);
+  EXPECT_GE(window_->picruvy()->strip_width(), before);
 }
 
 TEST_F(EditingTest, SemitoneTranspositionKeepsTheMelodyAndIsOneStep) {
@@ -358,11 +358,11 @@ TEST_F(EditingTest, ASoundingNoteHasItsOwnColour) {
   open(kTriad);
   click_on(0);
   window_->set_sounding(2);
-  const auto& h = window_->canvas().highlights();
+  const auto& h = window_->picruvy()->highlights();
   ASSERT_EQ(h.size(), 2u);
-  EXPECT_NE(h[0].colour, h[1].colour);
+  EXPECT_NE(h[0].rgb, h[1].rgb);
   window_->set_sounding(std::nullopt);
-  EXPECT_EQ(window_->canvas().highlights().size(), 1u);
+  EXPECT_EQ(window_->picruvy()->highlights().size(), 1u);
 }
 
 TEST_F(EditingTest, EscapeAsksItsHandlersFirst) {

@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QImage>
-#include <QPainter>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "score/writer.h"
+#include "tests/ui/strip.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/main_window.h"
 #include "ui/scripted_dialogs.h"
@@ -29,14 +29,10 @@ const std::string kRange =
     R"(<nota delka="1" vyska="E"/><pomlka delka="1"/><nota delka="2" vyska="e"/>)"
     R"(<nota delka="1.5" vyska="G"/><nota delka="0.5" vyska="c"/>)";
 
-// The canvas pixels [left, left + 617) as the window would show them.
-QImage canvas_part(const QtCanvas& canvas, int left) {
-  QImage image(frmMain::kClientWidth, frmMain::kCanvasHeight, QImage::Format_ARGB32_Premultiplied);
-  image.fill(Qt::white);
-  QPainter painter(&image);
-  painter.translate(-left, 0);
-  canvas.paint(painter, QRect(left, 0, image.width(), image.height()));
-  return image;
+// The strip's pixels [left, left + 617) as the PNG export draws them.
+QImage canvas_part(const frmMain& window, const fs::path& app_dir, int left) {
+  return testing::strip_image(window.score(), app_dir.string())
+      .copy(left, 0, frmMain::kClientWidth, frmMain::kCanvasHeight);
 }
 
 QImage view_image(const frmMain& window) {
@@ -92,8 +88,7 @@ TEST_F(MainWindowTest, ControlsSitWhereTheOriginalHadThem) {
 
 TEST_F(MainWindowTest, ScrollingReachesBothEndsOfALongScore) {
   open(quarters(48));
-  const QtCanvas& canvas = window_->canvas();
-  const int width = canvas.size_px().width();
+  const int width = window_->picruvy()->strip_width();
   ASSERT_GT(width, 2 * 617);
   QScrollBar* scroll = window_->scroll();
   EXPECT_EQ(scroll->minimum(), 0);
@@ -101,11 +96,11 @@ TEST_F(MainWindowTest, ScrollingReachesBothEndsOfALongScore) {
   EXPECT_EQ(scroll->singleStep(), 62);
   EXPECT_EQ(scroll->pageStep(), 617 - frmMain::kPageOverlap);
 
-  EXPECT_EQ(view_image(*window_), canvas_part(canvas, 0));
+  EXPECT_EQ(view_image(*window_), canvas_part(*window_, app_dir_, 0));
 
   scroll->setValue(scroll->maximum());
   EXPECT_EQ(window_->picruvy()->offset(), width - 617);
-  EXPECT_EQ(view_image(*window_), canvas_part(canvas, width - 617));
+  EXPECT_EQ(view_image(*window_), canvas_part(*window_, app_dir_, width - 617));
 
   // Page by page from the start, every part of the canvas comes into view.
   scroll->setValue(0);
@@ -140,13 +135,13 @@ TEST_F(MainWindowTest, TheMouseWheelOverTheScoreScrollsAlongIt) {
 TEST_F(MainWindowTest, TheScrollRangeFollowsTheCanvasAfterARedraw) {
   open(quarters(24));
   QScrollBar* scroll = window_->scroll();
-  const int before = window_->canvas().size_px().width();
+  const int before = window_->picruvy()->strip_width();
   ASSERT_EQ(scroll->maximum(), before - 617);
 
   // +1 turns every "G" into "Gis": sharpened notes are wider.
   dialogs_.inputs = {"+1"};
   window_->transpozice_Click();
-  const int wider = window_->canvas().size_px().width();
+  const int wider = window_->picruvy()->strip_width();
   ASSERT_GT(wider, before);
   EXPECT_EQ(scroll->maximum(), wider - 617);
   scroll->setValue(scroll->maximum());
@@ -155,12 +150,12 @@ TEST_F(MainWindowTest, TheScrollRangeFollowsTheCanvasAfterARedraw) {
   window_->transpozice_Click();
   EXPECT_EQ(scroll->maximum(), before - 617);
   EXPECT_EQ(scroll->value(), before - 617);
-  EXPECT_EQ(view_image(*window_), canvas_part(window_->canvas(), before - 617));
+  EXPECT_EQ(view_image(*window_), canvas_part(*window_, app_dir_, before - 617));
 }
 
 TEST_F(MainWindowTest, ScoreFittingTheWindowCannotScroll) {
   open(kRange);
-  EXPECT_EQ(window_->canvas().size_px().width(), 617);
+  EXPECT_EQ(window_->picruvy()->strip_width(), 617);
   EXPECT_EQ(window_->scroll()->maximum(), 0);
 }
 

@@ -48,10 +48,10 @@ class PlaybackWindow : public testing::WindowTest {
   }
 
   // The element drawn in `colour`, the sounding one unless told.
-  std::optional<std::size_t> sounding(QColor colour = QColor(215, 80, 0)) const {
-    std::vector<QtCanvas::Highlight> highlights;
-    for (const auto& h : window_->canvas().highlights())
-      if (h.colour == colour) highlights.push_back(h);
+  std::optional<std::size_t> sounding(std::uint32_t colour = 0xd75000) const {
+    std::vector<Highlight> highlights;
+    for (const auto& h : window_->picruvy()->highlights())
+      if (h.rgb == colour) highlights.push_back(h);
     if (highlights.empty()) return std::nullopt;
     for (std::size_t e = 0; e < window_->score().elements.size(); ++e) {
       const auto spans = window_->element_spans(e);
@@ -105,7 +105,7 @@ TEST_F(PlaybackWindow, SpaceAgainAndEscStop) {
     // Nothing sounds; Esc stopped instead of clearing the selection.
     EXPECT_EQ(sounding(), std::nullopt);
     EXPECT_EQ(window_->selection(), 3u);
-    EXPECT_EQ(sounding(QColor(0, 90, 210)), 3u);
+    EXPECT_EQ(sounding(0x005ad2), 3u);
   }
   EXPECT_EQ(audio_.starts, 2);
   EXPECT_EQ(audio_.stops, 2);
