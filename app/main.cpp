@@ -8,6 +8,7 @@
 #include "app/app_dir.h"
 #include "app/cli.h"
 #include "app/exporters.h"
+#include "cairo/serif_text.h"
 
 #ifndef RUVY_WINDOW_PROGRAM
 #define RUVY_WINDOW_PROGRAM "ruvy-window"
@@ -40,6 +41,8 @@ int main(int argc, char** argv) {
   const cli::PlanResult planned = cli::plan_outputs(options, ruvy::app::exporters());
   if (planned.error) return usage_error(*planned.error);
   if (options.has_output()) {
+    // Nothing else in this program uses fontconfig: the text of pages needs no system fonts.
+    ruvy::own_fontconfig();
     cli::Environment env;
     if (!options.exports.empty()) {  // the drawing exporters need the glyph images
       const auto app_dir = ruvy::app::find_application_folder(argc > 0 ? argv[0] : "", std::cerr);

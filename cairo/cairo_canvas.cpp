@@ -1,7 +1,5 @@
 #include "cairo/cairo_canvas.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -10,6 +8,9 @@
 #include "render/arc_geometry.h"
 #include "render/pages.h"
 #include "render/pixels.h"
+
+// Last: the cairo calls below go through the loader.
+#include "cairo/on_demand.h"
 
 namespace ruvy {
 

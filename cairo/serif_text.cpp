@@ -1,15 +1,17 @@
 #include "cairo/serif_text.h"
 
-#include <fontconfig/fontconfig.h>
-#include <pango/pangocairo.h>
-#include <pango/pangofc-fontmap.h>
 #include <unistd.h>
 
 #include <cmath>
 
+// Last: the cairo, Pango and fontconfig calls below go through the loader.
+#include "cairo/on_demand.h"
+
 namespace ruvy {
 
 namespace {
+
+bool owns_fontconfig = false;
 
 struct Face {
   const char* file;
@@ -40,12 +42,15 @@ PangoFontMap* serif_font_map() {
       FcConfigDestroy(config);
       return nullptr;
     }
+    // Pango loads fontconfig's default configuration (in a thread of its own) unless there is
+    // one already: where nothing else in the process uses fontconfig, this one is it.
+    if (owns_fontconfig) FcConfigSetCurrent(config);
     PangoFontMap* fonts = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
     if (!fonts) {
       FcConfigDestroy(config);
       return nullptr;
     }
-    pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(fonts), config);
+    pango_fc_font_map_set_config(reinterpret_cast<PangoFcFontMap*>(fonts), config);
     FcConfigDestroy(config);  // the map keeps its own reference
     return fonts;
   }();
@@ -53,6 +58,8 @@ PangoFontMap* serif_font_map() {
 }
 
 }  // namespace
+
+void own_fontconfig() { owns_fontconfig = true; }
 
 const std::string& serif_font_file() {
   static const std::string file = serif_face() ? serif_face()->file : "";

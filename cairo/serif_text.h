@@ -14,6 +14,11 @@ namespace ruvy {
 // empty when neither is installed.
 const std::string& serif_font_file();
 
+// For a process in which nothing else uses fontconfig (the command line), called before the first
+// text: the serif face's own configuration becomes fontconfig's default, so the system's
+// configuration files are never read. The window (Qt uses fontconfig) does not call it.
+void own_fontconfig();
+
 // Text set by Pango in the serif face, from a font map of its own that knows only that file, so
 // no fontconfig scan of the system's fonts is made. Metrics are not hinted, so a line has the
 // same width at every scale and on paper.

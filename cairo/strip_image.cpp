@@ -1,7 +1,5 @@
 #include "cairo/strip_image.h"
 
-#include <cairo.h>
-
 #include <algorithm>
 #include <memory>
 #include <new>
@@ -9,6 +7,9 @@
 #include "cairo/cairo_canvas.h"
 #include "render/layout.h"
 #include "render/pieces.h"
+
+// Last: the cairo calls below go through the loader.
+#include "cairo/on_demand.h"
 
 namespace ruvy {
 
@@ -32,7 +33,7 @@ GreyPicture strip_picture(const Score& score, const std::string& app_dir, int sc
   const int strip_device = std::min(strip_px, std::max(width_px, 1)) * scale;
   std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface(
       cairo_image_surface_create(CAIRO_FORMAT_RGB24, strip_device, out.height),
-      cairo_surface_destroy);
+      [](cairo_surface_t* s) { cairo_surface_destroy(s); });
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) throw std::bad_alloc();
   for (int x0 = 0; x0 < width_px; x0 += strip_px) {
     {

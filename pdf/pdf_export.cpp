@@ -1,13 +1,13 @@
 #include "pdf/pdf_export.h"
 
-#include <cairo-pdf.h>
-#include <cairo.h>
-
 #include <exception>
 #include <memory>
 #include <string_view>
 
 #include "cairo/cairo_canvas.h"
+
+// Last: the cairo calls below go through the loader.
+#include "cairo/on_demand.h"
 
 namespace ruvy {
 
@@ -51,7 +51,7 @@ void write_pdf(const Score& score, const PageSetup& setup, const std::string& ap
   Stream stream{out, nullptr};
   std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface(
       cairo_pdf_surface_create_for_stream(write_bytes, &stream, width, height),
-      cairo_surface_destroy);
+      [](cairo_surface_t* s) { cairo_surface_destroy(s); });
   if (!setup.title.empty())
     cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, setup.title.c_str());
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "Ruvy");

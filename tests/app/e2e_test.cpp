@@ -382,7 +382,8 @@ std::string libraries_opened(const std::vector<std::string>& args, const fs::pat
 }
 
 // Batch work never loads the window toolkit, the synthesiser or the zip library, nor does any
-// picture: PNG at every scale, SVG and PDF are drawn without Qt.
+// picture: PNG at every scale, SVG and PDF are drawn without Qt. cairo is opened only by a
+// picture cairo draws, Pango only by pages with text.
 TEST_F(CommandLine, NoRunWithOutputsLoadsQt) {
   const std::vector<std::vector<std::string>> batch = {
       {"--version"},
@@ -401,6 +402,12 @@ TEST_F(CommandLine, NoRunWithOutputsLoadsQt) {
     EXPECT_EQ(opened.find("libQt6"), std::string::npos) << args.back();
     EXPECT_EQ(opened.find("libfluidsynth"), std::string::npos) << args.back();
     EXPECT_EQ(opened.find("libzip"), std::string::npos) << args.back();
+    // cairo and Pango only for what draws, Pango only for what has text (pages).
+    const std::string& last = args.back() == score.string() ? args[args.size() - 2] : args.back();
+    const bool draws = last.ends_with(".png") || last.ends_with(".svg") || last.ends_with(".pdf");
+    EXPECT_EQ(opened.find("libcairo") != std::string::npos, draws && !last.ends_with(".svg"))
+        << last;
+    EXPECT_EQ(opened.find("libpango") != std::string::npos, last.ends_with(".pdf")) << last;
   }
 }
 

@@ -1,0 +1,203 @@
+#pragma once
+
+// cairo, and Pango with fontconfig for text, opened the first time a picture is drawn: with what
+// they pull in (X11, GLib, HarfBuzz, about forty libraries) they would otherwise be loaded by every
+// run of the command line, --version and --save included. After this header (included last, in
+// this folder's and pdf/'s sources only) their calls go through the functions the loader
+// (score/on_demand.h) finds in each library, named by the SONAMEs the build read.
+#include <cairo-pdf.h>
+#include <cairo.h>
+#include <fontconfig/fontconfig.h>
+#include <pango/pangocairo.h>
+#include <pango/pangofc-fontmap.h>
+
+#include "render/canvas.h"
+#include "score/on_demand.h"
+
+namespace ruvy::cairo_detail {
+
+inline const OnDemandLibrary<RenderError>& cairo() {
+  static const OnDemandLibrary<RenderError> library(
+      RUVY_CAIRO_SONAME, "Nelze načíst knihovnu cairo: ", "V knihovně cairo chybí ");
+  return library;
+}
+
+inline const OnDemandLibrary<RenderError>& fontconfig() {
+  static const OnDemandLibrary<RenderError> library(
+      RUVY_FONTCONFIG_SONAME, "Nelze načíst knihovnu fontconfig: ", "V knihovně fontconfig chybí ");
+  return library;
+}
+
+inline const OnDemandLibrary<RenderError>& gobject() {
+  static const OnDemandLibrary<RenderError> library(
+      RUVY_GOBJECT_SONAME, "Nelze načíst knihovnu GObject: ", "V knihovně GObject chybí ");
+  return library;
+}
+
+inline const OnDemandLibrary<RenderError>& pango() {
+  static const OnDemandLibrary<RenderError> library(
+      RUVY_PANGO_SONAME, "Nelze načíst knihovnu Pango: ", "V knihovně Pango chybí ");
+  return library;
+}
+
+inline const OnDemandLibrary<RenderError>& pangocairo() {
+  static const OnDemandLibrary<RenderError> library(
+      RUVY_PANGOCAIRO_SONAME, "Nelze načíst knihovnu PangoCairo: ", "V knihovně PangoCairo chybí ");
+  return library;
+}
+
+inline const OnDemandLibrary<RenderError>& pangoft2() {
+  static const OnDemandLibrary<RenderError> library(
+      RUVY_PANGOFT2_SONAME, "Nelze načíst knihovnu PangoFT2: ", "V knihovně PangoFT2 chybí ");
+  return library;
+}
+
+}  // namespace ruvy::cairo_detail
+
+#define cairo_arc(...) RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_arc, __VA_ARGS__)
+#define cairo_arc_negative(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_arc_negative, __VA_ARGS__)
+#define cairo_close_path(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_close_path, __VA_ARGS__)
+#define cairo_create(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_create, __VA_ARGS__)
+#define cairo_curve_to(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_curve_to, __VA_ARGS__)
+#define cairo_destroy(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_destroy, __VA_ARGS__)
+#define cairo_fill(...) RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_fill, __VA_ARGS__)
+#define cairo_fill_preserve(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_fill_preserve, __VA_ARGS__)
+#define cairo_font_options_create(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_font_options_create, __VA_ARGS__)
+#define cairo_font_options_destroy(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_font_options_destroy, __VA_ARGS__)
+#define cairo_font_options_set_hint_metrics(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_font_options_set_hint_metrics, __VA_ARGS__)
+#define cairo_font_options_set_hint_style(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_font_options_set_hint_style, __VA_ARGS__)
+#define cairo_get_source(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_get_source, __VA_ARGS__)
+#define cairo_identity_matrix(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_identity_matrix, __VA_ARGS__)
+#define cairo_image_surface_create(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_image_surface_create, __VA_ARGS__)
+#define cairo_image_surface_create_for_data(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_image_surface_create_for_data, __VA_ARGS__)
+#define cairo_image_surface_get_data(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_image_surface_get_data, __VA_ARGS__)
+#define cairo_image_surface_get_height(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_image_surface_get_height, __VA_ARGS__)
+#define cairo_image_surface_get_stride(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_image_surface_get_stride, __VA_ARGS__)
+#define cairo_image_surface_get_width(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_image_surface_get_width, __VA_ARGS__)
+#define cairo_line_to(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_line_to, __VA_ARGS__)
+#define cairo_mask_surface(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_mask_surface, __VA_ARGS__)
+#define cairo_move_to(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_move_to, __VA_ARGS__)
+#define cairo_new_path(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_new_path, __VA_ARGS__)
+#define cairo_paint(...) RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_paint, __VA_ARGS__)
+#define cairo_pattern_set_filter(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_pattern_set_filter, __VA_ARGS__)
+#define cairo_pdf_surface_create_for_stream(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_pdf_surface_create_for_stream, __VA_ARGS__)
+#define cairo_pdf_surface_set_metadata(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_pdf_surface_set_metadata, __VA_ARGS__)
+#define cairo_recording_surface_create(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_recording_surface_create, __VA_ARGS__)
+#define cairo_rectangle(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_rectangle, __VA_ARGS__)
+#define cairo_restore(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_restore, __VA_ARGS__)
+#define cairo_save(...) RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_save, __VA_ARGS__)
+#define cairo_scale(...) RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_scale, __VA_ARGS__)
+#define cairo_set_antialias(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_set_antialias, __VA_ARGS__)
+#define cairo_set_fill_rule(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_set_fill_rule, __VA_ARGS__)
+#define cairo_set_line_cap(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_set_line_cap, __VA_ARGS__)
+#define cairo_set_line_join(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_set_line_join, __VA_ARGS__)
+#define cairo_set_line_width(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_set_line_width, __VA_ARGS__)
+#define cairo_set_operator(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_set_operator, __VA_ARGS__)
+#define cairo_set_source_rgb(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_set_source_rgb, __VA_ARGS__)
+#define cairo_set_source_surface(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_set_source_surface, __VA_ARGS__)
+#define cairo_show_page(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_show_page, __VA_ARGS__)
+#define cairo_status(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_status, __VA_ARGS__)
+#define cairo_status_to_string(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_status_to_string, __VA_ARGS__)
+#define cairo_stroke(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_stroke, __VA_ARGS__)
+#define cairo_surface_destroy(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_surface_destroy, __VA_ARGS__)
+#define cairo_surface_finish(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_surface_finish, __VA_ARGS__)
+#define cairo_surface_flush(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_surface_flush, __VA_ARGS__)
+#define cairo_surface_mark_dirty(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_surface_mark_dirty, __VA_ARGS__)
+#define cairo_surface_reference(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_surface_reference, __VA_ARGS__)
+#define cairo_surface_status(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_surface_status, __VA_ARGS__)
+#define cairo_translate(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_translate, __VA_ARGS__)
+#define FcConfigAppFontAddFile(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::fontconfig, FcConfigAppFontAddFile, __VA_ARGS__)
+#define FcConfigCreate(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::fontconfig, FcConfigCreate, __VA_ARGS__)
+#define FcConfigDestroy(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::fontconfig, FcConfigDestroy, __VA_ARGS__)
+#define FcConfigSetCurrent(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::fontconfig, FcConfigSetCurrent, __VA_ARGS__)
+#define g_object_unref(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::gobject, g_object_unref, __VA_ARGS__)
+#define pango_context_set_round_glyph_positions(...)                                        \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::pango, pango_context_set_round_glyph_positions, \
+                      __VA_ARGS__)
+#define pango_font_description_free(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::pango, pango_font_description_free, __VA_ARGS__)
+#define pango_font_description_new(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::pango, pango_font_description_new, __VA_ARGS__)
+#define pango_font_description_set_absolute_size(...)                                        \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::pango, pango_font_description_set_absolute_size, \
+                      __VA_ARGS__)
+#define pango_font_description_set_family(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::pango, pango_font_description_set_family, __VA_ARGS__)
+#define pango_font_map_create_context(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::pango, pango_font_map_create_context, __VA_ARGS__)
+#define pango_layout_context_changed(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::pango, pango_layout_context_changed, __VA_ARGS__)
+#define pango_layout_get_baseline(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::pango, pango_layout_get_baseline, __VA_ARGS__)
+#define pango_layout_get_extents(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::pango, pango_layout_get_extents, __VA_ARGS__)
+#define pango_layout_new(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::pango, pango_layout_new, __VA_ARGS__)
+#define pango_layout_set_font_description(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::pango, pango_layout_set_font_description, __VA_ARGS__)
+#define pango_layout_set_text(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::pango, pango_layout_set_text, __VA_ARGS__)
+#define pango_cairo_context_set_font_options(...)                                             \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::pangocairo, pango_cairo_context_set_font_options, \
+                      __VA_ARGS__)
+#define pango_cairo_font_map_new_for_font_type(...)                                             \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::pangocairo, pango_cairo_font_map_new_for_font_type, \
+                      __VA_ARGS__)
+#define pango_cairo_show_layout(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::pangocairo, pango_cairo_show_layout, __VA_ARGS__)
+#define pango_cairo_update_context(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::pangocairo, pango_cairo_update_context, __VA_ARGS__)
+#define pango_fc_font_map_set_config(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::pangoft2, pango_fc_font_map_set_config, __VA_ARGS__)
