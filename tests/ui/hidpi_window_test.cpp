@@ -31,7 +31,7 @@ class HiDpiWindowTest : public testing::UiTest {
 QImage grab(const frmMain& window) {
   const QPixmap shot = window.picruvy()->grab();
   EXPECT_EQ(shot.devicePixelRatio(), 2.0);
-  return shot.toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  return testing::grey(shot.toImage());
 }
 
 TEST_F(HiDpiWindowTest, TheViewIsTheStripDrawnAtScaleTwo) {
@@ -48,7 +48,8 @@ TEST_F(HiDpiWindowTest, TheViewIsTheStripDrawnAtScaleTwo) {
   window.show();
   QApplication::processEvents();
 
-  const QImage strip = testing::strip_image(window.score(), app_dir_.string(), 2);
+  // The view is the --scale 2 PNG the command line exports.
+  const QImage strip = testing::exported_png(file, 2);
   ASSERT_GT(strip.width(), 4 * 617);
   const QImage first = grab(window);
   ASSERT_EQ(first.size(), QSize(2 * 617, 2 * 137));
@@ -60,7 +61,7 @@ TEST_F(HiDpiWindowTest, TheViewIsTheStripDrawnAtScaleTwo) {
   }
 
   // Sharp glyphs, not blown-up bitmaps: the clef at ratio 2 is not the one at ratio 1 doubled.
-  const QImage once = testing::strip_image(window.score(), app_dir_.string(), 1);
+  const QImage once = testing::exported_png(file, 1);
   const QImage blown = once.copy(0, 0, 40, 137).scaled(80, 274);
   const QImage clef = strip.copy(0, 0, 80, 274);
   int unlike = 0;

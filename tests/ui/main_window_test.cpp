@@ -29,14 +29,13 @@ const std::string kRange =
     R"(<nota delka="1" vyska="E"/><pomlka delka="1"/><nota delka="2" vyska="e"/>)"
     R"(<nota delka="1.5" vyska="G"/><nota delka="0.5" vyska="c"/>)";
 
-// The strip's pixels [left, left + 617) as the PNG export draws them.
-QImage canvas_part(const frmMain& window, const fs::path& app_dir, int left) {
-  return testing::strip_image(window.score(), app_dir.string())
-      .copy(left, 0, frmMain::kClientWidth, frmMain::kCanvasHeight);
+// The exported PNG's pixels [left, left + 617), as the window must show them.
+QImage canvas_part(const QImage& png, int left) {
+  return png.copy(left, 0, frmMain::kClientWidth, frmMain::kCanvasHeight);
 }
 
 QImage view_image(const frmMain& window) {
-  return window.picruvy()->grab().toImage().convertToFormat(QImage::Format_ARGB32_Premultiplied);
+  return testing::grey(window.picruvy()->grab().toImage());
 }
 
 class MainWindowTest : public testing::UiTest {
@@ -96,11 +95,14 @@ TEST_F(MainWindowTest, ScrollingReachesBothEndsOfALongScore) {
   EXPECT_EQ(scroll->singleStep(), 62);
   EXPECT_EQ(scroll->pageStep(), 617 - frmMain::kPageOverlap);
 
-  EXPECT_EQ(view_image(*window_), canvas_part(*window_, app_dir_, 0));
+  // The window shows the very pixels of the exported PNG.
+  const QImage png = testing::exported_png(file_);
+  ASSERT_EQ(png.width(), width);
+  EXPECT_EQ(view_image(*window_), canvas_part(png, 0));
 
   scroll->setValue(scroll->maximum());
   EXPECT_EQ(window_->picruvy()->offset(), width - 617);
-  EXPECT_EQ(view_image(*window_), canvas_part(*window_, app_dir_, width - 617));
+  EXPECT_EQ(view_image(*window_), canvas_part(png, width - 617));
 
   // Page by page from the start, every part of the canvas comes into view.
   scroll->setValue(0);
@@ -150,7 +152,8 @@ TEST_F(MainWindowTest, TheScrollRangeFollowsTheCanvasAfterARedraw) {
   window_->transpozice_Click();
   EXPECT_EQ(scroll->maximum(), before - 617);
   EXPECT_EQ(scroll->value(), before - 617);
-  EXPECT_EQ(view_image(*window_), canvas_part(*window_, app_dir_, before - 617));
+  // Transposed there and back: the score of the file again.
+  EXPECT_EQ(view_image(*window_), canvas_part(testing::exported_png(file_), before - 617));
 }
 
 TEST_F(MainWindowTest, ScoreFittingTheWindowCannotScroll) {

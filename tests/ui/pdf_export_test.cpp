@@ -16,7 +16,6 @@
 #include "tests/melody.h"
 #include "tests/ui/run_tool.h"
 #include "tests/ui/ui_fixture.h"
-#include "ui/export.h"
 #include "ui/print_pages.h"
 
 namespace ruvy {

@@ -19,6 +19,7 @@
 
 #include "cairo/strip_image.h"
 #include "pdf/pdf_export.h"
+#include "png/grey_png.h"
 #include "print/print_queue.h"
 #include "render/layout.h"
 #include "render/pages.h"
@@ -26,10 +27,8 @@
 #include "score/save_file.h"
 #include "tests/ui/run_tool.h"
 #include "tests/ui/window_fixture.h"
-#include "ui/export.h"
 #include "ui/main_window.h"
 #include "ui/print_pages.h"
-#include "ui/qt_canvas.h"
 #include "ui/qt_dialogs.h"
 #include "ui/scripted_dialogs.h"
 
@@ -263,7 +262,9 @@ TEST_F(PrintTest, APrinterGetsThePdfOfTheExportWithTheCopiesAndPagesAsJobOptions
   const std::string info = pdfinfo(sent);
   EXPECT_NE(info.find("Title:           Píseň\n"), std::string::npos);
   EXPECT_NE(info.find("Page size:       792 x 612 pts"), std::string::npos) << info;
-  EXPECT_EQ(pdftotext(sent), pdftotext(exported));
+  const std::string text = pdftotext(sent);
+  EXPECT_EQ(text, pdftotext(exported));
+  EXPECT_NE(text.find("Píseň"), std::string::npos) << text;
 }
 
 TEST_F(PrintTest, EveryPageAndOneCopyNeedNoOptions) {
@@ -292,6 +293,11 @@ TEST_F(PrintTest, PrintToFileWritesThePdfOfTheChosenPages) {
   EXPECT_TRUE(dialogs_.messages.empty()) << dialogs_.messages.front();
   EXPECT_TRUE(kept_.empty());
   EXPECT_EQ(pages_of(choice.file), pages - 1);
+  // The pages keep their numbers: the first one printed is page 2, and the title is not on it.
+  const std::string text = pdftotext(choice.file);
+  EXPECT_EQ(text.find("Píseň"), std::string::npos) << text;
+  EXPECT_EQ(text.find("2\n"), text.find_first_of("0123456789")) << text;
+  EXPECT_NE(text.find(std::to_string(pages) + "\n"), std::string::npos) << text;
 }
 
 TEST_F(PrintTest, PagesTheScoreHasNotAndARefusingQueueAreSaid) {
