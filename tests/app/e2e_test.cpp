@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,6 +18,7 @@
 #include <thread>
 
 #include "run_program.h"
+#include "tests/sound/melody.h"
 
 namespace {
 
@@ -373,6 +375,16 @@ TEST_F(CommandLine, ExamplesSaveUnchanged) {
 
 namespace {
 
+std::string command_output(const std::string& command) {
+  std::string text;
+  FILE* pipe = popen(command.c_str(), "r");
+  if (!pipe) return text;
+  char buffer[4096];
+  for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+  pclose(pipe);
+  return text;
+}
+
 // The dynamic loader's own account of the libraries a run opens (LD_DEBUG), on standard error.
 std::string libraries_opened(const std::vector<std::string>& args, const fs::path& dir) {
   const Outcome r = ruvy::test::run_program(RUVY_BIN, args, dir, ruvy::test::Screen::none, {},
@@ -381,33 +393,51 @@ std::string libraries_opened(const std::vector<std::string>& args, const fs::pat
   return r.err;
 }
 
-// Batch work never loads the window toolkit, the synthesiser or the zip library, nor does any
-// picture: PNG at every scale, SVG and PDF are drawn without Qt. cairo is opened only by a
-// picture cairo draws, Pango only by pages with text.
-TEST_F(CommandLine, NoRunWithOutputsLoadsQt) {
-  const std::vector<std::vector<std::string>> batch = {
-      {"--version"},
-      {"--help"},
-      {"--save", out.string(), score.string()},
-      {"--transpose", "2", "--export", (dir / "a.ly").string(), score.string()},
-      {"--export", (dir / "a.mid").string(), score.string()},
-      {"--export", (dir / "a.png").string(), score.string()},
-      {"--scale", "2", "--export", (dir / "b.png").string(), score.string()},
-      {"--export", (dir / "a.svg").string(), score.string()},
-      {"--export", (dir / "a.pdf").string(), score.string()},
+// The command line links no Qt.
+TEST(Libraries, TheCommandLineLinksNoQt) {
+  const std::string linked = command_output("ldd " + std::string(RUVY_BIN));
+  ASSERT_NE(linked.find("libc.so"), std::string::npos) << linked;
+  EXPECT_EQ(linked.find("libQt"), std::string::npos) << linked;
+}
+
+// No run with outputs loads Qt, whatever it writes: PNG at every scale, SVG and PDF are drawn
+// without it. The libraries only some formats need are opened by those alone: FluidSynth by
+// WAV, libzip by .mxl, cairo by what cairo draws, Pango by pages with text.
+TEST_F(CommandLine, EachRunLoadsOnlyTheLibrariesItsOutputsNeed) {
+  const struct {
+    std::vector<std::string> args;
+    std::vector<const char*> loads;  // of libfluidsynth, libzip, libcairo, libpango
+  } runs[] = {
+      {{"--version"}, {}},
+      {{"--help"}, {}},
+      {{"--save", out.string(), score.string()}, {}},
+      {{"--transpose", "2", "--export", (dir / "a.ly").string(), score.string()}, {}},
+      {{"--export", (dir / "a.musicxml").string(), score.string()}, {}},
+      {{"--export", (dir / "a.mxl").string(), score.string()}, {"libzip"}},
+      {{"--export", (dir / "a.mid").string(), score.string()}, {}},
+      {{"--soundfont", ruvy::test::kSoundfont, "--export", (dir / "a.wav").string(),
+        score.string()},
+       {"libfluidsynth"}},
+      {{"--export", (dir / "a.png").string(), score.string()}, {"libcairo"}},
+      {{"--scale", "2", "--export", (dir / "b.png").string(), score.string()}, {"libcairo"}},
+      {{"--export", (dir / "a.svg").string(), score.string()}, {}},
+      {{"--export", (dir / "a.pdf").string(), score.string()}, {"libcairo", "libpango"}},
   };
-  for (const auto& args : batch) {
-    const std::string opened = libraries_opened(args, dir);
-    EXPECT_NE(opened.find("libc.so"), std::string::npos) << args[0] << ": no loader report";
-    EXPECT_EQ(opened.find("libQt6"), std::string::npos) << args.back();
-    EXPECT_EQ(opened.find("libfluidsynth"), std::string::npos) << args.back();
-    EXPECT_EQ(opened.find("libzip"), std::string::npos) << args.back();
-    // cairo and Pango only for what draws, Pango only for what has text (pages).
-    const std::string& last = args.back() == score.string() ? args[args.size() - 2] : args.back();
-    const bool draws = last.ends_with(".png") || last.ends_with(".svg") || last.ends_with(".pdf");
-    EXPECT_EQ(opened.find("libcairo") != std::string::npos, draws && !last.ends_with(".svg"))
-        << last;
-    EXPECT_EQ(opened.find("libpango") != std::string::npos, last.ends_with(".pdf")) << last;
+  for (const auto& run : runs) {
+    const std::string& what = run.args.size() > 2 ? run.args[run.args.size() - 2] : run.args[0];
+    if (what.ends_with(".wav") && !fs::exists(ruvy::test::kSoundfont)) {
+      ADD_FAILURE() << "no soundfont at " << ruvy::test::kSoundfont;
+      continue;
+    }
+    const std::string opened = libraries_opened(run.args, dir);
+    ASSERT_NE(opened.find("libc.so"), std::string::npos) << what << ": no loader report";
+    EXPECT_EQ(opened.find("libQt"), std::string::npos) << what;
+    for (const char* library : {"libfluidsynth", "libzip", "libcairo", "libpango"}) {
+      const bool expected = std::find_if(run.loads.begin(), run.loads.end(), [&](const char* l) {
+                              return std::string_view(l) == library;
+                            }) != run.loads.end();
+      EXPECT_EQ(opened.find(library) != std::string::npos, expected) << what << ": " << library;
+    }
   }
 }
 
