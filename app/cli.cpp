@@ -450,7 +450,6 @@ PlanResult plan_outputs(const Options& options, std::span<const Exporter> export
                           format_names(exporters) + ")");
     }
     plan.outputs.push_back({path, exporter});
-    plan.needs_qt = plan.needs_qt || exporter->needs_qt;
   }
   for (const OptionRow& row : kOptions) {
     if (auto error = scope_error(options, row, plan.outputs)) return plan_error(std::move(*error));
@@ -548,7 +547,6 @@ int run_outputs(const Options& options, const Plan& plan, const Environment& env
 
   // Each file is written whole to its temporary file; only when all are complete are they put
   // in place (save_files).
-  bool qt_started = false;
   const bool saves = std::any_of(plan.outputs.begin(), plan.outputs.end(),
                                  [](const Output& o) { return o.exporter == nullptr; });
   const std::string xml = saves ? sestav_xml(*score) : std::string();
@@ -556,10 +554,6 @@ int run_outputs(const Options& options, const Plan& plan, const Environment& env
   for (const Output& output : plan.outputs) {
     jobs.push_back({output.path, [&](ByteSink& out) {
                       if (!output.exporter) return out.write(xml);
-                      if (output.exporter->needs_qt && !qt_started) {
-                        if (env.start_qt) env.start_qt();
-                        qt_started = true;
-                      }
                       try {
                         output.exporter->write(job, out);
                       } catch (const std::bad_alloc&) {

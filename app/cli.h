@@ -1,7 +1,6 @@
 #pragma once
 
 #include <filesystem>
-#include <functional>
 #include <iosfwd>
 #include <optional>
 #include <span>
@@ -77,7 +76,6 @@ struct Exporter {
   std::string_view extension;  // with the dot, lower case: ".png"
   std::string_view format;     // its name for --format: "png"
   std::string_view help;       // what it writes, for --help
-  bool needs_qt;               // draws with Qt: written by the Qt module, loaded before it runs
   void (*write)(const ExportJob& job, ByteSink& out);
   // Run for every output before anything is written, so a run that cannot finish writes
   // nothing: throws what write would throw for lack of a resource (a soundfont) or for a
@@ -112,7 +110,6 @@ struct Output {
 
 struct Plan {
   std::vector<Output> outputs;
-  bool needs_qt = false;
 };
 
 struct PlanResult {
@@ -133,7 +130,6 @@ std::optional<Score> load_and_edit(const Options& options, std::ostream& err);
 
 struct Environment {
   std::filesystem::path app_dir;
-  std::function<void()> start_qt;  // called once, before the first exporter that needs Qt
 };
 
 // The whole run with outputs: load_and_edit, then a check that every output can be written

@@ -77,7 +77,7 @@ TEST(ParseArgs, ExportMayBeGivenAgainAndAgain) {
   EXPECT_EQ(parse({"-"}).options.score, "-");  // standard input
 }
 
-// Two formats that write what they were given, to test the plan and the run without Qt.
+// Formats that write what they were given, to test the plan and the run.
 void write_name(const ExportJob& job, ByteSink& out) {
   out.write("takt " + std::to_string(job.score.takt));
 }
@@ -86,9 +86,9 @@ void write_broken(const ExportJob&, ByteSink& out) {
   throw std::runtime_error("Nelze vykreslit");
 }
 constexpr Exporter kFakes[] = {
-    {".aaa", "aaa", "", false, write_name},
-    {".qqq", "qqq", "", true, write_name},
-    {".bad", "bad", "", false, write_broken},
+    {".aaa", "aaa", "", write_name},
+    {".qqq", "qqq", "", write_name},
+    {".bad", "bad", "", write_broken},
 };
 
 TEST(PlanOutputs, MatchesExportsByExtensionOrFormat) {
@@ -103,11 +103,6 @@ TEST(PlanOutputs, MatchesExportsByExtensionOrFormat) {
   EXPECT_EQ(r.plan.outputs[1].exporter, &kFakes[0]);
   EXPECT_EQ(r.plan.outputs[2].exporter, &kFakes[1]);
   EXPECT_EQ(r.plan.outputs[3].exporter, &kFakes[0]);
-  EXPECT_TRUE(r.plan.needs_qt);
-
-  o.exports = {"x.aaa"};
-  o.format.reset();
-  EXPECT_FALSE(plan_outputs(o, kFakes).plan.needs_qt);
 }
 
 TEST(PlanOutputs, UsageErrors) {
@@ -141,9 +136,9 @@ TEST(PlanOutputs, UsageErrors) {
 
 // The exporters the options are for, by --format name.
 constexpr Exporter kFormats[] = {
-    {".aaa", "aaa", "", false, write_name}, {".pdf", "pdf", "", false, write_name},
-    {".png", "png", "", false, write_name}, {".mid", "mid", "", false, write_name},
-    {".wav", "wav", "", false, write_name},
+    {".aaa", "aaa", "", write_name}, {".pdf", "pdf", "", write_name},
+    {".png", "png", "", write_name}, {".mid", "mid", "", write_name},
+    {".wav", "wav", "", write_name},
 };
 
 // The usage error of a command line: from reading it, else from planning its outputs.
@@ -309,14 +304,11 @@ class RunOutputs : public ::testing::Test {
   }
   std::string at(const char* name) const { return (dir / name).string(); }
 
-  int run(Options o, std::string& err, int* qt_starts = nullptr) {
+  int run(Options o, std::string& err) {
     o.score = at("in.xml");
     const PlanResult planned = plan_outputs(o, kFakes);
     EXPECT_FALSE(planned.error);
     Environment env;
-    env.start_qt = [qt_starts] {
-      if (qt_starts) ++*qt_starts;
-    };
     std::ostringstream messages;
     const int status = run_outputs(o, planned.plan, env, messages);
     err = messages.str();
@@ -324,19 +316,17 @@ class RunOutputs : public ::testing::Test {
   }
 };
 
-TEST_F(RunOutputs, WritesEveryOutputAndStartsQtOnceForThoseThatNeedIt) {
+TEST_F(RunOutputs, WritesEveryOutput) {
   Options o;
   o.save = at("s.xml");
   o.exports = {at("a.aaa"), at("b.qqq"), at("c.qqq")};
   o.bar_length = "4";
   std::string err;
-  int qt_starts = 0;
-  EXPECT_EQ(run(o, err, &qt_starts), exit_status::kOk);
+  EXPECT_EQ(run(o, err), exit_status::kOk);
   EXPECT_EQ(err, "");
   EXPECT_TRUE(ruvy::testing::read_bytes(at("s.xml")).starts_with("<skladba takt=\"4/4\">"));
   EXPECT_EQ(ruvy::testing::read_bytes(at("a.aaa")), "takt 4");
   EXPECT_EQ(ruvy::testing::read_bytes(at("c.qqq")), "takt 4");
-  EXPECT_EQ(qt_starts, 1);
 }
 
 TEST_F(RunOutputs, AnOutputThatCannotBeWrittenStopsTheRunBeforeAnyWrite) {
