@@ -314,6 +314,26 @@ TEST_F(CommandLine, WithoutTheWindowProgramBesideItTheWindowCannotStart) {
   EXPECT_EQ(ruvy::test::run_program((alone / "ruvy-bin").string(), {"--version"}, dir).status, 0);
 }
 
+// The window program takes only a score: started by hand with the command line's work, it says
+// so and opens nothing.
+TEST_F(CommandLine, TheWindowProgramLeavesOutputsToTheCommandLine) {
+  const std::string window = (fs::path(RUVY_BIN).parent_path() / "ruvy-window").string();
+  const std::vector<std::string> cases[] = {
+      {"--export", (dir / "a.png").string(), score.string()},
+      {"--save", out.string(), score.string()},
+      {"--version"},
+      {"--scale", "2", score.string()},
+      {"-"},
+  };
+  for (const auto& args : cases) {
+    const Outcome r = ruvy::test::run_program(window, args, dir, ruvy::test::Screen::none);
+    EXPECT_EQ(r.status, 2) << args.front() << ": " << r.err;
+    EXPECT_NE(r.err.find("Použití: ruvy-window"), std::string::npos) << r.err;
+  }
+  EXPECT_FALSE(fs::exists(dir / "a.png"));
+  EXPECT_EQ(read_bytes(out), "old");
+}
+
 TEST_F(CommandLine, UsageErrors) {
   const std::vector<std::string> cases[] = {
       {"--save", out.string()},  // no score
