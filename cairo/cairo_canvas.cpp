@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <numbers>
 
 #include "cairo/serif_text.h"
@@ -69,6 +70,8 @@ CairoCanvas::CairoCanvas(cairo_surface_t* surface, Mode mode, View view)
     throw RenderError("Nelze kreslit: " + std::string(cairo_status_to_string(cairo_status(cr_))));
   if (mode_ == Mode::image) {
     device_width_ = cairo_image_surface_get_width(surface);
+    const cairo_format_t format = cairo_image_surface_get_format(surface);
+    copies_pixels_ = format == CAIRO_FORMAT_ARGB32 || format == CAIRO_FORMAT_RGB24;
     device_height_ = cairo_image_surface_get_height(surface);
   }
 }
@@ -260,6 +263,24 @@ void CairoCanvas::paint_image_glyph(int id, double x, double y) {
   const std::uint32_t colour = ink(left, static_cast<double>(left) + w);
   const double dx = device_x(left), dy = top * scale_;
   cairo_t* cr = cr_;
+  if (scale_ == 1 && glyph.opaque && colour == kBlack && copies_pixels_) {
+    // An opaque bitmap pixel for pixel is a copy of its rows: done here, it costs a fraction of a
+    // composite through cairo.
+    const int x0 = std::max(0, static_cast<int>(dx)), y0 = std::max(0, static_cast<int>(dy));
+    const int x1 = std::min(device_width_, static_cast<int>(dx) + w);
+    const int y1 = std::min(device_height_, static_cast<int>(dy) + h);
+    if (x0 >= x1 || y0 >= y1) return;
+    cairo_surface_flush(surface_);
+    unsigned char* data = cairo_image_surface_get_data(surface_);
+    const int stride = cairo_image_surface_get_stride(surface_);
+    for (int y = y0; y < y1; ++y)
+      std::memcpy(data + std::ptrdiff_t{y} * stride + std::ptrdiff_t{x0} * 4,
+                  &glyph.bitmap.pixels[static_cast<std::size_t>(y - static_cast<int>(dy)) * w +
+                                       static_cast<std::size_t>(x0 - static_cast<int>(dx))],
+                  static_cast<std::size_t>(x1 - x0) * 4);
+    cairo_surface_mark_dirty_rectangle(surface_, x0, y0, x1 - x0, y1 - y0);
+    return;
+  }
   if (scale_ == 1) {
     // The bitmap pixel for pixel.
     cairo_set_source_surface(cr, bitmap_surface(id, colour), dx, dy);
@@ -454,7 +475,11 @@ void CairoCanvas::begin_page(double width, double height) {
   if (!(width > 0 && height > 0)) throw RenderError("Neplatná velikost stránky");
   if (page_open_) cairo_show_page(cr_);
   const double scale = std::min(paper_width_ / width, paper_height_ / height);
+  // The paper white first: cairo's PDF surface then keeps one rectangle as the region its later
+  // operations cover, instead of growing a region of every glyph's box operation by operation.
   cairo_identity_matrix(cr_);
+  cairo_set_source_rgb(cr_, 1, 1, 1);
+  cairo_paint(cr_);
   cairo_scale(cr_, scale, scale);
   page_open_ = true;
   ++page_count_;

@@ -111,6 +111,7 @@ class CairoCanvas : public Canvas {
   double scale_ = 1;
   double origin_px_ = 0;
   int device_width_ = 0, device_height_ = 0;
+  bool copies_pixels_ = false;  // 32-bit pixels: opaque bitmaps are copied in, row by row
   double width_;
   double paper_width_ = 0, paper_height_ = 0;
   int page_count_ = 0;

@@ -86,6 +86,8 @@ inline const OnDemandLibrary<RenderError>& pangoft2() {
   RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_image_surface_create_for_data, __VA_ARGS__)
 #define cairo_image_surface_get_data(...) \
   RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_image_surface_get_data, __VA_ARGS__)
+#define cairo_image_surface_get_format(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_image_surface_get_format, __VA_ARGS__)
 #define cairo_image_surface_get_height(...) \
   RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_image_surface_get_height, __VA_ARGS__)
 #define cairo_image_surface_get_stride(...) \
@@ -145,6 +147,8 @@ inline const OnDemandLibrary<RenderError>& pangoft2() {
   RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_surface_finish, __VA_ARGS__)
 #define cairo_surface_flush(...) \
   RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_surface_flush, __VA_ARGS__)
+#define cairo_surface_mark_dirty_rectangle(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_surface_mark_dirty_rectangle, __VA_ARGS__)
 #define cairo_surface_mark_dirty(...) \
   RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_surface_mark_dirty, __VA_ARGS__)
 #define cairo_surface_reference(...) \

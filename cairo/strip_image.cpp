@@ -48,11 +48,12 @@ GreyPicture strip_picture(const Score& score, const std::string& app_dir, int sc
       const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t{y} * stride);
       std::uint8_t* grey = &out.pixels[static_cast<std::size_t>(y) * out.width +
                                        static_cast<std::size_t>(x0) * scale];
-      // Grey by the usual weights of red, green and blue, exact for grey pixels.
+      // Grey as it is, a colour by the usual weights of red, green and blue.
       for (int x = 0; x < columns; ++x) {
-        const std::uint32_t p = row[x];
+        const std::uint32_t p = row[x] & 0xffffff;
+        const std::uint32_t b = p & 0xff;
         grey[x] = static_cast<std::uint8_t>(
-            (((p >> 16) & 0xff) * 11 + ((p >> 8) & 0xff) * 16 + (p & 0xff) * 5) / 32);
+            p == b * 0x010101u ? b : ((p >> 16) * 11 + ((p >> 8) & 0xff) * 16 + b * 5) / 32);
       }
     }
   }
