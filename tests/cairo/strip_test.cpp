@@ -61,8 +61,11 @@ TEST(StripPicture, EncodedAsPng) {
   ASSERT_EQ(back.width, picture.width);
   ASSERT_EQ(back.height, picture.height);
   EXPECT_TRUE(back.pixels == picture.pixels);
-  const testing::Command info = testing::run_command("file " + testing::quoted(file.string()));
-  EXPECT_NE(info.out.find("8-bit grayscale"), std::string::npos) << info.out;
+  // IHDR: 8 bits of grey per pixel.
+  const std::string bytes = testing::read_bytes(file);
+  ASSERT_GT(bytes.size(), 26u);
+  EXPECT_EQ(bytes[24], 8) << "bit depth";
+  EXPECT_EQ(bytes[25], 0) << "colour type grey";
 }
 
 TEST(StripPicture, AMissingGlyphIsTheDrawingError) {
