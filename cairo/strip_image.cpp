@@ -38,7 +38,7 @@ GreyPicture strip_picture(const Score& score, const std::string& app_dir, int sc
   for (int x0 = 0; x0 < width_px; x0 += strip_px) {
     {
       CairoCanvas canvas(surface.get(), View{x0 * kRasterTwipsPerPx, static_cast<double>(scale)});
-      draw_cut(canvas, cut, score.takt, app_dir);
+      draw_cut(canvas, cut, app_dir);
     }
     cairo_surface_flush(surface.get());
     const unsigned char* data = cairo_image_surface_get_data(surface.get());

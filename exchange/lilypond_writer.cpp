@@ -60,7 +60,8 @@ void write_lilypond(const Score& score, std::string_view title, const TextSink& 
   }
   out += "  tagline = ##f\n}\n\n";
   out += "\\score {\n  \\new Staff {\n    \\clef treble\n";
-  out += "    \\time " + std::to_string(score.takt) + "/4\n    ";
+  out +=
+      "    \\time " + std::to_string(score.takt) + "/" + std::to_string(score.jednotka) + "\n    ";
 
   // A bar check where the drawing has a bar line, one bar per line.
   std::uint32_t bar = 0;

@@ -299,6 +299,7 @@ class Reader {
     if (!seen_root_part_ || out_.score.elements.empty()) return fail_document(msg::kNoNotes);
     Score& s = out_.score;
     s.takt = takt_;
+    s.jednotka = jednotka_;
     recompute_bounds(s);
     std::string list;
     for (std::size_t i = 0; i < left_out_.size(); ++i) {
@@ -353,7 +354,7 @@ class Reader {
   // A first bar marked implicit and shorter than the bar length is an upbeat: a rest in front keeps
   // the bar lines where the music has them.
   void pickup(Time length) {
-    const Time bar{2 * std::int64_t{takt_}, 1};
+    const Time bar{std::int64_t{takt_} * 8 / jednotka_, 1};
     if (length.num <= 0 || !(length < bar)) return;
     const Time missing = bar - length;
     if (!missing.whole()) return;
@@ -492,15 +493,32 @@ class Reader {
         quarters = *quarters + Time::of(*beats * 4, *type);
       }
     }
+    // One signature the score file holds as it is written: N/4, or N/8 and N/2 up to 32.
+    std::optional<TimeSignature> exact;
+    if (pairs && time_.beats.size() == 1) {
+      const auto beats = integer(time_.beats[0]);
+      const auto type = integer(time_.beat_types[0]);
+      if (beats && type && *beats >= 1 && (*type == 2 || *type == 4 || *type == 8) &&
+          *beats <= (*type == 4 ? 32767 : kMaxSignatureBeats)) {
+        exact = TimeSignature{static_cast<std::int16_t>(*beats), static_cast<std::int8_t>(*type)};
+      }
+    }
     time_ = TimeRead{};
     if (first) {
       time_seen_ = true;
+      if (exact) {
+        takt_ = exact->beats;
+        jednotka_ = exact->unit;
+        first_time_ = *quarters;
+        return;
+      }
       if (!quarters || !quarters->whole() || quarters->num < 1 || quarters->num > 32767) {
         return refuse(msg::kTimeSignature);
       }
       takt_ = static_cast<std::int16_t>(quarters->num);
       first_time_ = *quarters;
-    } else if (!quarters || !(*quarters == first_time_)) {
+    } else if (!quarters || !(*quarters == first_time_) ||
+               (exact && !(*exact == TimeSignature{takt_, jednotka_}))) {
       leave_out(LeftOut::time_changes);
     }
   }
@@ -538,6 +556,7 @@ class Reader {
   bool time_seen_ = false;
   Time first_time_{4, 1};
   std::int16_t takt_ = 4;
+  std::int8_t jednotka_ = 4;
   std::array<bool, static_cast<std::size_t>(LeftOut::count)> left_out_{};
 };
 

@@ -126,8 +126,8 @@ void write_musicxml(const Score& score, std::string_view title, const TextSink& 
       out += "      <attributes>\n";
       out += "        <divisions>" + std::to_string(kDivisions) + "</divisions>\n";
       out += "        <key><fifths>0</fifths></key>\n";
-      out += "        <time><beats>" + std::to_string(score.takt) +
-             "</beats><beat-type>4</beat-type></time>\n";
+      out += "        <time><beats>" + std::to_string(score.takt) + "</beats><beat-type>" +
+             std::to_string(score.jednotka) + "</beat-type></time>\n";
       out += "        <clef><sign>G</sign><line>2</line></clef>\n";
       out += "      </attributes>\n";
     }

@@ -458,6 +458,21 @@ Sheet draw_time(const Fonts& fonts, char upper) {
   return s;
 }
 
+// One digit of a time signature drawn from digits: two spaces tall, as in the images above,
+// in a column of 150 twips. The upper number is painted at 600 twips (pixel row 40), the lower
+// at 780 (row 52), so a digit fills the two spaces below its top.
+Sheet draw_digit(const Fonts& fonts, char c) {
+  constexpr int w = 10, h = 12;
+  Sheet s(w, h);
+  const QPainterPath d = fonts.digit(c);
+  const QRectF r = d.boundingRect();
+  const double dh = 11.6;
+  // A white column on both sides, so two digits side by side stay apart.
+  const double dw = std::min(r.width() * dh / r.height() * 1.2, w - 3.0);
+  s.fill(fit(d, QRectF((w - dw) / 2, kDigitBold / 2, dw, dh - kDigitBold)), kDigitBold);
+  return s;
+}
+
 Sheet draw_rest(const Fonts& fonts, Value v) {
   switch (v) {
     case Value::Whole: {
@@ -681,6 +696,8 @@ int main(int argc, char** argv) {
     const Fonts fonts;
     write(draw_clef(fonts), out, "klic");
     for (char d : {'3', '4', '5'}) write(draw_time(fonts, d), out, QString("takty/%1").arg(d));
+    for (char d = '0'; d <= '9'; ++d)
+      write(draw_digit(fonts, d), out, QString("takty/cifry/%1").arg(d));
     for (Value v : {Value::Eighth, Value::Quarter, Value::Half, Value::Whole}) {
       const int n = static_cast<int>(v);
       write(draw_rest(fonts, v), out, QString("pomlky/%1").arg(n));

@@ -15,12 +15,12 @@ double canvas_width_for(std::int32_t pen) {
 
 }  // namespace
 
-std::int32_t paint_cut(Painter& painter, const Cut& cut, int takt) {
+std::int32_t paint_cut(Painter& painter, const Cut& cut) {
   Canvas& canvas = painter.canvas();
   painter.begin_pass();
   canvas.reserve(cut.drawn_items);
   painter.paint_clef();
-  painter.paint_time_signature(takt);
+  painter.paint_time_signature(cut.time.beats, cut.time.unit);
 
   // Bar lines come after the last piece of their bar, ties right after their second piece,
   // so the calls arrive in x order.
@@ -45,7 +45,7 @@ std::int32_t paint_cut(Painter& painter, const Cut& cut, int takt) {
 
 std::int32_t vykresli(Canvas& canvas, const Score& score, const std::string& app_dir) {
   Painter painter(canvas, app_dir);
-  return paint_cut(painter, cut_partial(score), score.takt);
+  return paint_cut(painter, cut_partial(score));
 }
 
 namespace {
@@ -53,12 +53,12 @@ namespace {
 // What draw_score and draw_cut share: `cut` gives the cut (and may throw before anything is
 // drawn).
 template <class GetCut>
-void draw_pass(Canvas& canvas, const GetCut& cut, int takt, const std::string& app_dir) {
+void draw_pass(Canvas& canvas, const GetCut& cut, const std::string& app_dir) {
   canvas.clear();
   Painter painter(canvas, app_dir);
   std::int32_t pen = 0;
   try {
-    pen = paint_cut(painter, cut(), takt);
+    pen = paint_cut(painter, cut());
   } catch (...) {
     // What was drawn before the error stays, so the canvas must still reach it.
     canvas.set_width(canvas_width_for(painter.reach()));
@@ -71,12 +71,12 @@ void draw_pass(Canvas& canvas, const GetCut& cut, int takt, const std::string& a
 
 void draw_score(Canvas& canvas, const Score& score, const std::string& app_dir) {
   draw_pass(
-      canvas, [&] { return cut_partial(score); }, score.takt, app_dir);
+      canvas, [&] { return cut_partial(score); }, app_dir);
 }
 
-void draw_cut(Canvas& canvas, const Cut& cut, int takt, const std::string& app_dir) {
+void draw_cut(Canvas& canvas, const Cut& cut, const std::string& app_dir) {
   draw_pass(
-      canvas, [&]() -> const Cut& { return cut; }, takt, app_dir);
+      canvas, [&]() -> const Cut& { return cut; }, app_dir);
 }
 
 double drawn_width(const Score& score) { return canvas_width_for(cut_end(score)); }

@@ -23,7 +23,7 @@ std::int32_t vykresli(Canvas& canvas, const Score& score, const std::string& app
 void draw_score(Canvas& canvas, const Score& score, const std::string& app_dir);
 // The same from a cut the caller made already (cut_partial of the score), for a caller that
 // keeps the cut: the score is not cut twice.
-void draw_cut(Canvas& canvas, const Cut& cut, int takt, const std::string& app_dir);
+void draw_cut(Canvas& canvas, const Cut& cut, const std::string& app_dir);
 
 // The width in twips draw_score leaves the canvas at, from a pass that draws and keeps nothing.
 double drawn_width(const Score& score);

@@ -82,7 +82,7 @@ std::string title_for_path(const std::string& path) {
   return std::filesystem::path(path).stem().string();
 }
 
-PageLayout lay_out_pages(const Cut& cut, int takt, const PageSetup& setup) {
+PageLayout lay_out_pages(const Cut& cut, const PageSetup& setup) {
   // Checked as written: a NaN fails both comparisons.
   if (!kStaffSpaceRangeMm.contains(setup.staff_space_mm)) {
     throw RenderError("Velikost osnovy (mezera mezi linkami) musí být " +
@@ -103,7 +103,7 @@ PageLayout lay_out_pages(const Cut& cut, int takt, const PageSetup& setup) {
   layout.items = line_items(cut);
   const std::vector<LineItem>& items = layout.items;
   const std::size_t n = items.size();
-  const bool has_time = has_time_signature(takt);
+  const bool has_time = has_time_signature(cut.time.beats, cut.time.unit);
 
   // Systems, filled greedily with whole bars.
   std::vector<System> systems;
@@ -169,7 +169,7 @@ PageLayout lay_out_pages(const Cut& cut, int takt, const PageSetup& setup) {
   return layout;
 }
 
-int paint_pages(Canvas& canvas, const Cut& cut, const PageLayout& layout, int takt,
+int paint_pages(Canvas& canvas, const Cut& cut, const PageLayout& layout,
                 const std::string& title, const std::string& app_dir, int first, int last) {
   ShiftedCanvas shifted(canvas);
   Painter painter(shifted, app_dir);
@@ -199,7 +199,7 @@ int paint_pages(Canvas& canvas, const Cut& cut, const PageLayout& layout, int ta
     for (const System& system : page.systems) {
       shifted.shift(layout.margin, system.top);
       painter.paint_clef();
-      if (system.time_signature) painter.paint_time_signature(takt);
+      if (system.time_signature) painter.paint_time_signature(cut.time.beats, cut.time.unit);
       bool first_piece = true;
       for (std::size_t i = system.first; i < system.last; ++i) {
         const LineItem& item = layout.items[i];
@@ -236,8 +236,8 @@ int paint_pages(Canvas& canvas, const Cut& cut, const PageLayout& layout, int ta
 int draw_pages(Canvas& canvas, const Score& score, const PageSetup& setup,
                const std::string& app_dir) {
   const Cut cut = cut_into_bars(score);
-  const PageLayout layout = lay_out_pages(cut, score.takt, setup);
-  return paint_pages(canvas, cut, layout, score.takt, setup.title, app_dir, setup.first_page,
+  const PageLayout layout = lay_out_pages(cut, setup);
+  return paint_pages(canvas, cut, layout, setup.title, app_dir, setup.first_page,
                      setup.last_page);
 }
 

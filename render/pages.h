@@ -107,12 +107,12 @@ struct PageLayout {
 
 // Breaks the cut into systems at bar lines (inside a bar only when the bar alone is wider than
 // a line) and the systems into pages. Throws RenderError for a staff size out of range.
-PageLayout lay_out_pages(const Cut& cut, int takt, const PageSetup& setup);
+PageLayout lay_out_pages(const Cut& cut, const PageSetup& setup);
 
 // Paints the pages through `canvas`, one begin_page each: the title, the page number from the
 // second page on, and every system with the glyph painter; only pages `first` to `last` of
 // them (0: to the end). Returns the number of pages painted.
-int paint_pages(Canvas& canvas, const Cut& cut, const PageLayout& layout, int takt,
+int paint_pages(Canvas& canvas, const Cut& cut, const PageLayout& layout,
                 const std::string& title, const std::string& app_dir, int first = 1, int last = 0);
 
 // Cut, lay out and paint the score, the pages of the setup's range. Throws RenderError.

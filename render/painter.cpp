@@ -99,8 +99,18 @@ std::string note_image_name(int delka, int vyska) {
   return note_image_name(delka, natural_of(vyska), own_sign(vyska));
 }
 
+int time_signature_pictures(int beats, int unit) {
+  if (beats < 1 || beats > kMaxSignatureBeats || (unit != 2 && unit != 4 && unit != 8)) return 0;
+  if (unit == 4 && beats >= 3 && beats <= 5) return 1;
+  return (beats >= 10 ? 2 : 1) + 1;
+}
+
 Painter::Painter(Canvas& canvas, const std::string& app_dir) : canvas_(canvas) {
   time_ids_.fill(-1);
+  digit_ids_.fill(-1);
+  for (int d = 0; d < 10; ++d)
+    digit_paths_[static_cast<std::size_t>(d)] =
+        app_dir + "/takty/cifry/" + std::to_string(d) + ".bmp";
   rest_ids_.fill(-1);
   note_ids_.fill(-1);
   clef_path_ = app_dir + "/klic.bmp";
@@ -129,6 +139,7 @@ void Painter::begin_pass() {
   canvas_.begin_pass();
   clef_id_ = -1;
   time_ids_.fill(-1);
+  digit_ids_.fill(-1);
   rest_ids_.fill(-1);
   note_ids_.fill(-1);
 }
@@ -253,11 +264,28 @@ std::int32_t Painter::pomlcka_paint(std::int64_t delka, std::int32_t act_pos) {
 
 void Painter::paint_clef() { picture(clef_path_, clef_id_, kClefX, kClefY); }
 
-void Painter::paint_time_signature(int takt) {
-  if (has_time_signature(takt)) {
-    const auto i = static_cast<std::size_t>(takt - 3);
-    picture(time_paths_[i], time_ids_[i], kTimeX, kTimeY);
+void Painter::paint_time_signature(int beats, int unit, double shift) {
+  const int pictures = time_signature_pictures(beats, unit);
+  if (pictures == 0) return;
+  const double x = kTimeX + shift;
+  if (pictures == 1) {
+    const auto i = static_cast<std::size_t>(beats - 3);
+    picture(time_paths_[i], time_ids_[i], x, kTimeY);
+    return;
   }
+  // Each number centred over the wider one.
+  const std::string upper = std::to_string(beats), lower = std::to_string(unit);
+  const double width = kDigitAdvance * static_cast<double>(std::max(upper.size(), lower.size()));
+  const auto number = [&](const std::string& digits, double y) {
+    double left = x + (width - kDigitAdvance * static_cast<double>(digits.size())) / 2;
+    for (const char c : digits) {
+      const auto d = static_cast<std::size_t>(c - '0');
+      picture(digit_paths_[d], digit_ids_[d], left, y);
+      left += kDigitAdvance;
+    }
+  };
+  number(upper, kTimeY);
+  number(lower, kLowerDigitY);
 }
 
 void Painter::paint_staff(double end) {

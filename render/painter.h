@@ -23,12 +23,19 @@ inline constexpr double kWidthMargin = 375;        // canvas width beyond the fi
 inline constexpr const char* kTooLongMessage = "Skladba je příliš dlouhá, nelze ji vykreslit celou";
 
 // Notes at or below kLowLedger have a ledger line under the staff, at or above kHighLedger one
-// over it; a time signature is drawn for bars of 3 to 5 beats. The cut counts what is drawn by
-// the same rules.
+// over it. The cut counts what is drawn by the same rules.
 inline constexpr int kLowLedger = 1;
 inline constexpr int kHighLedger = 24;
 inline bool has_ledger_line(int vyska) { return vyska <= kLowLedger || vyska >= kHighLedger; }
-inline bool has_time_signature(int takt) { return takt > 2 && takt < 6; }
+// A time signature is drawn for 1 to 32 beats: 3/4, 4/4 and 5/4 from an image each, any other
+// from one image per digit. The number of images, 0 where none can be drawn.
+int time_signature_pictures(int beats, int unit);
+inline bool has_time_signature(int beats, int unit) {
+  return time_signature_pictures(beats, unit) > 0;
+}
+// Width of one digit image and the place of the lower number, in twips.
+inline constexpr double kDigitAdvance = 150;
+inline constexpr double kLowerDigitY = 780;
 
 // Top y of a rest image of value 1, 2, 4 or 8 (eighths); 0 for any other value.
 std::int32_t pomlka_shora(int poml);
@@ -85,8 +92,8 @@ class Painter {
   std::int32_t pomlcka_paint(std::int64_t delka, std::int32_t act_pos);
 
   void paint_clef();
-  // The time-signature image for 3, 4 and 5 beats; nothing for other bar lengths.
-  void paint_time_signature(int takt);
+  // The time signature at x = kTimeX + `shift`; nothing where none can be drawn.
+  void paint_time_signature(int beats, int unit, double shift = 0);
   // The five staff lines from x = 0 to `end`.
   void paint_staff(double end);
 
@@ -102,18 +109,20 @@ class Painter {
   Canvas& canvas_;
   std::int32_t reach_ = 0;
   std::string clef_path_;
-  std::array<std::string, 3> time_paths_;   // 3, 4, 5 beats
+  std::array<std::string, 3> time_paths_;  // 3, 4, 5 beats
+  std::array<std::string, 10> digit_paths_;
   std::array<std::string, 4> rest_paths_;   // 1, 2, 4, 8 eighths
   std::array<std::string, 32> note_paths_;  // [sign][value][stem up]
   // The canvas's numbers for the images above in this pass; -1 until first painted.
   int clef_id_ = -1;
   std::array<int, 3> time_ids_{};
+  std::array<int, 10> digit_ids_{};
   std::array<int, 4> rest_ids_{};
   std::array<int, 32> note_ids_{};
 };
 
 // Paints a cut with `painter`: clef, time signature, pieces, bar lines and ties, then the
 // staff. Throws the cut's error after painting what comes before it.
-std::int32_t paint_cut(Painter& painter, const Cut& cut, int takt);
+std::int32_t paint_cut(Painter& painter, const Cut& cut);
 
 }  // namespace ruvy

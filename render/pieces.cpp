@@ -150,7 +150,9 @@ bool outside_32_bits(std::int64_t pen) {
 // returning false. Returns the message when a pen position leaves the 32-bit range.
 template <class Sink>
 std::optional<std::string> walk(const Score& score, Sink& sink, std::int32_t& end) {
-  const std::int64_t bar = 2 * std::int64_t{score.takt};
+  if (score.jednotka != 2 && score.jednotka != 4 && score.jednotka != 8)
+    throw RenderError("Neplatné taktové označení");
+  const std::int64_t bar = bar_eighths(score);
   if (bar == 0) throw RenderError("Neplatná délka taktu 0");
   std::int64_t x = kFirstPen;
   std::int64_t fill = 0;
@@ -304,9 +306,12 @@ Cut cut_partial(const Score& score) {
   Counter counter;
   std::int32_t end = 0;
   walk(score, counter, end);
-  const std::size_t fixed = 1 + (has_time_signature(score.takt) ? 1 : 0) + 5;
+  const std::size_t fixed =
+      1 + static_cast<std::size_t>(time_signature_pictures(score.takt, score.jednotka)) + 5;
   if (counter.items > kMaxDrawnItems) throw_too_many_items();
   Cut cut;
+  cut.time = {score.takt, score.jednotka};
+  cut.tonina = score.tonina;
   cut.pieces.reserve(counter.pieces);
   cut.bar_lines.reserve(counter.bar_lines);
   Collector collector{cut};

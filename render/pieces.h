@@ -50,6 +50,9 @@ struct Cut {
   std::vector<Piece> pieces;            // in drawing order
   std::vector<std::int32_t> bar_lines;  // pen of the line that closes bar i
   std::int32_t end = 0;                 // final pen position
+  // What the score's header draws before the first piece: the time signature and the key.
+  TimeSignature time;
+  std::int8_t tonina = 0;
   // Set when the pass stopped early because a pen position left the 32-bit range: the pieces
   // and bar lines before that point are there, `end` is the furthest pen reached.
   std::optional<std::string> error;

@@ -41,9 +41,27 @@ EditResult set_bar_length(Score& score, int t) {
   // A bar of no or negative length lays nothing out sensibly.
   if (t <= 0 || t > std::numeric_limits<std::int16_t>::max()) return refused(msg::kInvalidInput);
   EditResult result{true, std::nullopt};
-  if (t < 3 || t > 5) result.message = msg::kOddBarLength;
+  if (t > kMaxSignatureBeats) result.message = msg::kOddBarLength;
   score.takt = static_cast<std::int16_t>(t);
+  score.jednotka = 4;
   return result;
+}
+
+EditResult set_time_signature(Score& score, TimeSignature time) {
+  EditResult result{true, std::nullopt};
+  if (time.beats > kMaxSignatureBeats) result.message = msg::kOddBarLength;
+  score.takt = time.beats;
+  score.jednotka = time.unit;
+  return result;
+}
+
+EditResult time_signature_answer(Score& score, std::string_view answer) {
+  const auto b = answer.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return {};
+  answer = answer.substr(b, answer.find_last_not_of(" \t") - b + 1);
+  const auto time = read_time_signature(answer);
+  if (!time) return {false, msg::kBadTimeSignature + std::string(answer)};
+  return set_time_signature(score, *time);
 }
 
 namespace {

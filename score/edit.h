@@ -27,6 +27,12 @@ EditResult transpose(Score& score, int k);
 // New bar length t: refused for t <= 0, applied with a warning outside 3..5.
 EditResult set_bar_length(Score& score, int t);
 
+// A new time signature (any the score file can hold); warns as set_bar_length does where no
+// signature can be drawn.
+EditResult set_time_signature(Score& score, TimeSignature time);
+// The same from a typed "6/8": blank changes nothing, anything else refused naming the value.
+EditResult time_signature_answer(Score& score, std::string_view answer);
+
 // The commands as the buttons run them on the typed answer: an empty answer changes nothing
 // and shows nothing, an answer that is not a 16-bit number gives "neplatný vstup".
 EditResult transpose_answer(Score& score, std::string_view answer);

@@ -11,6 +11,9 @@ inline constexpr char kTooHigh[] = "moc velký posun nahoru";
 inline constexpr char kInvalidInput[] = "neplatný vstup";
 inline constexpr char kOddBarLength[] =
     "Zadaný počet neodpovídá zadání, přesto se pokusím o transkripci";
+// + the value typed
+inline constexpr char kBadTimeSignature[] =
+    "Taktové označení musí být N/4, N/8 nebo N/2 (N od 1 do 32), ne ";
 inline constexpr char kCannotSave[] = "Nelze uložit soubor ";  // + the path
 
 inline constexpr char kSemitonesTooLow[] =

@@ -74,22 +74,6 @@ float read_delka(std::string_view text) {
   return static_cast<float>(2 * k->rounded);
 }
 
-// "N/4" with N from 1 to 32767 in plain decimal digits: the program itself saves any bar
-// length it was given, so it must read them all back.
-std::optional<std::int16_t> read_takt(std::string_view text) {
-  if (!text.ends_with("/4")) return std::nullopt;
-  text.remove_suffix(2);
-  if (text.empty()) return std::nullopt;
-  int n = 0;
-  for (const char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    n = n * 10 + (c - '0');
-    if (n > std::numeric_limits<std::int16_t>::max()) return std::nullopt;
-  }
-  if (n < 1) return std::nullopt;
-  return static_cast<std::int16_t>(n);
-}
-
 // Only the attributes the document itself gives count: defaults a DOCTYPE declares do not.
 std::optional<std::string_view> attribute(XML_Parser parser, const XML_Char** atts,
                                           std::string_view name) {
@@ -187,9 +171,10 @@ class ScoreBuilder {
   void start_root(const XML_Char* name, const XML_Char** atts) {
     const Name n = split_name(name);
     if (n.prefixed || n.local != "skladba") throw Failure{};
-    const auto takt = read_takt(required(parser_, atts, "takt"));
+    const auto takt = read_time_signature(required(parser_, atts, "takt"));
     if (!takt) return fail(msg::kBadBarLength);
-    result_.score.takt = *takt;
+    result_.score.takt = takt->beats;
+    result_.score.jednotka = takt->unit;
   }
 
   void child(const XML_Char* name, const XML_Char** atts) {

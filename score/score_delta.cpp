@@ -15,8 +15,7 @@ ScoreDelta::ScoreDelta(const Score& before, const Score& after)
     ++suffix;
   const std::size_t b_end = b.size() - suffix;
   const std::size_t a_end = a.size() - suffix;
-  empty_ = b.size() == a.size() && prefix_ == b.size() && before.takt == after.takt &&
-           before.min_vyska == after.min_vyska && before.max_vyska == after.max_vyska;
+  empty_ = b.size() == a.size() && prefix_ == b.size() && before_ == after_;
 
   const auto step = [&](std::size_t i) {
     return static_cast<std::uint16_t>(static_cast<std::uint16_t>(a[i].vyska) -
@@ -47,6 +46,8 @@ void ScoreDelta::put(Score& score, const Header& h) {
   score.takt = h.takt;
   score.min_vyska = h.min_vyska;
   score.max_vyska = h.max_vyska;
+  score.tonina = h.tonina;
+  score.jednotka = h.jednotka;
 }
 
 void ScoreDelta::replace(Score& score, const std::vector<Element>& old_side,

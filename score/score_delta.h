@@ -25,9 +25,12 @@ class ScoreDelta {
     std::int16_t takt = 0;
     std::int16_t min_vyska = 0;
     std::int32_t max_vyska = 0;
+    std::int8_t tonina = 0;
+    std::int8_t jednotka = 4;
+    friend bool operator==(const Header&, const Header&) = default;
   };
   static Header header(const Score& score) {
-    return {score.takt, score.min_vyska, score.max_vyska};
+    return {score.takt, score.min_vyska, score.max_vyska, score.tonina, score.jednotka};
   }
   static void put(Score& score, const Header& h);
   void replace(Score& score, const std::vector<Element>& old_side,

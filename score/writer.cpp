@@ -33,7 +33,9 @@ std::string sestav_xml(const Score& score) {
   out.reserve(32 + score.elements.size() * 40);
   out += "<skladba takt=\"";
   out += std::to_string(score.takt);
-  out += "/4\">\r\n";
+  out += '/';
+  out += std::to_string(score.jednotka);
+  out += "\">\r\n";
   for (const Element& e : score.elements) {
     if (e.is_note == 1) {
       out += "  <nota delka=\"";

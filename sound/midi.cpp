@@ -51,12 +51,17 @@ std::string midi_file(const Melody& melody, Tempo tempo, int program) {
   put_vlq(track, 0);
   track += "\xFF\x51\x03";
   put_be(track, static_cast<std::uint32_t>(tempo.micros_per_quarter()), 3);
-  // Time signature takt/4, 24 clocks per beat, 8 thirty-seconds per quarter.
+  // Time signature: the lower number as a power of two, MIDI clocks (24 a quarter) per beat
+  // (a dotted quarter in a compound meter), 8 thirty-seconds per quarter.
   if (melody.takt >= 1 && melody.takt <= 255) {
+    const int unit = melody.jednotka == 2 ? 1 : melody.jednotka == 8 ? 3 : 2;
+    const int clocks = is_compound(melody.takt, melody.jednotka) ? 36 : 96 / melody.jednotka;
     put_vlq(track, 0);
     track += "\xFF\x58\x04";
     track.push_back(static_cast<char>(melody.takt));
-    track += "\x02\x18\x08";
+    track.push_back(static_cast<char>(unit));
+    track.push_back(static_cast<char>(clocks));
+    track.push_back('\x08');
   }
   // Program.
   put_vlq(track, 0);

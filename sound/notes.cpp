@@ -30,15 +30,24 @@ Melody note_events(const Score& score) {
   const Cut cut = cut_into_bars(score);
   Melody melody;
   melody.takt = score.takt;
+  melody.jednotka = score.jednotka;
   melody.element_starts.reserve(score.elements.size());
 
-  // The element whose first piece opens a bar starts on the bar's first beat.
-  std::vector<bool> opens_bar(score.elements.size(), false);
+  // The element whose first piece opens a bar starts on the bar's first beat; in a compound
+  // meter one that starts a later group of three eighths on a beat of its own.
+  const bool compound = is_compound(score.takt, score.jednotka);
+  std::vector<std::uint8_t> velocity(score.elements.size(), kNormalVelocity);
+  std::int64_t in_bar = 0;
   for (std::size_t p = 0; p < cut.pieces.size(); ++p) {
     const Piece& piece = cut.pieces[p];
-    if (p == 0 || cut.pieces[p - 1].bar != piece.bar) {
-      if (p == 0 || cut.pieces[p - 1].element != piece.element) opens_bar[piece.element] = true;
+    if (p == 0 || cut.pieces[p - 1].bar != piece.bar) in_bar = 0;
+    if (p == 0 || cut.pieces[p - 1].element != piece.element) {
+      if (in_bar == 0)
+        velocity[piece.element] = kAccentVelocity;
+      else if (compound && in_bar % 3 == 0)
+        velocity[piece.element] = kBeatVelocity;
     }
+    in_bar += piece.eighths();
   }
 
   std::int64_t t = 0;
@@ -52,7 +61,7 @@ Melody note_events(const Score& score) {
       event.start = t;
       event.length = d;
       event.key = static_cast<std::uint8_t>(midi_key(element.vyska));
-      event.velocity = opens_bar[i] ? kAccentVelocity : kNormalVelocity;
+      event.velocity = velocity[i];
       event.element = static_cast<std::uint32_t>(i);
       melody.notes.push_back(event);
     }

@@ -25,6 +25,7 @@ inline constexpr int kDefaultProgram = 1;  // General MIDI program, counted from
 inline constexpr WholeRange kProgramRange{1, 128};
 inline constexpr int kNormalVelocity = 80;
 inline constexpr int kAccentVelocity = 100;  // the first beat of a bar, softly louder
+inline constexpr int kBeatVelocity = 90;     // the other beats of a compound meter (6/8: the 4th)
 
 // One sounding note. Times count eighths from the start of the melody, so the tempo can change
 // without computing the events again.
@@ -43,6 +44,7 @@ struct Melody {
   std::vector<NoteEvent> notes;  // by start; equal starts never occur
   std::int64_t length = 0;       // eighths, trailing rests included
   std::int16_t takt = 4;
+  std::int8_t jednotka = 4;  // the time signature's lower number
   // Start of each element in eighths (its onset, whether note or rest), for playing from the
   // middle of the score.
   std::vector<std::int64_t> element_starts;
@@ -53,12 +55,16 @@ struct Melody {
 std::optional<int> parse_tempo(std::string_view text);
 std::optional<int> parse_program(std::string_view text);
 
+// A meter whose beats are three eighths each: 6/8, 9/8, 12/8 and so on.
+inline bool is_compound(int beats, int unit) { return unit == 8 && beats > 3 && beats % 3 == 0; }
+
 // MIDI key of a pitch code; throws SoundError for a code outside the MIDI range.
 int midi_key(int vyska);
 
 // The notes of the score: each note element sounds once for its whole duration, however the
 // drawing cuts it; rests are silence; a slot of zero or negative length takes no time. The
-// first note of each bar, the bars as the layout fills them, gets the accent. Throws
+// first note of each bar, the bars as the layout fills them, gets the accent; in a compound
+// meter (6/8, 9/8, 12/8 ...) a note on each further beat of three eighths a lighter one. Throws
 // SoundError, or RenderError when the score cannot be cut into bars.
 Melody note_events(const Score& score);
 

@@ -140,6 +140,7 @@ void frmMain::add_commands() {
       {"Transpozice…", "Ctrl+T", &frmMain::transpozice_Click},
       {"Transponovat o půltóny…", "Ctrl+Shift+T", &frmMain::semitones_command},
       {"Změnit délku taktu…", "Ctrl+B", &frmMain::transp_Click},
+      {"Takt…", "Ctrl+Shift+B", &frmMain::time_signature_command},
   };
   for (const CommandRow& row : rows) {
     if (row.text == nullptr) {
@@ -491,6 +492,12 @@ void frmMain::change_score(const QString& name, Score after, std::optional<std::
 void frmMain::semitones_command() {
   ask_and_change(kSemitonePrompt, transpose_semitones_answer, [](const Score&, int shift) {
     return utf8("Transpozice o půltóny ") + signed_number(shift);
+  });
+}
+
+void frmMain::time_signature_command() {
+  ask_and_change(kTimeSignaturePrompt, time_signature_answer, [](const Score& after, int) {
+    return utf8("Takt ") + QString::number(after.takt) + '/' + QString::number(after.jednotka);
   });
 }
 

@@ -87,7 +87,7 @@ std::optional<std::string> ScoreView::draw(const Score& score) {
   try {
     // The kept cut is drawn, not cut again.
     if (cut)
-      draw_cut(canvas_, cut_, score.takt, app_dir_);
+      draw_cut(canvas_, cut_, app_dir_);
     else
       draw_score(canvas_, score, app_dir_);
   } catch (const RenderError& error) {

@@ -132,9 +132,14 @@ TEST_F(CommandLine, RefusalsWriteNothing) {
 }
 
 TEST_F(CommandLine, BarLengthWarningGoesOn) {
-  const Outcome r = save({"--bar-length", "7"});
+  // Past 32 beats no signature can be drawn: warned, and done all the same.
+  const Outcome r = save({"--bar-length", "33"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "Zadaný počet neodpovídá zadání, přesto se pokusím o transkripci\n");
+  EXPECT_TRUE(read_bytes(out).starts_with("<skladba takt=\"33/4\">\r\n  <nota"));
+  const Outcome seven = save({"--bar-length", "7"});
+  EXPECT_EQ(seven.status, 0);
+  EXPECT_EQ(seven.err, "");
   EXPECT_TRUE(read_bytes(out).starts_with("<skladba takt=\"7/4\">\r\n  <nota"));
 }
 
@@ -172,7 +177,8 @@ TEST_F(CommandLine, UnreadableScoresEndWithTheirMessage) {
     const char* err;
   } cases[] = {
       {nullptr, "Chybějící atribut, nemohu pokračovat\n"},
-      {"<skladba takt=\"6/8\"><nota delka=\"1\" vyska=\"c\"/></skladba>", "Neplatná délka taktu\n"},
+      {"<skladba takt=\"6/16\"><nota delka=\"1\" vyska=\"c\"/></skladba>",
+       "Neplatná délka taktu\n"},
       {"<skladba takt=\"4/4\"><akord/><nota delka=\"1\" vyska=\"B\"/></skladba>",
        "Přeskakuji neplatný element akord\nChybějící atribut, nemohu pokračovat\n"},
       {"<skladba takt=\"4/4\"><nota delka=\"-1\" vyska=\"c\"/></skladba>",

@@ -43,7 +43,7 @@ TEST_F(CairoPdf, PdftotextFindsTheTitleAndThePageNumbers) {
   PageSetup setup;
   setup.title = "Žluťoučký kůň úpěl ďábelské ódy";
   const Score score = melody(150);
-  const std::size_t pages = lay_out_pages(cut_into_bars(score), 4, setup).pages.size();
+  const std::size_t pages = lay_out_pages(cut_into_bars(score), setup).pages.size();
   ASSERT_GE(pages, 3u);
   const fs::path pdf = write(score, setup);
   const testing::Command text = run_command("pdftotext -enc UTF-8 " + quoted(pdf.string()) + " -");

@@ -80,6 +80,7 @@ struct ReadCase {
   int takt;
   std::vector<Element> elements;
   std::string left_out;  // the list after the message's prefix; empty for no message
+  int unit = 4;          // the time signature's lower number
 };
 
 void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
@@ -91,6 +92,7 @@ TEST_P(Melody, ReadsAsElements) {
   const ReadResult result = read_musicxml_text(c.xml);
   ASSERT_TRUE(result.ok()) << *result.error;
   EXPECT_EQ(result.score.takt, c.takt);
+  EXPECT_EQ(result.score.jednotka, c.unit);
   EXPECT_EQ(result.score.elements, c.elements);
   if (c.left_out.empty()) {
     EXPECT_TRUE(result.messages.empty()) << result.messages.front();
@@ -168,15 +170,55 @@ INSTANTIATE_TEST_SUITE_P(
                  {melody::note(2, 11), melody::note(2, 17), melody::note(2, 6), melody::note(2, 12),
                   melody::note(2, 14)},
                  ""},
-        ReadCase{"6/8 is three quarter beats",
+        // Signatures the score file holds are read as written.
+        ReadCase{"6/8 as it is",
                  partwise(measure("1", attributes(2, "6/8") + note("C4", 6))),
+                 6,
+                 {melody::note(6, 0)},
+                 "",
+                 8},
+        ReadCase{"12/8 as it is",
+                 partwise(measure("1", attributes(2, "12/8") + note("C4", 12))),
+                 12,
+                 {melody::note(12, 0)},
+                 "",
+                 8},
+        ReadCase{"3/8 as it is",
+                 partwise(measure("1", attributes(2, "3/8") + note("C4", 3))),
+                 3,
+                 {melody::note(3, 0)},
+                 "",
+                 8},
+        ReadCase{"9/8 as it is",
+                 partwise(measure("1", attributes(2, "9/8") + note("C4", 9))),
+                 9,
+                 {melody::note(9, 0)},
+                 "",
+                 8},
+        ReadCase{"7/8 as it is",
+                 partwise(measure("1", attributes(2, "7/8") + note("C4", 7))),
+                 7,
+                 {melody::note(7, 0)},
+                 "",
+                 8},
+        ReadCase{"2/2 as it is",
+                 partwise(measure("1", attributes(2, "2/2") + note("C4", 8))),
+                 2,
+                 {melody::note(8, 0)},
+                 "",
+                 2},
+        // A change of the signature is one though the bar stays as long.
+        ReadCase{"6/8 then 3/4",
+                 partwise(measure("1", attributes(2, "6/8") + note("C4", 6)) +
+                          measure("2", attributes(2, "3/4") + note("C4", 6))),
+                 6,
+                 {melody::note(6, 0), melody::note(6, 0)},
+                 "změny taktu",
+                 8},
+        ReadCase{"6/16 is three eighths in quarters",
+                 partwise(measure("1", attributes(2, "12/16") + note("C4", 6))),
                  3,
                  {melody::note(6, 0)},
-                 ""},
-        ReadCase{"2/2 is four",
-                 partwise(measure("1", attributes(2, "2/2") + note("C4", 8))),
-                 4,
-                 {melody::note(8, 0)},
                  ""},
         ReadCase{"7/4 is seven",
                  partwise(measure("1", attributes(1, "7/4") + note("C4", 7))),
@@ -327,7 +369,9 @@ INSTANTIATE_TEST_SUITE_P(
                     bars("<note><grace/>" + pitch("D4") +
                          "<voice>1</voice><type>eighth</type></note>" + note("C4", 8)),
                     refused("3", msg::kGrace)},
-        RefusalCase{"7/8 bar", partwise(measure("1", attributes(2, "7/8") + note("C4", 7))),
+        RefusalCase{"7/16 bar", partwise(measure("1", attributes(2, "7/16") + note("C4", 7))),
+                    refused("1", msg::kTimeSignature)},
+        RefusalCase{"33/8 bar", partwise(measure("1", attributes(2, "33/8") + note("C4", 33))),
                     refused("1", msg::kTimeSignature)},
         RefusalCase{"measure named by its number text",
                     partwise(measure("1", attributes(2) + note("C4", 8)) +

@@ -72,6 +72,21 @@ std::vector<Named> scores() {
   flats.tonina = -1;
   flats.elements = {note(2, 11), note(2, 12), note(2, 11), note(2, 3), note(4, 1), note(4, 25)};
   out.push_back({"flats", flats});
+  // Compound and cut time, and a long bar of quarters.
+  Score six_eight;
+  six_eight.takt = 6;
+  six_eight.jednotka = 8;
+  six_eight.elements = {note(3, 8), note(1, 10), note(2, 12), note(6, 14), note(9, 7), rest(3)};
+  out.push_back({"six-eight", six_eight});
+  Score alla_breve;
+  alla_breve.takt = 2;
+  alla_breve.jednotka = 2;
+  alla_breve.elements = {note(4, 8), note(4, 10), note(12, 12), note(2, 14), note(2, 12)};
+  out.push_back({"alla-breve", alla_breve});
+  Score twelve;
+  twelve.takt = 12;
+  twelve.elements = {note(8, 8), note(16, 10), rest(2), note(22, 14)};
+  out.push_back({"twelve-four", twelve});
   return out;
 }
 
@@ -187,6 +202,11 @@ TEST_F(OutsideReader, Musicxml2lyReadsOurMusicXmlIntoTheSameNotes) {
         << test::read_bytes(log);
     EXPECT_FALSE(mentions_problem(test::read_bytes(log))) << test::read_bytes(log);
     files.push_back(s.name + "-mx.ly");
+    // musicxml2ly takes our time signature as it is written.
+    const std::string time =
+        "\\time " + std::to_string(s.score.takt) + "/" + std::to_string(s.score.jednotka);
+    EXPECT_NE(test::read_bytes(dir_.path() / files.back()).find(time), std::string::npos)
+        << s.name << ": " << time;
   }
   // The compressed form of one of them, through the same reader.
   const Named& packed = all.back();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "exchange/lilypond_writer.h"
@@ -168,6 +169,25 @@ TEST(MusicXmlWriter, AccidentalsExactlyWhereTheDrawingHasThem) {
   f_major.tonina = -1;
   EXPECT_EQ(signs(to_musicxml(f_major)),
             (std::vector<std::string>{"Bb4", "B4 natural", "Bb4 flat", "Eb4 flat"}));
+}
+
+TEST(Writers, TimeSignatureAsItIsWritten) {
+  const std::tuple<int, int, const char*, const char*> cases[] = {
+      {6, 8, "<beats>6</beats><beat-type>8</beat-type>", "\\time 6/8\n"},
+      {12, 8, "<beats>12</beats><beat-type>8</beat-type>", "\\time 12/8\n"},
+      {2, 2, "<beats>2</beats><beat-type>2</beat-type>", "\\time 2/2\n"},
+      {7, 4, "<beats>7</beats><beat-type>4</beat-type>", "\\time 7/4\n"}};
+  for (const auto& [takt, unit, xml, ly] : cases) {
+    const Score score =
+        testing::with_unit(static_cast<std::int8_t>(unit),
+                           score_of(static_cast<std::int16_t>(takt), {note(6, 8), note(6, 8)}));
+    EXPECT_NE(to_musicxml(score).find(xml), std::string::npos) << xml;
+    EXPECT_NE(to_lilypond(score).find(ly), std::string::npos) << ly;
+  }
+  // Bars of six eighths: a dotted half's worth, two of them.
+  EXPECT_EQ(
+      notes(to_musicxml(testing::with_unit(8, score_of(6, {note(3, 8), note(9, 8)})))),
+      (std::vector<std::string>{"1 G4 3 quarter.", "1 G4 3 quarter. start", "2 G4 6 half. stop"}));
 }
 
 TEST(MusicXmlWriter, EmptyScoreIsOneEmptyMeasure) {

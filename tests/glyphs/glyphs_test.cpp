@@ -129,6 +129,13 @@ TEST(Glyphs, AllAreValidAndFitTheirWidths) {
     return names;
   }();
   for (const std::string& name : signed_names) cases.push_back({name.c_str(), 35});
+  // Digits of the other signatures: 150 twips each, two side by side before the first note.
+  static const std::vector<std::string> digit_names = [] {
+    std::vector<std::string> names;
+    for (char d = '0'; d <= '9'; ++d) names.push_back(std::string("takty/cifry/") + d + ".bmp");
+    return names;
+  }();
+  for (const std::string& name : digit_names) cases.push_back({name.c_str(), px(150)});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto img = read_bmp(kImages / c.name);
@@ -447,6 +454,29 @@ TEST(Glyphs, TimeSignaturesFillTheStaffWithTheFourBelow) {
     ASSERT_EQ(img->w, four->w);
     for (int y = middle + 1; y < img->h; ++y)
       for (int x = 0; x < img->w; ++x) EXPECT_EQ(img->at(x, y), four->at(x, y));
+  }
+}
+
+// A digit painted at 600 twips fills the two spaces under the top line (rows 39 to 51), painted
+// at 780 the two above the bottom line (51 to 63), as the digits of the three whole images do.
+TEST(Glyphs, DigitsFillTwoSpaces) {
+  for (char d = '0'; d <= '9'; ++d) {
+    const std::string name = std::string("takty/cifry/") + d + ".bmp";
+    SCOPED_TRACE(name);
+    const auto img = read_bmp(kImages / name);
+    ASSERT_TRUE(img);
+    const Extent e = rows_with_ink(*img, 0, img->w, 0, img->h);
+    EXPECT_LE(e.top + px(600), 40);
+    EXPECT_GE(e.bottom + px(600), 49);
+    EXPECT_LE(e.bottom + px(600), 51);
+    EXPECT_LE(e.top + px(780), 53);
+    EXPECT_GE(e.bottom + px(780), 62);
+    EXPECT_LE(e.bottom + px(780), 63);
+    // Clear of the next digit's column.
+    int last = -1;
+    for (int x = 0; x < img->w; ++x)
+      if (rows_with_ink(*img, x, x + 1, 0, img->h).top >= 0) last = x;
+    EXPECT_LT(last, px(150) - 1);
   }
 }
 

@@ -32,11 +32,11 @@ bool is_staff_line(const DrawCall& call) {
 // What a pass drew between the clef and time signature and the five staff lines.
 Texts body(std::span<const DrawCall> calls) {
   std::size_t from = 1;  // the clef
-  if (from < calls.size()) {
-    if (const auto* p = std::get_if<rec::Picture>(&calls[from]);
-        p != nullptr && p->path.find("/takty/") != std::string_view::npos) {
-      ++from;
-    }
+  // The time signature: one image, or one per digit.
+  while (from < calls.size()) {
+    const auto* p = std::get_if<rec::Picture>(&calls[from]);
+    if (p == nullptr || p->path.find("/takty/") == std::string_view::npos) break;
+    ++from;
   }
   std::size_t to = calls.size();
   while (to > from && is_staff_line(calls[to - 1])) --to;
@@ -68,22 +68,45 @@ TEST_F(Pass, FourQuartersInFourFour) {
                      }));
 }
 
-TEST_F(Pass, TimeSignatureOnlyForThreeToFiveBeats) {
+TEST_F(Pass, TimeSignatureForOneToThirtyTwoBeats) {
   struct Case {
     std::int16_t takt;
-    const char* second;
+    std::int8_t unit;
+    Texts signature;  // what comes between the clef and the first staff line
   };
-  for (const Case c : {Case{3, "picture takty/3.bmp 400 600"},
-                       {4, "picture takty/4.bmp 400 600"},
-                       {5, "picture takty/5.bmp 400 600"},
-                       {2, "line 0 590 1000000 590"},
-                       {7, "line 0 590 1000000 590"},
-                       {-4, "line 0 590 1000000 590"}}) {
+  const auto digit = [](int d, int x, int y) {
+    return "picture takty/cifry/" + std::to_string(d) + ".bmp " + std::to_string(x) + " " +
+           std::to_string(y);
+  };
+  for (const Case& c : {
+           Case{3, 4, {"picture takty/3.bmp 400 600"}},
+           {4, 4, {"picture takty/4.bmp 400 600"}},
+           {5, 4, {"picture takty/5.bmp 400 600"}},
+           {2, 4, {digit(2, 400, 600), digit(4, 400, 780)}},
+           {6, 4, {digit(6, 400, 600), digit(4, 400, 780)}},
+           {7, 4, {digit(7, 400, 600), digit(4, 400, 780)}},
+           // Two digits side by side, the lower number centred under them.
+           {12, 4, {digit(1, 400, 600), digit(2, 550, 600), digit(4, 475, 780)}},
+           {3, 8, {digit(3, 400, 600), digit(8, 400, 780)}},
+           {6, 8, {digit(6, 400, 600), digit(8, 400, 780)}},
+           {12, 8, {digit(1, 400, 600), digit(2, 550, 600), digit(8, 475, 780)}},
+           {2, 2, {digit(2, 400, 600), digit(2, 400, 780)}},
+           {32, 2, {digit(3, 400, 600), digit(2, 550, 600), digit(2, 475, 780)}},
+           {33, 4, {}},
+           {-4, 4, {}},
+       }) {
     canvas.clear();
-    pass(score_of(c.takt, {}));
-    ASSERT_GE(canvas.drawn().size(), 2u);
+    Score score = score_of(c.takt, {});
+    score.jednotka = c.unit;
+    pass(score);
+    ASSERT_GE(canvas.drawn().size(), 1 + c.signature.size() + 1);
     EXPECT_EQ(drawn()[0], "picture klic.bmp 30 400");
-    EXPECT_EQ(drawn()[1], c.second) << c.takt;
+    const Texts all = drawn();
+    EXPECT_EQ(
+        Texts(all.begin() + 1, all.begin() + 1 + static_cast<std::ptrdiff_t>(c.signature.size())),
+        c.signature)
+        << c.takt << "/" << int{c.unit};
+    EXPECT_EQ(all[1 + c.signature.size()], "line 0 590 1000000 590") << c.takt;
   }
 }
 

@@ -130,7 +130,7 @@ struct Pages : ::testing::Test {
     const int count = draw_pages(canvas, score, setup, "/app");
     pages = read_pages(canvas.drawn());
     ASSERT_EQ(count, static_cast<int>(pages.size()));
-    layout = lay_out_pages(cut_into_bars(score), score.takt, setup);
+    layout = lay_out_pages(cut_into_bars(score), setup);
   }
   double right_margin() const { return layout.margin + layout.text_width; }
 };
@@ -201,7 +201,8 @@ TEST_F(Pages, EverySystemStartsWithTheClefOnlyTheFirstWithTheTimeSignature) {
     std::int16_t takt;
     bool time_signature;
   };
-  for (const Case c : {Case{3, true}, Case{4, true}, Case{5, true}, Case{7, false}}) {
+  for (const Case c :
+       {Case{3, true}, Case{4, true}, Case{5, true}, Case{7, true}, Case{33, false}}) {
     SCOPED_TRACE("takt " + std::to_string(c.takt));
     canvas.clear();
     draw(mixed(10, c.takt));
@@ -387,7 +388,7 @@ TEST_F(Pages, PaperAndStaffSizeSetThePage) {
   const Score score = mixed(8);
   const auto lines = [&](double mm) {
     setup.staff_space_mm = mm;
-    return lay_out_pages(cut_into_bars(score), 4, setup).pages.front().systems.size();
+    return lay_out_pages(cut_into_bars(score), setup).pages.front().systems.size();
   };
   EXPECT_LT(lines(1.2), lines(2));
   EXPECT_LT(lines(2), lines(3));
@@ -398,12 +399,12 @@ TEST(PageSetupLimits, StaffSizeOutsideTheRangeIsRefused) {
   for (const double mm : {1.19, 3.01, 0.0, -2.0, std::nan("")}) {
     PageSetup setup;
     setup.staff_space_mm = mm;
-    EXPECT_THROW(lay_out_pages(cut, 4, setup), RenderError) << mm;
+    EXPECT_THROW(lay_out_pages(cut, setup), RenderError) << mm;
   }
   for (const double mm : {1.2, 3.0}) {
     PageSetup setup;
     setup.staff_space_mm = mm;
-    EXPECT_NO_THROW(lay_out_pages(cut, 4, setup)) << mm;
+    EXPECT_NO_THROW(lay_out_pages(cut, setup)) << mm;
   }
 }
 

@@ -124,21 +124,55 @@ TEST(BarLength, RefusedWarnedOrApplied) {
                {-1, false, msg::kInvalidInput},
                {-32768, false, msg::kInvalidInput},
                {INT_MAX, false, msg::kInvalidInput},
-               {1, true, msg::kOddBarLength},
-               {2, true, msg::kOddBarLength},
-               {6, true, msg::kOddBarLength},
-               {7, true, msg::kOddBarLength},
+               // The warning only where no signature can be drawn: past 32 beats.
+               {33, true, msg::kOddBarLength},
                {32767, true, msg::kOddBarLength},
+               {1, true, nullptr},
+               {2, true, nullptr},
                {3, true, nullptr},
                {4, true, nullptr},
-               {5, true, nullptr}};
+               {5, true, nullptr},
+               {7, true, nullptr},
+               {32, true, nullptr}};
   for (const auto& c : cases) {
     Score score = e_to_e();
+    score.jednotka = 8;  // quarter beats again once applied
     const EditResult r = set_bar_length(score, c.t);
+    EXPECT_EQ(score.jednotka, c.applied ? 4 : 8) << c.t;
     EXPECT_EQ(r.applied, c.applied) << c.t;
     EXPECT_EQ(r.message, c.message ? std::optional<std::string>(c.message) : std::nullopt) << c.t;
     EXPECT_EQ(score.takt, c.applied ? c.t : 4) << c.t;
   }
+}
+
+TEST(TimeSignature, TypedAnswers) {
+  const struct {
+    const char* answer;
+    bool applied;
+    int beats, unit;
+    bool warned;
+  } cases[] = {
+      {"6/8", true, 6, 8, false},   {" 12/8 ", true, 12, 8, false}, {"2/2", true, 2, 2, false},
+      {"3/4", true, 3, 4, false},   {"32/2", true, 32, 2, false},   {"40/4", true, 40, 4, true},
+      {"33/8", false, 4, 4, false}, {"6/16", false, 4, 4, false},   {"0/8", false, 4, 4, false},
+      {"6", false, 4, 4, false},    {"x/8", false, 4, 4, false}};
+  for (const auto& c : cases) {
+    Score score = e_to_e();
+    const EditResult r = time_signature_answer(score, c.answer);
+    EXPECT_EQ(r.applied, c.applied) << c.answer;
+    EXPECT_EQ(score.takt, c.beats) << c.answer;
+    EXPECT_EQ(score.jednotka, c.unit) << c.answer;
+    if (!c.applied) {
+      const std::string answer(c.answer);
+      EXPECT_EQ(r.message, std::string(msg::kBadTimeSignature) + answer) << c.answer;
+    } else {
+      EXPECT_EQ(r.message.has_value(), c.warned) << c.answer;
+    }
+  }
+  Score score = e_to_e();
+  const EditResult blank = time_signature_answer(score, "  ");
+  EXPECT_FALSE(blank.applied);
+  EXPECT_FALSE(blank.message);
 }
 
 TEST(Answers, CommandsOnTypedAnswers) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <tuple>
 
 #include "score/messages.h"
 #include "tests/files.h"
@@ -107,24 +108,30 @@ TEST(Reader, UnknownPitchNamesFail) {
 
 TEST(Reader, BarLengths) {
   // Any "N/4" the program itself may have saved reads back; N outside 3 to 5 without a message.
-  const std::pair<const char*, int> accepted[] = {
-      {"3/4", 3},   {"4/4", 4},         {"5/4", 5},
-      {"1/4", 1},   {"7/4", 7},         {"12/4", 12},
-      {"007/4", 7}, {"32767/4", 32767}, {"00032767/4", 32767},
+  // So do N/8 and N/2 for N from 1 to 32.
+  const std::tuple<const char*, int, int> accepted[] = {
+      {"3/4", 3, 4},   {"4/4", 4, 4},         {"5/4", 5, 4},
+      {"1/4", 1, 4},   {"7/4", 7, 4},         {"12/4", 12, 4},
+      {"007/4", 7, 4}, {"32767/4", 32767, 4}, {"00032767/4", 32767, 4},
+      {"6/8", 6, 8},   {"3/8", 3, 8},         {"12/8", 12, 8},
+      {"1/8", 1, 8},   {"32/8", 32, 8},       {"2/2", 2, 2},
+      {"32/2", 32, 2}, {"06/8", 6, 8},
   };
-  for (auto [text, takt] : accepted) {
+  for (auto [text, takt, unit] : accepted) {
     const ReadResult r = nacti_text(doc(note("1"), text));
     ASSERT_TRUE(r.ok()) << text;
     EXPECT_TRUE(r.messages.empty()) << text;
     EXPECT_EQ(r.score.takt, takt) << text;
+    EXPECT_EQ(r.score.jednotka, unit) << text;
   }
   for (const char* text :
-       {"6/8", "0/4", "00/4", "-3/4", "+3/4", "4", "4/4 ", " 4/4", "4 /4", "32768/4",
-        "99999999999/4", "/4", "", "3/4/4", "4/04", "3.0/4", "Ù£/4"}) {
+       {"0/4",     "00/4",          "-3/4", "+3/4", "4",     "4/4 ", " 4/4",  "4 /4",
+        "32768/4", "99999999999/4", "/4",   "",     "3/4/4", "4/04", "3.0/4", "Ù£/4",
+        "33/8",    "0/8",           "6/16", "3/1",  "100/2", "6/08", "6/8 "}) {
     EXPECT_EQ(nacti_text(doc(note("1"), text)).error, std::string(msg::kBadBarLength)) << text;
   }
   // The bar length is judged before the children are counted.
-  EXPECT_EQ(nacti_text("<skladba takt=\"6/8\"/>").error, std::string(msg::kBadBarLength));
+  EXPECT_EQ(nacti_text("<skladba takt=\"6/16\"/>").error, std::string(msg::kBadBarLength));
 }
 
 TEST(Reader, FilesItCannotUse) {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <tuple>
 
 #include "score/messages.h"
 #include "score/reader.h"
@@ -54,6 +55,24 @@ TEST(Writer, AnyBarLengthIsWrittenAndReadBack) {
     ASSERT_TRUE(r.ok()) << takt;
     EXPECT_TRUE(r.messages.empty());
     EXPECT_EQ(r.score, score);
+  }
+}
+
+TEST(Writer, EighthsAndHalvesAreWrittenAsTheSignature) {
+  const std::tuple<int, int, const char*> cases[] = {
+      {6, 8, "6/8"}, {12, 8, "12/8"}, {3, 8, "3/8"}, {2, 2, "2/2"}, {32, 2, "32/2"}};
+  for (const auto& [takt, unit, text] : cases) {
+    Score score;
+    score.takt = static_cast<std::int16_t>(takt);
+    score.jednotka = static_cast<std::int8_t>(unit);
+    score.elements = {{3, 1, 14}};
+    score.min_vyska = score.max_vyska = 14;
+    const std::string xml = sestav_xml(score);
+    EXPECT_EQ(xml, std::string("<skladba takt=\"") + text +
+                       "\">\r\n  <nota delka=\"1.5\" vyska=\"c\"/>\r\n</skladba>");
+    const ReadResult r = nacti_text(xml);
+    ASSERT_TRUE(r.ok()) << text;
+    EXPECT_EQ(r.score, score) << text;
   }
 }
 

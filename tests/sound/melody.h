@@ -10,5 +10,6 @@ inline constexpr const char* kSoundfont = "/usr/share/sounds/sf2/TimGM6mb.sf2";
 using ruvy::testing::note;
 using ruvy::testing::rest;
 using ruvy::testing::score_of;
+using ruvy::testing::with_unit;
 
 }  // namespace ruvy::test

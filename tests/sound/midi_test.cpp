@@ -19,6 +19,7 @@ namespace {
 using test::note;
 using test::rest;
 using test::score_of;
+using test::with_unit;
 
 namespace fs = std::filesystem;
 
@@ -87,6 +88,20 @@ INSTANTIATE_TEST_SUITE_P(
                  {"type 0", "tracks 1", "ticks_per_beat 480", "seconds 1.200000", "tempo 150000",
                   "time_signature 5/4", "program 40 channel 0", "end 3840", "note 0 2400 72 100",
                   "note 2400 480 73 100"}},
+        // The lower number as written, the beat of 6/8 a dotted quarter.
+        MidiCase{"six_eight",
+                 with_unit(8, score_of(6, {note(3, 14), note(3, 16)})),
+                 100,
+                 1,
+                 {"type 0", "tracks 1", "ticks_per_beat 480", "seconds 1.800000", "tempo 600000",
+                  "time_signature 6/8", "program 0 channel 0", "end 1440", "note 0 720 72 100",
+                  "note 720 720 74 90"}},
+        MidiCase{"two_two",
+                 with_unit(2, score_of(2, {note(8, 14)})),
+                 100,
+                 1,
+                 {"type 0", "tracks 1", "ticks_per_beat 480", "seconds 2.400000", "tempo 600000",
+                  "time_signature 2/2", "program 0 channel 0", "end 1920", "note 0 1920 72 100"}},
         // No time signature carries a bar of 300 beats; the last program.
         MidiCase{"no_signature_for_huge_bars",
                  score_of(300, {note(2, 22)}),

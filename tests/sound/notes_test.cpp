@@ -14,6 +14,7 @@ namespace {
 using test::note;
 using test::rest;
 using test::score_of;
+using test::with_unit;
 
 struct PitchCase {
   const char* name;  // empty beyond the named codes
@@ -121,6 +122,22 @@ INSTANTIATE_TEST_SUITE_P(
                   {"0+2 64 100 #0", "2+2 64 80 #1", "4+2 64 80 #2", "6+2 64 100 #3", "8+2 64 80 #4",
                    "10+2 64 80 #5", "12+2 64 100 #6"},
                   14},
+        // 6/8: two beats of three eighths, the second lighter than the bar's first.
+        EventCase{"six_eight_two_beats",
+                  with_unit(8, score_of(6, {note(1), note(1), note(1), note(1), note(1), note(1),
+                                            note(3), note(2), note(1)})),
+                  {"0+1 64 100 #0", "1+1 64 80 #1", "2+1 64 80 #2", "3+1 64 90 #3", "4+1 64 80 #4",
+                   "5+1 64 80 #5", "6+3 64 100 #6", "9+2 64 90 #7", "11+1 64 80 #8"},
+                  12},
+        // 3/8 is one beat a bar; 2/2 two halves, the bar's first accented.
+        EventCase{"three_eight_one_beat",
+                  with_unit(8, score_of(3, {note(1), note(1), note(1), note(3)})),
+                  {"0+1 64 100 #0", "1+1 64 80 #1", "2+1 64 80 #2", "3+3 64 100 #3"},
+                  6},
+        EventCase{"two_two_bars_of_eight_eighths",
+                  with_unit(2, score_of(2, {note(4), note(4), note(8)})),
+                  {"0+4 64 100 #0", "4+4 64 80 #1", "8+8 64 100 #2"},
+                  16},
         EventCase{"bar_opening_with_rest_has_no_accent",
                   score_of(4, {note(8), rest(2), note(6)}),
                   {"0+8 64 100 #0", "10+6 64 80 #2"},

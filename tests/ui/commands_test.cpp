@@ -416,6 +416,26 @@ TEST_F(CommandsTest, TheFileDialogsStartAtTheScoreWithItsNameAndFilter) {
   EXPECT_FALSE(fs::exists(root_ / "noty" / "kopie"));
 }
 
+TEST_F(CommandsTest, TimeSignatureIsSetAndTakenBack) {
+  open(kMelody);
+  const Score original = window_->score();
+  dialogs_.inputs = {"6/8", "6/16"};
+  key(Qt::CTRL | Qt::SHIFT | Qt::Key_B);
+  ASSERT_EQ(dialogs_.prompts, Texts{kTimeSignaturePrompt});
+  EXPECT_EQ(window_->score().takt, 6);
+  EXPECT_EQ(window_->score().jednotka, 8);
+  EXPECT_TRUE(dialogs_.messages.empty());
+  ASSERT_NE(command("Zpět: Takt 6/8"), nullptr);
+  // A form the file cannot hold is refused, naming it, and changes nothing.
+  command("Takt…")->trigger();
+  EXPECT_EQ(dialogs_.messages,
+            Texts{"Taktové označení musí být N/4, N/8 nebo N/2 (N od 1 do 32), ne 6/16"});
+  EXPECT_EQ(window_->score().jednotka, 8);
+  key(Qt::CTRL | Qt::Key_Z);
+  EXPECT_EQ(window_->score(), original);
+  EXPECT_FALSE(window_->has_unsaved_changes());
+}
+
 TEST_F(CommandsTest, HelpListsEveryCommandOfTheTableWithItsKeys) {
   open(kMelody);
   // A command added to the table is in the help without a word of it written elsewhere.

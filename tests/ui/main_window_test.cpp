@@ -340,9 +340,10 @@ TEST_P(BarLengthTest, AnswersAndWhatTheyDo) {
 INSTANTIATE_TEST_SUITE_P(
     Answers, BarLengthTest,
     ::testing::Values(EditCase{"three", "3", std::nullopt, true, 3},
-                      EditCase{"seven", "7",
+                      EditCase{"seven", "7", std::nullopt, true, 7},
+                      EditCase{"forty", "40",
                                "Zadaný počet neodpovídá zadání, přesto se pokusím o transkripci",
-                               true, 7},
+                               true, 40},
                       EditCase{"zero", "0", "neplatný vstup", false, 0},
                       EditCase{"not_a_number", "tři", "neplatný vstup", false, 0},
                       EditCase{"cancel", std::nullopt, std::nullopt, false, 0}),

@@ -83,7 +83,7 @@ TEST_F(PdfTest, PagesAndPaperAsPopplerReadsThem) {
     setup.paper_width_mm = c.paper.width_mm;
     setup.paper_height_mm = c.paper.height_mm;
     setup.title = "Píseň";
-    const std::size_t expected = lay_out_pages(cut_into_bars(score), 4, setup).pages.size();
+    const std::size_t expected = lay_out_pages(cut_into_bars(score), setup).pages.size();
     ASSERT_GE(expected, 2u);
     const ToolRun info = run_tool("pdfinfo", {q(write_pdf(score, setup))});
     ASSERT_EQ(info.status, 0) << info.out;
@@ -116,7 +116,7 @@ TEST_F(PdfTest, InkWhereTheStavesAreAndNowhereOutsideTheMargins) {
   const Score score = melody(70);
   PageSetup setup;
   setup.title = "Tanec";
-  const PageLayout layout = lay_out_pages(cut_into_bars(score), 4, setup);
+  const PageLayout layout = lay_out_pages(cut_into_bars(score), setup);
   ASSERT_GE(layout.pages.size(), 2u);
   const fs::path pdf = write_pdf(score, setup);
 
@@ -281,7 +281,7 @@ TEST_F(PdfTest, PrinterGetsTheSamePagesLaidOutForItsPaper) {
   setup.paper_width_mm = kLetter.width_mm;
   setup.paper_height_mm = kLetter.height_mm;
   EXPECT_EQ(static_cast<std::size_t>(pages),
-            lay_out_pages(cut_into_bars(score), 4, setup).pages.size());
+            lay_out_pages(cut_into_bars(score), setup).pages.size());
   const ToolRun info = run_tool("pdfinfo", {q(file)});
   EXPECT_NE(info.out.find("Pages:           " + std::to_string(pages) + "\n"), std::string::npos)
       << info.out;
@@ -294,7 +294,7 @@ TEST_F(PdfTest, PrintingOnlyThePagesChosen) {
   PageSetup setup;
   setup.paper_width_mm = kA4.width_mm;
   setup.paper_height_mm = kA4.height_mm;
-  const int all = static_cast<int>(lay_out_pages(cut_into_bars(score), 4, setup).pages.size());
+  const int all = static_cast<int>(lay_out_pages(cut_into_bars(score), setup).pages.size());
   ASSERT_GE(all, 3);
   struct Case {
     int from, to;

@@ -105,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
                  true,
                  {"Přeskakuji neplatný element x", "Přeskakuji neplatný element ",
                   "Přeskakuji neplatný element y"}},
-        ReadCase{"bad_bar_length", score_xml(kTwoNotes, "6/8"), false, {"Neplatná délka taktu"}},
+        ReadCase{"bad_bar_length", score_xml(kTwoNotes, "6/16"), false, {"Neplatná délka taktu"}},
         ReadCase{"skipped_child_then_a_missing_attribute",
                  score_xml(R"(<x/><nota delka="1"/>)"),
                  false,
