@@ -491,13 +491,18 @@ std::optional<Score> load_and_edit(const Options& options, std::ostream& err) {
   ReadResult read;
   if (*options.score == "-") {
     const std::optional<std::string> text = read_standard_input();
-    read = text ? exchange::read_any_text(*text).read : nacti("");
+    if (text) {
+      read = exchange::read_any_text(*text).read;
+    } else {
+      read.error = msg::kCannotRead;
+      read.reason = msg::why::kDiskError;
+    }
   } else {
     read = exchange::read_any(*options.score).read;
   }
   for (const std::string& m : read.messages) line(err, m);
   if (!read.ok()) {
-    line(err, *read.error);
+    line(err, with_reason(*read.error, read.reason, ": "));
     return std::nullopt;
   }
   Score score = std::move(read.score);

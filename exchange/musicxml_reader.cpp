@@ -14,6 +14,7 @@
 
 #include "exchange/messages.h"
 #include "score/edit.h"
+#include "score/reasons.h"
 
 namespace ruvy::exchange {
 
@@ -620,6 +621,11 @@ ReadResult read_musicxml_text(std::string_view xml) {
 }
 
 ReadResult read_musicxml_file(const std::string& path) {
+  if (const std::string why = unreadable_reason(path); !why.empty()) {
+    ReadResult r;
+    r.error = std::string(msg::kNotMusicXml) + why;
+    return r;
+  }
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   if (!in || !(text << in.rdbuf())) {

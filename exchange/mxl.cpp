@@ -14,6 +14,8 @@
 #include "exchange/musicxml_reader.h"
 #include "exchange/musicxml_writer.h"
 #include "exchange/mxl.h"
+#include "score/reasons.h"
+// Last: it turns the zip_* calls into calls through the loaded library.
 #include "exchange/zip_on_demand.h"
 
 namespace ruvy::exchange {
@@ -186,6 +188,7 @@ std::string to_mxl(const Score& score, std::string_view title) {
 }
 
 ReadResult read_mxl(const std::string& path) {
+  if (const std::string why = unreadable_reason(path); !why.empty()) return failure(why);
   std::error_code size_error;
   const std::uint64_t archive_bytes = std::filesystem::file_size(path, size_error);
   const std::uint64_t limit = mxl_member_limit(size_error ? 0 : archive_bytes);

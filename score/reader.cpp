@@ -3,6 +3,7 @@
 #include <expat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <limits>
 #include <memory>
@@ -11,6 +12,7 @@
 #include "score/legacy_encodings.h"
 #include "score/messages.h"
 #include "score/number.h"
+#include "score/reasons.h"
 
 namespace ruvy {
 
@@ -117,6 +119,9 @@ class ScoreBuilder {
     if (!well_formed || refused_) {
       ReadResult failed;
       failed.error = msg::kCannotRead;
+      failed.reason = refused_
+                          ? std::string(msg::why::kEntity)
+                          : msg::why::kXmlError + std::to_string(XML_GetCurrentLineNumber(parser_));
       return failed;
     }
     return std::move(result_);
@@ -160,12 +165,19 @@ class ScoreBuilder {
     }
     text_ = false;
     blank_ = true;
-    skip({});
+    skip_nameless(msg::why::kText);
   }
 
   void skip(std::string_view name) {
     result_.score.elements.emplace_back();
     result_.messages.push_back(msg::kSkipping + shown_name(name));
+  }
+
+  // A node without a name (a comment, text, a CDATA section) is said in brackets where the name
+  // would stand: no element name can hold them.
+  void skip_nameless(std::string_view what) {
+    result_.score.elements.emplace_back();
+    result_.messages.push_back(msg::kSkipping + ("(" + std::string(what) + ")"));
   }
 
   void start_root(const XML_Char* name, const XML_Char** atts) {
@@ -234,7 +246,7 @@ class ScoreBuilder {
     if (b.depth_ != 1) return;
     b.guarded([&] {
       b.end_text();
-      b.skip({});
+      b.skip_nameless(msg::why::kComment);
     });
   }
 
@@ -255,7 +267,7 @@ class ScoreBuilder {
     if (b.depth_ != 1) return;
     b.guarded([&] {
       b.end_text();
-      b.skip({});
+      b.skip_nameless(msg::why::kCdata);
     });
     b.in_cdata_ = true;
   }
@@ -308,9 +320,10 @@ Parser make_parser() {
   return parser;
 }
 
-ReadResult failed(const char* message) {
+ReadResult failed(const char* message, std::string reason = {}) {
   ReadResult result;
   result.error = message;
+  result.reason = std::move(reason);
   return result;
 }
 
@@ -321,6 +334,7 @@ struct FileClose {
 }  // namespace
 
 ReadResult nacti_text(std::string_view xml) {
+  if (xml.empty()) return failed(msg::kCannotRead, msg::why::kEmptyFile);
   try {
     const Parser parser = make_parser();
     ScoreBuilder builder(parser.get());
@@ -341,8 +355,10 @@ ReadResult nacti_text(std::string_view xml) {
 
 ReadResult nacti(const std::string& path) {
   try {
+    if (std::string why = unreadable_reason(path); !why.empty())
+      return failed(msg::kCannotRead, std::move(why));
     const std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return failed(msg::kCannotRead);
+    if (!file) return failed(msg::kCannotRead, system_reason(errno));
     const Parser parser = make_parser();
     ScoreBuilder builder(parser.get());
     // Read straight into the parser's own buffer: no copy of a long score. The parser scans
@@ -354,7 +370,8 @@ ReadResult nacti(const std::string& path) {
       void* buffer = XML_GetBuffer(parser.get(), static_cast<int>(piece));
       if (!buffer) return failed(msg::kCannotRead);
       const std::size_t n = std::fread(buffer, 1, piece, file.get());
-      if (n < piece && std::ferror(file.get())) return failed(msg::kCannotRead);
+      if (n < piece && std::ferror(file.get()))
+        return failed(msg::kCannotRead, system_reason(errno));
       const bool last = n < piece;
       const std::size_t events_before = builder.events();
       if (XML_ParseBuffer(parser.get(), static_cast<int>(n), last ? XML_TRUE : XML_FALSE) !=

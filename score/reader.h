@@ -15,6 +15,8 @@ struct ReadResult {
   std::vector<std::string> messages;
   // Set when the file cannot be used: the message to show. `score` is then meaningless.
   std::optional<std::string> error;
+  // Why, where it is known, in plain Czech, to be said after the message ("soubor neexistuje").
+  std::string reason;
 
   bool ok() const { return !error.has_value(); }
 };

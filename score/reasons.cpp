@@ -1,5 +1,9 @@
 #include "score/reasons.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 
@@ -44,6 +48,19 @@ std::string system_reason(int error) {
   }
   const char* name = ::strerrorname_np(error);
   return std::string("systémová chyba ") + (name ? name : std::to_string(error));
+}
+
+std::string unreadable_reason(const std::string& path) {
+  if (path.empty()) return msg::why::kNoFileChosen;
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return system_reason(errno);
+  if (S_ISDIR(st.st_mode)) return msg::why::kIsFolder;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return system_reason(errno);
+  ::close(fd);
+  // A FIFO or a device has no size to judge by.
+  if (S_ISREG(st.st_mode) && st.st_size == 0) return msg::why::kEmptyFile;
+  return {};
 }
 
 std::string with_reason(std::string_view message, std::string_view reason, std::string_view joint) {

@@ -9,6 +9,10 @@ namespace ruvy {
 // without words of its own is named ("systémová chyba EXDEV").
 std::string system_reason(int error);
 
+// Why the file at `path` cannot be read at all, or an empty text when it can and is not empty:
+// "soubor neexistuje", "přístup odepřen", "je to složka", "soubor je prázdný".
+std::string unreadable_reason(const std::string& path);
+
 // A message and its reason joined: "Nelze uložit soubor a.xml: disk je plný" on the command
 // line (joint ": "), the reason on a line of its own in a message box (joint "\n"). Without a
 // reason the message stands alone.

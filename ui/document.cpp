@@ -5,6 +5,7 @@
 #include <QUndoStack>
 
 #include "exchange/read_any.h"
+#include "score/reasons.h"
 #include "score/save_file.h"
 #include "score/score_delta.h"
 #include "score/writer.h"
@@ -56,7 +57,7 @@ bool Document::open(const std::string& file) {
   ReadResult& read = opened.read;
   for (const std::string& message : read.messages) dialogs_.message(message);
   if (!read.ok()) {
-    dialogs_.message(*read.error);
+    dialogs_.message(with_reason(*read.error, read.reason, "\n"));
     return false;
   }
   undo_->clear();
@@ -114,9 +115,10 @@ FileRequest Document::open_request() const {
 
 bool Document::save_to(const std::string& path) {
   try {
-    save_file(path, sestav_xml(score_));
+    // A FIFO no one reads would freeze the window: refused at once instead.
+    save_file(path, sestav_xml(score_), FifoOpen::fail_without_reader);
   } catch (const SaveError& error) {
-    dialogs_.message(error.what());
+    dialogs_.message(with_reason(error.what(), error.reason(), "\n"));
     return false;
   }
   undo_->setClean();

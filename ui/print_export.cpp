@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "render/pages.h"
+#include "score/reasons.h"
 #include "score/save_file.h"
 #include "ui/dialogs.h"
 #include "ui/file_names.h"
@@ -66,7 +67,11 @@ void frmMain::export_command() {
   const ExportFormat& format = export_formats_[chosen];
   last_export_ = chosen;
   try {
-    save_file(path, [&](ByteSink& out) { format.write(score(), this->path(), out); });
+    save_file(
+        path, [&](ByteSink& out) { format.write(score(), this->path(), out); },
+        FifoOpen::fail_without_reader);
+  } catch (const SaveError& error) {
+    dialogs_.message(with_reason(error.what(), error.reason(), "\n"));
   } catch (const std::exception& error) {
     dialogs_.message(error.what());
   }

@@ -131,6 +131,30 @@ TEST_F(CommandLine, RefusalsWriteNothing) {
   }
 }
 
+// The score's message as the Parts give it, then why: a folder, a file the user may not read,
+// an empty MusicXML file.
+TEST_F(CommandLine, AScoreThatCannotBeOpenedSaysWhy) {
+  fs::create_directories(dir / "slozka");
+  EXPECT_EQ(run({"--save", out.string(), (dir / "slozka").string()}, dir).err,
+            "Chybějící atribut, nemohu pokračovat: je to složka\n");
+  write_bytes(dir / "prazdna.musicxml", "");
+  EXPECT_EQ(run({"--save", out.string(), (dir / "prazdna.musicxml").string()}, dir).err,
+            "Soubor nelze přečíst jako MusicXML: soubor je prázdný\n");
+  // Root may read anything: as root the program runs as an ordinary user.
+  fs::permissions(score, fs::perms::owner_write);
+  fs::permissions(dir, fs::perms::all);
+  const Outcome r =
+      ruvy::test::run_program(RUVY_BIN, {"--save", (dir / "jinam.xml").string(), score.string()},
+                              dir, ruvy::test::Screen::keep, {}, [] {
+                                if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
+                                  _exit(3);
+                              });
+  if (r.status == 3) GTEST_SKIP() << "root without the right to change user";
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, "Chybějící atribut, nemohu pokračovat: přístup odepřen\n");
+  EXPECT_EQ(read_bytes(out), "old");
+}
+
 TEST_F(CommandLine, BarLengthWarningGoesOn) {
   // Past 32 beats no signature can be drawn: warned, and done all the same.
   const Outcome r = save({"--bar-length", "33"});
@@ -165,7 +189,7 @@ TEST_F(CommandLine, SkippedElementsAreReportedAndSavedAsZeroRests) {
       "<skladba takt=\"3/4\"><!-- úvod --><akord/><nota delka=\"1\" vyska=\"c\"/></skladba>");
   const Outcome r = save({});
   EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.err, "Přeskakuji neplatný element \nPřeskakuji neplatný element akord\n");
+  EXPECT_EQ(r.err, "Přeskakuji neplatný element (komentář)\nPřeskakuji neplatný element akord\n");
   EXPECT_EQ(read_bytes(out),
             "<skladba takt=\"3/4\">\r\n  <pomlka delka=\"0\"/>\r\n  <pomlka delka=\"0\"/>\r\n"
             "  <nota delka=\"1\" vyska=\"c\"/>\r\n</skladba>");
@@ -176,7 +200,10 @@ TEST_F(CommandLine, UnreadableScoresEndWithTheirMessage) {
     const char* content;  // nullptr: no file at all
     const char* err;
   } cases[] = {
-      {nullptr, "Chybějící atribut, nemohu pokračovat\n"},
+      {nullptr, "Chybějící atribut, nemohu pokračovat: soubor neexistuje\n"},
+      {"", "Chybějící atribut, nemohu pokračovat: soubor je prázdný\n"},
+      {"<skladba takt=\"4/4\">\n<nota",
+       "Chybějící atribut, nemohu pokračovat: chyba XML na řádku 2\n"},
       {"<skladba takt=\"6/16\"><nota delka=\"1\" vyska=\"c\"/></skladba>",
        "Neplatná délka taktu\n"},
       {"<skladba takt=\"4/4\"><akord/><nota delka=\"1\" vyska=\"B\"/></skladba>",

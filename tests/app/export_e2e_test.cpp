@@ -126,7 +126,7 @@ TEST_F(Export, FailuresEndWithStatusOneAndNoImage) {
   // An unreadable score: the reader's message, nothing drawn.
   r = ruvy({"--export", out.string(), (dir / "neni.xml").string()});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(r.err, "Chybějící atribut, nemohu pokračovat\n");
+  EXPECT_EQ(r.err, "Chybějící atribut, nemohu pokračovat: soubor neexistuje\n");
   EXPECT_FALSE(fs::exists(out));
 }
 

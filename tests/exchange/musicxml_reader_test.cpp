@@ -461,7 +461,12 @@ TEST_F(Files, BrokenArchivesAreRefused) {
   EXPECT_EQ(read_any(zip("empty.mxl", {{"readme.txt", "hi"}})).read.error,
             std::string(msg::kNotMusicXml) + msg::kNoRootFile);
   EXPECT_EQ(read_any((dir_.path() / "missing.mxl").string()).read.error,
-            std::string(msg::kNotMusicXml) + msg::kCannotOpen);
+            std::string(msg::kNotMusicXml) + "soubor neexistuje");
+  EXPECT_EQ(read_any(write("empty.mxl", "")).read.error,
+            std::string(msg::kNotMusicXml) + "soubor je prázdný");
+  EXPECT_EQ(read_any(write("empty.musicxml", "")).read.error,
+            std::string(msg::kNotMusicXml) + "soubor je prázdný");
+  EXPECT_EQ(read_any(dir_.path().string()).read.reason, "je to složka");
 }
 
 // The member's limit grows with the archive: at its edge it reads, past it it is refused. The

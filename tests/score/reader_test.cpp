@@ -167,8 +167,10 @@ TEST(Reader, SkippedChildrenAreReportedInOrderAndLeaveZeroSlots) {
                                       "<NOTA delka=\"1\"/>"));
   ASSERT_TRUE(r.ok());
   const std::string skip = msg::kSkipping;
-  EXPECT_EQ(r.messages, (std::vector<std::string>{skip + "akord", skip, skip + "zpracuj", skip,
-                                                  skip, skip + "NOTA"}));
+  // Nodes without a name say what they are where the name would stand.
+  EXPECT_EQ(r.messages,
+            (std::vector<std::string>{skip + "akord", skip + "(komentář)", skip + "zpracuj",
+                                      skip + "(sekce CDATA)", skip + "(text)", skip + "NOTA"}));
   const Element zero{};
   EXPECT_EQ(r.score.elements,
             (std::vector<Element>{zero, {2, 1, 14}, zero, zero, zero, zero, {4, 1, 16}, zero}));
@@ -289,7 +291,7 @@ TEST(Reader, BlankTextIsBlankHoweverItIsWritten) {
   // Text that is not blank counts once, however many pieces it is written in.
   const ReadResult t = nacti_text(doc(note("1") + " a&#32;b &amp; c " + note("2")));
   ASSERT_TRUE(t.ok());
-  EXPECT_EQ(t.messages, (std::vector<std::string>{msg::kSkipping}));
+  EXPECT_EQ(t.messages, (std::vector<std::string>{msg::kSkipping + std::string("(text)")}));
   EXPECT_EQ(t.score.elements.size(), 3u);
 }
 

@@ -301,7 +301,8 @@ TEST_F(CommandsTest, ASaveThatFailsKeepsTheWindowOpen) {
   dialogs_.save_choices = {SaveChoice::Save};
   window_->close();
   EXPECT_TRUE(window_->isVisible());
-  EXPECT_EQ(dialogs_.messages, Texts{"Nelze uložit soubor " + file_.string()});
+  EXPECT_EQ(dialogs_.messages,
+            Texts{"Nelze uložit soubor " + file_.string() + "\nsložka neexistuje"});
   EXPECT_TRUE(window_->has_unsaved_changes());
 }
 

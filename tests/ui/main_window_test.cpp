@@ -5,9 +5,16 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QWheelEvent>
+#include <atomic>
+#include <chrono>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 #include "score/writer.h"
 #include "tests/ui/strip.h"
@@ -202,7 +209,8 @@ TEST_F(MainWindowTest, SaveThatCannotWriteSaysSoAndKeepsThePath) {
 
   window_->cmdSave_Click();
   EXPECT_EQ(dialogs_.messages,
-            (Texts{sestav_xml(window_->score()), "Nelze uložit soubor " + file.string()}));
+            (Texts{sestav_xml(window_->score()),
+                   "Nelze uložit soubor " + file.string() + "\nsložka neexistuje"}));
   EXPECT_EQ(window_->path(), file.string());
   EXPECT_FALSE(fs::exists(root_ / "gone"));
 }
@@ -254,15 +262,58 @@ TEST_F(MainWindowTest, SaveAndSaveAsReplaceFilesWithNamesUpToTheLimit) {
   EXPECT_EQ(dialogs_.messages.size(), 7u) << "only the texts Uložit shows";
 }
 
+// Ulož jako onto a FIFO no one reads says so at once instead of freezing the window; with a
+// reader the score goes through. A reader that turns up late would unblock a hung save: it
+// must not be needed.
+TEST_F(MainWindowTest, SaveAsOntoAFifoWithoutAReaderSaysSoAndDoesNotWait) {
+  open(kRange);
+  const fs::path fifo = root_ / "roura.xml";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::atomic<bool> saved{false}, rescued{false};
+  std::thread rescue([&] {
+    for (int i = 0; i < 100 && !saved; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    if (saved) return;
+    rescued = true;
+    std::ifstream drain(fifo, std::ios::binary);
+    std::string ignored((std::istreambuf_iterator<char>(drain)), std::istreambuf_iterator<char>());
+  });
+  dialogs_.save_paths = {fifo.string()};
+  window_->cmdSaveAs_Click();
+  saved = true;
+  rescue.join();
+  EXPECT_FALSE(rescued) << "the save waited for a reader";
+  EXPECT_EQ(dialogs_.messages,
+            Texts{"Nelze uložit soubor " + fifo.string() + "\nrouru nikdo nečte"});
+  EXPECT_EQ(window_->path(), file_.string());
+
+  dialogs_.messages.clear();
+  std::string got;
+  std::thread reader([&] { got = read_bytes(fifo); });
+  // The reader's open must come first for the save to find it.
+  for (int i = 0; i < 200; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    dialogs_.save_paths = {fifo.string()};
+    window_->cmdSaveAs_Click();
+    if (dialogs_.messages.empty()) break;
+    dialogs_.messages.clear();
+  }
+  reader.join();
+  EXPECT_TRUE(dialogs_.messages.empty());
+  EXPECT_EQ(got, sestav_xml(window_->score()));
+}
+
 TEST_F(MainWindowTest, SaveAsIntoAPlaceThatCannotBeWrittenKeepsThePath) {
   open(kRange);
   testing::write_bytes(root_ / "plain-file", "x");
-  for (const fs::path& target :
-       {root_ / "no-such-folder" / "a.xml", root_ / "plain-file" / "a.xml"}) {
+  // The message as the Parts give it, the reason on a line of its own.
+  for (const auto& [target, reason] :
+       {std::pair{root_ / "no-such-folder" / "a.xml", "složka neexistuje"},
+        std::pair{root_ / "plain-file" / "a.xml", "část cesty není složka"}}) {
     dialogs_.messages.clear();
     dialogs_.save_paths = {target.string()};
     window_->cmdSaveAs_Click();
-    EXPECT_EQ(dialogs_.messages, Texts{"Nelze uložit soubor " + target.string()});
+    EXPECT_EQ(dialogs_.messages, Texts{"Nelze uložit soubor " + target.string() + "\n" + reason});
     EXPECT_EQ(window_->path(), file_.string());
   }
   EXPECT_EQ(read_bytes(root_ / "plain-file"), "x");

@@ -16,6 +16,9 @@
 #include <QTest>
 #include <algorithm>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 #include "cairo/strip_image.h"
 #include "pdf/pdf_export.h"
@@ -165,8 +168,18 @@ TEST_F(PrintExportTest, AnExportThatCannotBeWrittenSaysSo) {
   dialogs_.export_answers.push_back({nowhere.string(), 0});
   window_->export_command();
   ASSERT_EQ(dialogs_.messages.size(), 1u);
-  EXPECT_EQ(dialogs_.messages[0], "Nelze uložit soubor " + nowhere.string());
+  EXPECT_EQ(dialogs_.messages[0],
+            "Nelze uložit soubor " + nowhere.string() + "\nsložka neexistuje");
   EXPECT_FALSE(fs::exists(nowhere));
+
+  // A FIFO no one reads: said at once, the window does not wait for a reader.
+  const fs::path fifo = root_ / "roura.pdf";
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  dialogs_.messages.clear();
+  dialogs_.export_answers.push_back({fifo.string(), 0});
+  window_->export_command();
+  EXPECT_EQ(dialogs_.messages, std::vector<std::string>{"Nelze uložit soubor " + fifo.string() +
+                                                        "\nrouru nikdo nečte"});
 }
 
 // Jobs kept instead of sent, as a print queue would take them.

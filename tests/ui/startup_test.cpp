@@ -103,20 +103,25 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"skipped_children_then_the_score",
                  score_xml(R"(<nota delka="1" vyska="E"/><x/><!--c--><pomlka delka="1"/><y/>)"),
                  true,
-                 {"Přeskakuji neplatný element x", "Přeskakuji neplatný element ",
+                 {"Přeskakuji neplatný element x", "Přeskakuji neplatný element (komentář)",
                   "Přeskakuji neplatný element y"}},
         ReadCase{"bad_bar_length", score_xml(kTwoNotes, "6/16"), false, {"Neplatná délka taktu"}},
         ReadCase{"skipped_child_then_a_missing_attribute",
                  score_xml(R"(<x/><nota delka="1"/>)"),
                  false,
                  {"Přeskakuji neplatný element x", "Chybějící atribut, nemohu pokračovat"}},
-        ReadCase{"not_xml", "<skladba", false, {"Chybějící atribut, nemohu pokračovat"}}),
+        ReadCase{"not_xml",
+                 "<skladba",
+                 false,
+                 {"Chybějící atribut, nemohu pokračovat\nchyba XML na řádku 1"}},
+        ReadCase{"empty", "", false, {"Chybějící atribut, nemohu pokračovat\nsoubor je prázdný"}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(StartupTest, AMissingFileEndsTheProgramWithItsMessage) {
   frmMain window(dialogs, app_dir_.string());
   EXPECT_FALSE(window.start_up((root_ / "none.xml").string()));
-  EXPECT_EQ(dialogs.messages, Texts{"Chybějící atribut, nemohu pokračovat"});
+  // The message as the Parts give it, the reason on a line of its own.
+  EXPECT_EQ(dialogs.messages, Texts{"Chybějící atribut, nemohu pokračovat\nsoubor neexistuje"});
 }
 
 TEST_F(StartupTest, ACancelledOpenDialogEndsTheProgram) {
@@ -124,7 +129,8 @@ TEST_F(StartupTest, ACancelledOpenDialogEndsTheProgram) {
   dialogs.open_paths = {""};
   EXPECT_FALSE(window.start_up(std::nullopt));
   EXPECT_EQ(dialogs.calls, (Texts{"open", "message"}));
-  EXPECT_EQ(dialogs.messages, Texts{"Chybějící atribut, nemohu pokračovat"});
+  EXPECT_EQ(dialogs.messages,
+            Texts{"Chybějící atribut, nemohu pokračovat\nnebyl vybrán žádný soubor"});
 }
 
 TEST_F(StartupTest, ADrawingErrorIsShownOnceAndTheWindowStays) {
