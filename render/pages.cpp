@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 
 #include "render/painter.h"
 
@@ -59,13 +60,47 @@ std::vector<LineItem> line_items(const Cut& cut) {
     items.push_back({piece.pen, piece.end(), static_cast<std::uint32_t>(i), false});
   }
   bar_lines_before(cut.bar_lines.size());
+  // The piece ends with the final bar line, in place of the last bar's line or after an
+  // incomplete bar.
+  if (!items.empty()) {
+    if (!items.back().bar_line) {
+      const std::int64_t x = items.back().end;
+      items.push_back(
+          {x, x + kBarLineAdvance, static_cast<std::uint32_t>(cut.bar_lines.size()), true});
+    }
+    items.back().final_bar = true;
+  }
   return items;
 }
 
 // Where a run of items stops: at a bar line the line itself, else the pen after the piece.
 std::int64_t stop_of(const LineItem& item) { return item.bar_line ? item.pen : item.end; }
 
+// The bar an item belongs to, counted from 0: a bar line closes its bar.
+std::uint32_t bar_of(const Cut& cut, const LineItem& item) {
+  return item.bar_line ? item.index : cut.pieces[item.index].bar;
+}
+
+// The thin and thick lines that end the piece, the thick one's right edge at x.
+void final_bar_line(Canvas& canvas, double x) {
+  const double pen = kPageLineWidth;
+  const double thick_left = x - kFinalThick;
+  canvas.line(thick_left - kFinalGap - pen / 2, 600, thick_left - kFinalGap - pen / 2, 950);
+  for (double c = thick_left + pen / 2; c < x; c += pen - 1) {
+    const double at = std::min(c, x - pen / 2);
+    canvas.line(at, 600, at, 950);
+  }
+}
+
 }  // namespace
+
+double line_stretch(const std::vector<LineItem>& items, std::size_t first, std::size_t last,
+                    double start, double text_width) {
+  if (last <= first) return 0;
+  const double content = double(stop_of(items[last - 1]) - items[first].pen);
+  if (content <= 0) return 0;
+  return (text_width - start - content) / content;
+}
 
 std::optional<Paper> paper_named(std::string_view name) {
   std::string lower(name);
@@ -105,47 +140,94 @@ PageLayout lay_out_pages(const Cut& cut, const PageSetup& setup) {
   const std::size_t n = items.size();
   const bool has_time = has_time_signature(cut.time.beats, cut.time.unit);
 
-  // Systems, filled greedily with whole bars.
+  // The units a line is made of: whole bars, and a bar wider than a line cut into runs of
+  // pieces that fit on any line (after the clef and the time signature).
+  std::vector<std::size_t> unit_ends;
+  for (std::size_t s = 0; s < n;) {
+    std::size_t bar_end = s;
+    while (bar_end < n && !items[bar_end].bar_line) ++bar_end;
+    bar_end = std::min(bar_end + 1, n);  // with its bar line
+    const auto fits = [&](std::size_t end) {
+      return kFirstPen + (stop_of(items[end - 1]) - items[s].pen) <= layout.text_width;
+    };
+    std::size_t t = bar_end;
+    if (!fits(bar_end)) {
+      // At least one piece. Its bar line never comes first on the next line, since it fits
+      // wherever its last piece does.
+      t = s + 1;
+      while (t < bar_end && fits(t + 1)) ++t;
+    }
+    unit_ends.push_back(t);
+    s = t;
+  }
+  const std::size_t units = unit_ends.size();
+  const auto unit_begin = [&](std::size_t u) { return u == 0 ? std::size_t{0} : unit_ends[u - 1]; };
+  const auto line_start = [&](std::size_t u) {
+    return u == 0 && has_time ? double(kFirstPen) : double(kClefOnlyPen);
+  };
+
+  // The best breaks: the least sum of the squares of the justified lines' stretches, by
+  // dynamic programming over the unit boundaries. The last line counts too, so that the lines
+  // come out evenly full; it is a lone unit only when the two last units do not fit on a line.
+  constexpr double kNever = std::numeric_limits<double>::infinity();
+  const bool pair_fits = units >= 2 && line_stretch(items, unit_begin(units - 2), n,
+                                                    line_start(units - 2), layout.text_width) >= 0;
+  std::vector<double> best(units + 1, kNever);
+  std::vector<std::size_t> from(units + 1, 0);
+  best[0] = 0;
+  for (std::size_t j = 1; j <= units; ++j) {
+    for (std::size_t i = j; i-- > 0;) {
+      const double stretch =
+          line_stretch(items, unit_begin(i), unit_ends[j - 1], line_start(i), layout.text_width);
+      if (stretch < 0 && j - i > 1) break;  // a longer line from further back fits even less
+      if (best[i] == kNever || (j == units && i + 1 == units && pair_fits)) continue;
+      const double cost = best[i] + stretch * stretch;
+      if (cost < best[j]) {
+        best[j] = cost;
+        from[j] = i;
+      }
+    }
+  }
+  std::vector<std::size_t> breaks;  // unit index where each line starts
+  if (units == 0) breaks.push_back(0);
+  for (std::size_t j = units; j > 0; j = from[j]) breaks.push_back(from[j]);
+  std::reverse(breaks.begin(), breaks.end());
+
   std::vector<System> systems;
-  std::size_t s = 0;
-  do {
+  for (std::size_t b = 0; b < breaks.size(); ++b) {
     System system;
-    system.first = s;
+    system.first = unit_begin(breaks[b]);
+    system.last = b + 1 < breaks.size() ? unit_begin(breaks[b + 1]) : n;
     system.time_signature = systems.empty() && has_time;
     system.start = system.time_signature ? kFirstPen : kClefOnlyPen;
-    const auto fits = [&](std::size_t end) {
-      return system.start + (stop_of(items[end - 1]) - items[s].pen) <= layout.text_width;
-    };
-    std::size_t t = s;
-    while (t < n) {
-      std::size_t bar_end = t;
-      while (bar_end < n && !items[bar_end].bar_line) ++bar_end;
-      bar_end = std::min(bar_end + 1, n);  // with its bar line
-      if (!fits(bar_end)) break;
-      t = bar_end;
-    }
-    if (t == s && s < n) {
-      // The bar alone is wider than a line: as many of its pieces as fit, at least one. Its
-      // bar line never comes first on the next line, since it fits wherever its last piece does.
-      t = s + 1;
-      while (t < n && fits(t + 1)) ++t;
-    }
-    system.last = t;
+    system.first_bar = system.first < n ? bar_of(cut, items[system.first]) : 0;
     systems.push_back(system);
-    s = t;
-  } while (s < n);
+  }
 
+  // Justified: every gap of a line grows by the same amount. The last line grows as the lines
+  // above it do on average, a lone line by at most half its natural width; neither past the
+  // right margin.
+  double mean_stretch = 0;
+  for (std::size_t k = 0; k + 1 < systems.size(); ++k) {
+    mean_stretch += line_stretch(items, systems[k].first, systems[k].last, systems[k].start,
+                                 layout.text_width) /
+                    double(systems.size() - 1);
+  }
   for (System& system : systems) {
     const bool last = &system == &systems.back();
-    const double extent =
-        system.last > system.first
-            ? system.start + (stop_of(items[system.last - 1]) - items[system.first].pen)
-            : system.start;
     const std::size_t count = system.last - system.first;
-    system.justified = !last && count > 1;
+    const double extent =
+        count > 0 ? system.start + (stop_of(items[system.last - 1]) - items[system.first].pen)
+                  : system.start;
+    double grow = layout.text_width - extent;
+    if (last && count > 0) {
+      const double most = systems.size() > 1 ? mean_stretch : kLoneLineStretch;
+      grow = std::min(grow, std::max(0.0, most) * (extent - system.start));
+    }
+    system.justified = count > 1 && grow > 0;
     if (system.justified) {
-      system.stretch = (layout.text_width - extent) / static_cast<double>(count - 1);
-      system.staff_end = layout.text_width;
+      system.stretch = grow / static_cast<double>(count - 1);
+      system.staff_end = extent + grow;
     } else {
       system.staff_end = extent;
     }
@@ -169,8 +251,8 @@ PageLayout lay_out_pages(const Cut& cut, const PageSetup& setup) {
   return layout;
 }
 
-int paint_pages(Canvas& canvas, const Cut& cut, const PageLayout& layout,
-                const std::string& title, const std::string& app_dir, int first, int last) {
+int paint_pages(Canvas& canvas, const Cut& cut, const PageLayout& layout, const std::string& title,
+                const std::string& app_dir, int first, int last) {
   ShiftedCanvas shifted(canvas);
   Painter painter(shifted, app_dir);
   canvas.begin_pass();
@@ -200,10 +282,18 @@ int paint_pages(Canvas& canvas, const Cut& cut, const PageLayout& layout,
       shifted.shift(layout.margin, system.top);
       painter.paint_clef();
       if (system.time_signature) painter.paint_time_signature(cut.time.beats, cut.time.unit);
+      if (system.first > 0 && system.first < system.last) {
+        shifted.text(std::to_string(system.first_bar + 1), kClefX, kBarNumberY, kBarNumberSize,
+                     TextAlign::left);
+      }
       bool first_piece = true;
       for (std::size_t i = system.first; i < system.last; ++i) {
         const LineItem& item = layout.items[i];
         const auto x = static_cast<std::int32_t>(std::lround(layout.x_of(system, i)));
+        if (item.final_bar) {
+          final_bar_line(shifted, x);
+          continue;
+        }
         if (item.bar_line) {
           painter.taktova_cara(x);
           continue;
@@ -237,8 +327,7 @@ int draw_pages(Canvas& canvas, const Score& score, const PageSetup& setup,
                const std::string& app_dir) {
   const Cut cut = cut_into_bars(score);
   const PageLayout layout = lay_out_pages(cut, setup);
-  return paint_pages(canvas, cut, layout, setup.title, app_dir, setup.first_page,
-                     setup.last_page);
+  return paint_pages(canvas, cut, layout, setup.title, app_dir, setup.first_page, setup.last_page);
 }
 
 }  // namespace ruvy

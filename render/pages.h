@@ -53,8 +53,9 @@ std::string title_for_path(const std::string& path);
 
 // Vertical places, in the coordinates the glyph painter draws a staff in (staff lines at 590
 // to 950). Everything a system draws lies between kSystemTop and kSystemBottom: the clef,
-// stems and ledger lines of the highest and lowest notes, and their ties.
-inline constexpr double kSystemTop = 330;
+// stems and ledger lines of the highest and lowest notes, their ties, and the bar number over
+// the clef.
+inline constexpr double kSystemTop = 250;
 inline constexpr double kSystemBottom = 1170;
 inline constexpr double kSystemDistance = 1080;  // from one staff to the next: 12 spaces
 inline constexpr double kTitleSize = 360;        // 18 pt at the default staff
@@ -67,21 +68,33 @@ inline constexpr std::int32_t kClefOnlyPen = 450;
 inline constexpr double kBrokenTieGap = 30;
 inline constexpr double kBrokenTieLead = 150;
 
+// The final bar line: its thick line and the gap before it; its thick line ends where the
+// line stands.
+inline constexpr double kFinalThick = 45;
+inline constexpr double kFinalGap = 36;
+// Bar numbers: small, left at the clef, above the staff and the clef.
+inline constexpr double kBarNumberSize = 160;  // 8 pt at the default staff
+inline constexpr double kBarNumberY = 380;     // the baseline; the clef's top is at 400
+// A lone system grows by at most this part of its natural width.
+inline constexpr double kLoneLineStretch = 0.5;
+
 // One piece or bar line of the cut in drawing order, with its pen in the cut's long strip.
 struct LineItem {
   std::int64_t pen = 0;     // piece: left edge; bar line: where the line stands
   std::int64_t end = 0;     // the pen after it
   std::uint32_t index = 0;  // into cut.pieces or cut.bar_lines
   bool bar_line = false;
+  bool final_bar = false;  // the thin and thick line after the last element
 };
 
 // One line of staff on a page.
 struct System {
   std::size_t first = 0, last = 0;  // its items: [first, last) of PageLayout::items
-  double top = 0;        // added to the painter's y: the page y of its staff is top + 590
-  double start = 0;      // x of its first item, from the left margin
-  double stretch = 0;    // space added to every gap between two items
-  double staff_end = 0;  // x where its staff ends: the text width when justified
+  double top = 0;               // added to the painter's y: the page y of its staff is top + 590
+  double start = 0;             // x of its first item, from the left margin
+  double stretch = 0;           // space added to every gap between two items
+  double staff_end = 0;         // x where its staff ends: the text width when justified
+  std::uint32_t first_bar = 0;  // the bar its first item belongs to, from 0
   bool time_signature = false;
   bool justified = false;
 };
@@ -105,15 +118,23 @@ struct PageLayout {
   }
 };
 
+// How much a line of items [first, last) starting at `start` must grow, as a part of its
+// natural width, to fill `text_width`; below 0 when it does not fit.
+double line_stretch(const std::vector<LineItem>& items, std::size_t first, std::size_t last,
+                    double start, double text_width);
+
 // Breaks the cut into systems at bar lines (inside a bar only when the bar alone is wider than
-// a line) and the systems into pages. Throws RenderError for a staff size out of range.
+// a line), the lines as evenly full as they can be (the least sum of the squares of their
+// stretches, the last line a lone bar only when the two last bars do not fit on a line), and
+// the systems into pages, a system never cut by a page's end. Throws RenderError for a staff size
+// out of range.
 PageLayout lay_out_pages(const Cut& cut, const PageSetup& setup);
 
 // Paints the pages through `canvas`, one begin_page each: the title, the page number from the
 // second page on, and every system with the glyph painter; only pages `first` to `last` of
 // them (0: to the end). Returns the number of pages painted.
-int paint_pages(Canvas& canvas, const Cut& cut, const PageLayout& layout,
-                const std::string& title, const std::string& app_dir, int first = 1, int last = 0);
+int paint_pages(Canvas& canvas, const Cut& cut, const PageLayout& layout, const std::string& title,
+                const std::string& app_dir, int first = 1, int last = 0);
 
 // Cut, lay out and paint the score, the pages of the setup's range. Throws RenderError.
 int draw_pages(Canvas& canvas, const Score& score, const PageSetup& setup,

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <string>
 #include <tuple>
@@ -34,12 +35,16 @@ Score mixed(int repeats, std::int16_t takt = 4) {
 // What one system drew, read back from the recorded calls.
 struct DrawnItem {
   bool bar_line = false;
-  double x = 0;
+  double x = 0;      // a bar line: where its (first) line stands
+  int lines = 1;     // vertical lines drawn for it: the final bar line is several
+  double right = 0;  // a bar line: x of its last line
+  double thin = 0;   // a bar line: x of its first line
 };
 struct DrawnSystem {
   double clef_x = 0, clef_y = 0;
   bool time_signature = false;
   std::vector<DrawnItem> items;  // note and rest images and bar lines, in drawing order
+  std::vector<rec::Text> bar_numbers;
   std::vector<rec::Arc> arcs;
   int staff_lines = 0;
   double staff_from = 0, staff_to = 0, staff_top = 0;
@@ -62,12 +67,16 @@ std::vector<DrawnPage> read_pages(std::span<const DrawCall> calls) {
     if (pages.empty()) continue;
     DrawnPage& page = pages.back();
     if (const auto* text = std::get_if<rec::Text>(&call)) {
-      page.texts.push_back(*text);
+      if (text->size == kBarNumberSize && !page.systems.empty()) {
+        page.systems.back().bar_numbers.push_back(*text);
+      } else {
+        page.texts.push_back(*text);
+      }
       continue;
     }
     if (const auto* picture = std::get_if<rec::Picture>(&call)) {
       if (picture->path.ends_with("klic.bmp")) {
-        page.systems.push_back({picture->x, picture->y, false, {}, {}, 0, 0, 0, 0});
+        page.systems.push_back({picture->x, picture->y, false, {}, {}, {}, 0, 0, 0, 0});
         continue;
       }
       EXPECT_FALSE(page.systems.empty()) << "drawn before a clef: " << describe(call);
@@ -83,7 +92,15 @@ std::vector<DrawnPage> read_pages(std::span<const DrawCall> calls) {
     DrawnSystem& system = page.systems.back();
     if (const auto* line = std::get_if<rec::Line>(&call)) {
       if (line->x1 == line->x2 && line->y2 - line->y1 == 350) {
-        system.items.push_back({true, line->x1});
+        // The lines of the final bar line stand closer together than any two bar lines.
+        if (!system.items.empty() && system.items.back().bar_line &&
+            line->x1 - system.items.back().right < 100) {
+          ++system.items.back().lines;
+          system.items.back().right = line->x1;
+          system.items.back().x = line->x1 + kPageLineWidth / 2;  // where it stands
+        } else {
+          system.items.push_back({true, line->x1, 1, line->x1, line->x1});
+        }
       } else if (line->y1 == line->y2 && line->x2 - line->x1 > 300) {
         if (system.staff_lines++ == 0) system.staff_top = line->y1;
         system.staff_from = line->x1;
@@ -151,6 +168,9 @@ TEST_F(Pages, LinesBreakOnlyAtBarLinesAndAllButTheLastAreJustified) {
   }
   for (; line < cut.bar_lines.size(); ++line)
     natural.push_back({true, double(cut.bar_lines[line])});
+  // This melody ends inside a bar: the final bar line follows its last piece.
+  ASSERT_FALSE(natural.back().bar_line);
+  natural.push_back({true, double(cut.pieces.back().end())});
 
   std::size_t next = 0;
   for (std::size_t s = 0; s < systems.size(); ++s) {
@@ -182,9 +202,13 @@ TEST_F(Pages, LinesBreakOnlyAtBarLinesAndAllButTheLastAreJustified) {
     for (double g : growth) mean += g / static_cast<double>(growth.size());
     for (double g : growth) EXPECT_NEAR(g, mean, 1.0);
     if (last) {
-      EXPECT_NEAR(mean, 0, 1e-9);
-      EXPECT_LT(system.staff_to, right_margin());
+      // The last line grows no more than the lines above it, and ends with the final bar line.
+      EXPECT_GE(mean, 0);
+      EXPECT_LE(system.staff_to, right_margin() + 1e-9);
+      EXPECT_EQ(system.items.back().lines, 5);
+      EXPECT_NEAR(system.items.back().right + kPageLineWidth / 2, system.staff_to, 1.0);
     } else {
+      EXPECT_EQ(system.items.back().lines, 1);
       EXPECT_GT(mean, 0);
       EXPECT_NEAR(system.items.back().x, right_margin(), 1.0);
       EXPECT_NEAR(system.staff_to, right_margin(), 1.0);
@@ -194,6 +218,155 @@ TEST_F(Pages, LinesBreakOnlyAtBarLinesAndAllButTheLastAreJustified) {
     next += system.items.size();
   }
   EXPECT_EQ(next, natural.size());
+}
+
+// The breaks of a layout as the index of the first item of every line but the first.
+std::vector<std::size_t> breaks_of(const PageLayout& layout) {
+  std::vector<std::size_t> out;
+  for (const Page& page : layout.pages)
+    for (const System& system : page.systems)
+      if (system.first > 0) out.push_back(system.first);
+  return out;
+}
+
+// The sum of the squares of the lines' stretches for lines starting at `starts`.
+double cost_of(const PageLayout& layout, const std::vector<std::size_t>& starts, bool has_time) {
+  double cost = 0;
+  for (std::size_t k = 0; k < starts.size(); ++k) {
+    const std::size_t last = k + 1 < starts.size() ? starts[k + 1] : layout.items.size();
+    const double start = k == 0 && has_time ? kFirstPen : kClefOnlyPen;
+    const double stretch = line_stretch(layout.items, starts[k], last, start, layout.text_width);
+    if (stretch < 0) return std::numeric_limits<double>::infinity();
+    cost += stretch * stretch;
+  }
+  return cost;
+}
+
+TEST_F(Pages, LineBreaksAreTheLeastCostOfEveryWayToBreakAtBarLines) {
+  // Short melodies of uneven bars, a few bars to a line.
+  struct Case {
+    int repeats;
+    std::int16_t takt;
+  };
+  for (const Case c : {Case{3, 4}, Case{4, 3}, Case{5, 4}, Case{6, 5}, Case{3, 2}, Case{6, 4}}) {
+    SCOPED_TRACE(std::to_string(c.repeats) + " in " + std::to_string(c.takt));
+    const Score score = mixed(c.repeats, c.takt);
+    layout = lay_out_pages(cut_into_bars(score), setup);
+    const bool has_time = has_time_signature(score.takt, 4);
+    std::vector<std::size_t> bar_starts;  // where a line may start: after a bar line
+    for (std::size_t i = 0; i + 1 < layout.items.size(); ++i)
+      if (layout.items[i].bar_line) bar_starts.push_back(i + 1);
+    ASSERT_LE(bar_starts.size(), 20u);
+    ASSERT_GE(bar_starts.size(), 6u);
+
+    double least = std::numeric_limits<double>::infinity();
+    for (std::uint32_t mask = 0; mask < (1u << bar_starts.size()); ++mask) {
+      std::vector<std::size_t> starts{0};
+      for (std::size_t b = 0; b < bar_starts.size(); ++b)
+        if (mask & (1u << b)) starts.push_back(bar_starts[b]);
+      // A lone last bar only when the last two do not fit on a line.
+      if (starts.size() > 1 && starts.back() == bar_starts.back() &&
+          line_stretch(layout.items, bar_starts[bar_starts.size() - 2], layout.items.size(),
+                       kClefOnlyPen, layout.text_width) >= 0)
+        continue;
+      least = std::min(least, cost_of(layout, starts, has_time));
+    }
+    std::vector<std::size_t> chosen{0};
+    for (std::size_t b : breaks_of(layout)) chosen.push_back(b);
+    ASSERT_GE(chosen.size(), 2u) << "a case of one line proves nothing here";
+    EXPECT_NEAR(cost_of(layout, chosen, has_time), least, 1e-9);
+  }
+}
+
+TEST_F(Pages, LinesAreEvenlyFullAndTheLastIsNoLoneBar) {
+  // Eight equal bars where seven fit on a line: four and four, not seven and one.
+  std::vector<Element> elements;
+  for (int i = 0; i < 8 * 4; ++i) elements.push_back(note(2, 4 + i % 8));
+  Score score = score_of(4, elements);
+  layout = lay_out_pages(cut_into_bars(score), setup);
+  const double bar = double(layout.items[4].pen - layout.items[0].pen);
+  const double per_line = (layout.text_width - kClefOnlyPen) / bar;
+  ASSERT_GT(per_line, 4);
+  ASSERT_LT(per_line, 8);
+  ASSERT_EQ(layout.pages.size(), 1u);
+  const std::vector<System>& systems = layout.pages[0].systems;
+  ASSERT_EQ(systems.size(), 2u);
+  EXPECT_EQ(systems[1].first, 4u * 5);  // four bars of four notes and a line each
+  EXPECT_EQ(systems[1].first_bar, 4u);
+}
+
+TEST_F(Pages, ALoneLineGrowsByHalfItsWidthAtMost) {
+  int capped = 0, filled = 0;
+  for (const int notes : {4, 8, 12, 16}) {
+    SCOPED_TRACE(notes);
+    std::vector<Element> elements(static_cast<std::size_t>(notes), note(2, 9));
+    layout = lay_out_pages(cut_into_bars(score_of(4, elements)), setup);
+    ASSERT_EQ(layout.pages[0].systems.size(), 1u);
+    const System& system = layout.pages[0].systems[0];
+    const double natural = double(layout.items.back().pen - layout.items.front().pen);
+    const double room = layout.text_width - system.start;
+    EXPECT_NEAR(system.staff_end - system.start, std::min(1.5 * natural, room), 1e-6);
+    (1.5 * natural < room ? capped : filled) += 1;
+  }
+  EXPECT_GT(capped, 0);
+  EXPECT_GT(filled, 0);
+}
+
+TEST_F(Pages, BarNumbersStartEverySystemButTheFirst) {
+  draw(mixed(40));
+  const std::vector<DrawnSystem> systems = all_systems(pages);
+  ASSERT_GE(systems.size(), 4u);
+  std::size_t s = 0;
+  for (const Page& page : layout.pages) {
+    for (const System& system : page.systems) {
+      SCOPED_TRACE("system " + std::to_string(s));
+      const DrawnSystem& drawn = systems[s++];
+      if (s == 1) {
+        EXPECT_TRUE(drawn.bar_numbers.empty());
+        continue;
+      }
+      ASSERT_EQ(drawn.bar_numbers.size(), 1u);
+      const rec::Text& number = drawn.bar_numbers[0];
+      EXPECT_EQ(number.text, std::to_string(system.first_bar + 1));
+      // Small, at the clef, above the staff and the clef.
+      EXPECT_LT(number.size, kTitleSize / 2);
+      EXPECT_NEAR(number.x, layout.margin + kClefX, 1e-9);
+      EXPECT_LT(number.y, drawn.clef_y);
+      EXPECT_GT(number.y, drawn.staff_top - kSystemDistance + kSystemBottom - 590);
+    }
+  }
+  // The numbers count the bars: each system's first bar follows the bars before it.
+  const Cut cut = cut_into_bars(mixed(40));
+  std::uint32_t lines_before = 0;
+  for (const Page& page : layout.pages)
+    for (const System& system : page.systems) {
+      EXPECT_EQ(system.first_bar, lines_before);
+      for (std::size_t i = system.first; i < system.last; ++i)
+        lines_before += layout.items[i].bar_line && !layout.items[i].final_bar;
+    }
+}
+
+TEST_F(Pages, TheFinalBarLineEndsCompleteAndIncompleteBars) {
+  for (const int notes : {8, 9, 1}) {
+    SCOPED_TRACE(notes);
+    canvas.clear();
+    draw(score_of(4, std::vector<Element>(static_cast<std::size_t>(notes), note(2, 9))));
+    const std::vector<DrawnSystem> systems = all_systems(pages);
+    ASSERT_EQ(systems.size(), 1u);
+    const std::vector<DrawnItem>& items = systems[0].items;
+    std::size_t bar_lines = 0, finals = 0;
+    for (const DrawnItem& item : items) {
+      bar_lines += item.bar_line;
+      finals += item.lines > 1;
+    }
+    EXPECT_EQ(bar_lines, std::size_t(notes + 3) / 4);  // the final one in place of the last
+    EXPECT_EQ(finals, 1u);
+    ASSERT_TRUE(items.back().bar_line);
+    EXPECT_EQ(items.back().lines, 5);
+    // Thin, a gap, then thick: its lines stand close, the first apart from the rest.
+    EXPECT_NEAR(items.back().right + kPageLineWidth / 2, systems[0].staff_to, 1.0);
+    EXPECT_NEAR(items.back().right - items.back().thin, kFinalThick + kFinalGap, 1.0);
+  }
 }
 
 TEST_F(Pages, EverySystemStartsWithTheClefOnlyTheFirstWithTheTimeSignature) {
@@ -271,7 +444,7 @@ TEST_F(Pages, ABarWiderThanALineBreaksBetweenPieces) {
     }
   }
   EXPECT_EQ(pieces, 120u);
-  EXPECT_NEAR(systems.back().items.back().x, systems.back().staff_to, 1e-9);
+  EXPECT_NEAR(systems.back().items.back().x, systems.back().staff_to, 1.0);
 }
 
 TEST_F(Pages, TitleOnTheFirstPageNumbersFromTheSecond) {

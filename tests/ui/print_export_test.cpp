@@ -309,8 +309,16 @@ TEST_F(PrintTest, PrintToFileWritesThePdfOfTheChosenPages) {
   // The pages keep their numbers: the first one printed is page 2, and the title is not on it.
   const std::string text = pdftotext(choice.file);
   EXPECT_EQ(text.find("Píseň"), std::string::npos) << text;
-  EXPECT_EQ(text.find("2\n"), text.find_first_of("0123456789")) << text;
-  EXPECT_NE(text.find(std::to_string(pages) + "\n"), std::string::npos) << text;
+  // Each page's number is its last line (the bar numbers over the systems come before it).
+  std::vector<std::string> numbers;
+  std::size_t from = 0;
+  for (std::size_t end; (end = text.find('\f', from)) != std::string::npos; from = end + 1) {
+    std::string page = text.substr(from, end - from);
+    while (!page.empty() && page.back() == '\n') page.pop_back();
+    numbers.push_back(page.substr(page.rfind('\n') + 1));
+  }
+  ASSERT_EQ(numbers.size(), static_cast<std::size_t>(pages - 1)) << text;
+  for (int p = 2; p <= pages; ++p) EXPECT_EQ(numbers[p - 2], std::to_string(p)) << text;
 }
 
 TEST_F(PrintTest, PagesTheScoreHasNotAndARefusingQueueAreSaid) {
