@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "exchange/messages.h"
+#include "exchange/pitch.h"
 #include "score/edit.h"
 #include "score/reasons.h"
 
@@ -446,11 +447,9 @@ class Reader {
     e.delka = static_cast<float>(total);
   }
 
-  // Spelled with sharps: semitones above C4, 0 to 23, to pitch codes.
+  // Spelled with sharps: semitones above C4, from C to h, to pitch codes.
   std::optional<std::int16_t> pitch(const NoteRead& n) {
-    static constexpr std::string_view kSteps = "CDEFGAB";
-    static constexpr std::array<int, 7> kStepSemitones = {0, 2, 4, 5, 7, 9, 11};
-    const auto step = n.step.size() == 1 ? kSteps.find(n.step[0]) : std::string_view::npos;
+    const auto step = n.step.size() == 1 ? kStepNames.find(n.step[0]) : std::string_view::npos;
     const std::optional<std::int64_t> octave = integer(n.octave);
     const std::optional<Time> alter = n.alter.empty() ? Time{} : decimal(n.alter);
     if (step == std::string_view::npos || !octave || !alter || std::llabs(*octave) > 100 ||
@@ -462,8 +461,9 @@ class Reader {
       refuse(msg::kMicrotone);
       return std::nullopt;
     }
-    const std::int64_t semitone = 12 * (*octave - 4) + kStepSemitones[step] + alter->num;
-    if (semitone < 0 || semitone > 23) {
+    const std::int64_t semitone =
+        12 * (*octave - kLowCOctave) + natural_semitone(static_cast<int>(step)) + alter->num;
+    if (semitone < semitone_of(kLowestCode) || semitone > kHighestSemitone) {
       refuse(msg::kRange);
       return std::nullopt;
     }

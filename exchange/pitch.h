@@ -1,11 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string_view>
 
 #include "render/pieces.h"
-#include "score/edit.h"
+#include "score/pitch.h"
 
 namespace ruvy::exchange {
+
+// The letters of the staff steps as the other programs name them (B, not H).
+inline constexpr std::string_view kStepNames = "CDEFGAB";
 
 // A pitch as written: a step and octave on the staff, raised or lowered by `alter`.
 struct Spelled {
@@ -16,12 +20,9 @@ struct Spelled {
 
 // The file's own spelling of a code: code 0 is middle C (C4), an odd code its natural's sharp.
 inline Spelled spell(std::int16_t vyska) {
-  static constexpr char kSteps[] = "CDEFGAB";
-  const int alter = vyska % 2 != 0 ? 1 : 0;
-  const int steps = (vyska - alter) / 2;  // diatonic steps above C4; codes can be negative
-  const int octave = 4 + (steps >= 0 ? steps / 7 : -((6 - steps) / 7));
-  const int step = steps - 7 * (octave - 4);
-  return {kSteps[step], alter, octave};
+  const int step = staff_step(vyska);
+  return {kStepNames[static_cast<std::size_t>(step_letter(step))], is_sharp(vyska) ? 1 : 0,
+          kLowCOctave + step_octave(step)};
 }
 
 // A note piece as the drawing writes it: on its shown staff position, altered to its pitch.

@@ -27,11 +27,9 @@ int value_index(int delka) {
   }
 }
 
-bool sharpened(int vyska) { return vyska % 2 != 0; }
-bool stem_up(int delka, int vyska) { return delka != 8 && vyska < 14; }
+bool stem_up(int delka, int vyska) { return delka != 8 && vyska < kStemDownFrom; }
 // How the file's own spelling draws a code: on its natural, a sharp for an odd code.
-int natural_of(int vyska) { return vyska - vyska % 2; }
-Accidental own_sign(int vyska) { return sharpened(vyska) ? Accidental::sharp : Accidental::none; }
+Accidental own_sign(int vyska) { return is_sharp(vyska) ? Accidental::sharp : Accidental::none; }
 constexpr std::array<const char*, 4> kSignPrefixes = {"", "#", "n", "b"};
 
 constexpr double kNoteDotRadius = 20;
@@ -47,9 +45,7 @@ constexpr double kTieEndOffset = 40;
 constexpr double kTieMaxHeight = 80;
 
 // Centre height of a note head: a sharp's head sits on its natural.
-double head_y(int vyska) { return 1040 - 22.5 * (vyska - vyska % 2); }
-// Heads on the staff lines and on the ledger lines of C and a: every other natural.
-bool head_on_line(int vyska) { return ((vyska - vyska % 2) / 2) % 2 == 0; }
+double head_y(int vyska) { return 1040 - 22.5 * natural_of(vyska); }
 
 }  // namespace
 
@@ -69,19 +65,18 @@ std::int32_t pomlka_shora(int poml) {
 }
 
 std::int32_t nota_shora(int delka, int vyska) {
-  // The natural below a sharp; e is even, so 22.5 * e is 45 * (e / 2).
-  const int e = vyska - vyska % 2;
-  if (delka == 8 || vyska >= 14) {
-    return sharpened(vyska) ? 885 - 45 * (e / 2) : 985 - 45 * (vyska / 2);
-  }
-  return 705 - 45 * (e / 2);
+  // A sharp's head sits on its natural, so the top follows the staff step: 45 twips a step.
+  const int step = staff_step(vyska);
+  if (delka == 8 || vyska >= kStemDownFrom)
+    return is_sharp(vyska) ? 885 - 45 * step : 985 - 45 * step;
+  return 705 - 45 * step;
 }
 
 std::int32_t nota_shora(int delka, int shown, Accidental sign) {
   return nota_shora(delka, shown + (sign == Accidental::none ? 0 : 1));
 }
 
-std::int32_t nota_sirka(int /*delka*/, int vyska) { return sharpened(vyska) ? 525 : 375; }
+std::int32_t nota_sirka(int /*delka*/, int vyska) { return is_sharp(vyska) ? 525 : 375; }
 
 std::int32_t nota_sirka(int /*delka*/, Accidental sign) {
   return sign == Accidental::none ? 375 : 525;
@@ -119,12 +114,13 @@ Painter::Painter(Canvas& canvas, const std::string& app_dir) : canvas_(canvas) {
   constexpr std::array<int, 4> kValues{1, 2, 4, 8};
   for (int i = 0; i < 4; ++i) {
     rest_paths_[i] = app_dir + "/pomlky/" + std::to_string(kValues[i]) + ".bmp";
-    // Codes 0 and 14 stand for stem up and down.
+    // The low C and the first stem-down code stand for stem up and down.
     for (int sign = 0; sign < 4; ++sign) {
       for (int up = 0; up < 2; ++up) {
         note_paths_[sign * 8 + i * 2 + up] =
             app_dir + "/ruvy/" +
-            note_image_name(kValues[i], up ? 0 : 14, static_cast<Accidental>(sign));
+            note_image_name(kValues[i], up ? kLowestCode : kStemDownFrom,
+                            static_cast<Accidental>(sign));
       }
     }
   }
@@ -181,7 +177,7 @@ void Painter::kresli_notu(int delka, int shown, Accidental sign, std::int32_t le
 
 void Painter::kresli_tecku(std::int32_t left, int vyska) {
   // A dot belongs to its head; on a line it moves up into the space, so the line cannot hide it.
-  canvas_.disc(left, head_y(vyska) - (head_on_line(vyska) ? kHalfSpace : 0), kNoteDotRadius);
+  canvas_.disc(left, head_y(vyska) - (on_line(vyska) ? kHalfSpace : 0), kNoteDotRadius);
 }
 
 void Painter::kresli_oblouk(double startc, double endc, int vyska) {
@@ -193,7 +189,7 @@ void Painter::kresli_oblouk(double startc, double endc, int vyska) {
   const double half = std::asin(std::min(1.0, chord / 2 / radius));
   const double x = (startc + endc) / 2;
   constexpr double kUp = std::numbers::pi / 2;
-  if (vyska >= 14) {
+  if (vyska >= kStemDownFrom) {
     const double ends = head_y(vyska) - kTieEndOffset;
     canvas_.arc(x, ends - height + radius, radius, kUp - half, kUp + half);
   } else {

@@ -7,6 +7,7 @@
 #include "render/canvas.h"
 #include "render/pieces.h"
 #include "score/model.h"
+#include "score/pitch.h"
 
 namespace ruvy {
 
@@ -21,6 +22,10 @@ inline constexpr double kWidthMargin = 375;        // canvas width beyond the fi
 
 // Shown when a pen position would leave the 32-bit range.
 inline constexpr const char* kTooLongMessage = "Skladba je příliš dlouhá, nelze ji vykreslit celou";
+
+// Codes from the upper octave's c have their stems down and their ties over the heads; the
+// codes below, stems up and ties under.
+inline constexpr int kStemDownFrom = code_of_step(kStepsPerOctave);
 
 // Notes at or below kLowLedger have a ledger line under the staff, at or above kHighLedger one
 // over it. The cut counts what is drawn by the same rules.

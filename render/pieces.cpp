@@ -6,6 +6,7 @@
 
 #include "render/canvas.h"
 #include "render/painter.h"
+#include "score/pitch.h"
 #include "score/spelling.h"
 
 namespace ruvy {
@@ -105,8 +106,8 @@ class BarAccidentals {
   // The sign before a note piece written as `s` in bar `bar`; `first` for an element's first
   // piece, else a tied continuation.
   Accidental next(const Spelling& s, std::uint32_t bar, bool first) {
-    const int step = s.shown / 2;
-    const int letter = ((step % 7) + 7) % 7;
+    const int step = staff_step(s.shown);
+    const int letter = step_letter(step);
     const int key = key_[static_cast<std::size_t>(letter)];
     Slot* slot = slot_of(step);
     const int now = slot != nullptr && slot->bar == bar + 1 ? slot->alter : key;

@@ -10,9 +10,6 @@ namespace ruvy {
 
 namespace {
 
-constexpr int kLowestCode = 0;
-constexpr int kHighestCode = 26;
-
 EditResult refused(const char* message) { return {false, std::string(message)}; }
 
 }  // namespace
@@ -96,15 +93,6 @@ namespace ruvy {
 
 namespace {
 
-// Semitones of the seven naturals above C.
-constexpr int kNaturalSemitones[7] = {0, 2, 4, 5, 7, 9, 11};
-// The code offset within an octave of each semitone, sharps only.
-constexpr int kSemitoneCodes[12] = {0, 1, 2, 3, 4, 6, 7, 8, 9, 10, 11, 12};
-constexpr int kCodesPerOctave = 14;
-constexpr int kHighestSemitone = 23;  // h
-
-int floor_div(int a, int b) { return a / b - ((a % b != 0) && ((a < 0) != (b < 0)) ? 1 : 0); }
-
 bool is_note(const Element& e) { return e.is_note != 0; }
 
 NoteEdit refused_note(const char* message) { return {false, std::string(message), std::nullopt}; }
@@ -123,21 +111,10 @@ NoteEdit set_pitch(Score& score, std::size_t index, int code) {
 
 }  // namespace
 
-int semitone_of(int vyska) {
-  const int step = floor_div(vyska, 2);
-  const int sharp = vyska - 2 * step;
-  const int octave = floor_div(step, 7);
-  return 12 * octave + kNaturalSemitones[step - 7 * octave] + sharp;
-}
-
-int code_of_semitone(int semitone) {
-  const int octave = floor_div(semitone, 12);
-  return kCodesPerOctave * octave + kSemitoneCodes[semitone - 12 * octave];
-}
-
 void recompute_bounds(Score& score) {
-  score.min_vyska = 50;
-  score.max_vyska = 0;
+  // The bounds of a score without notes.
+  score.min_vyska = Score{}.min_vyska;
+  score.max_vyska = Score{}.max_vyska;
   bool any = false;
   for (const Element& e : score.elements) {
     if (!is_note(e)) continue;
@@ -175,8 +152,7 @@ NoteEdit step_note(Score& score, std::size_t index, int direction) {
   const Element& e = score.elements.at(index);
   if (!is_note(e)) return refused_note(msg::kNotANote);
   // A sharpened note sits on the staff place of its natural.
-  const int place = e.vyska - (e.vyska & 1);
-  return set_pitch(score, index, place + 2 * direction);
+  return set_pitch(score, index, code_of_step(staff_step(e.vyska) + direction));
 }
 
 NoteEdit semitone_note(Score& score, std::size_t index, int direction) {

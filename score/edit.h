@@ -45,11 +45,6 @@ EditResult bar_length_answer(Score& score, std::string_view answer);
 EditResult transpose_semitones(Score& score, int n);
 EditResult transpose_semitones_answer(Score& score, std::string_view answer);
 
-// Semitones above the low C of a pitch code (a nameless code sounds as the natural above).
-int semitone_of(int vyska);
-// The code of a semitone, spelled with a sharp where there is no natural.
-int code_of_semitone(int semitone);
-
 // `min_vyska` and `max_vyska` from the notes: 50 and 0 when there are none.
 void recompute_bounds(Score& score);
 

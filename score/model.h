@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "score/pitch.h"
+
 namespace ruvy {
 
 // One note or rest. Durations count eighths; a slot the reader skipped stays all zero.
@@ -43,13 +45,5 @@ struct TimeSignature {
 };
 inline constexpr int kMaxSignatureBeats = 32;
 std::optional<TimeSignature> read_time_signature(std::string_view text);
-
-// Name to pitch code: exact, case-sensitive.
-std::optional<std::int16_t> pitch_code(std::string_view name);
-
-// Pitch code to name; empty for a code without a name.
-std::string prevedv(int cis);
-// The same without allocating, for the writer's loop.
-std::string_view pitch_name(int cis);
 
 }  // namespace ruvy

@@ -3,7 +3,7 @@
 #include <array>
 #include <cstdlib>
 
-#include "score/edit.h"
+#include "score/pitch.h"
 
 namespace ruvy {
 
@@ -15,15 +15,6 @@ constexpr std::array<std::string_view, 15> kKeyNames = {
 
 // Letters in the order sharps are added (F C G D A E H); flats go the other way.
 constexpr std::array<int, 7> kSharpOrder = {3, 0, 4, 1, 5, 2, 6};
-constexpr std::array<int, 7> kNaturalSemitones = {0, 2, 4, 5, 7, 9, 11};
-
-int floor_div(int a, int b) { return a >= 0 ? a / b : -((-a + b - 1) / b); }
-
-// Semitones above the low C of the natural on staff step `step` (0 is low C).
-int natural_semitone(int step) {
-  const int octave = floor_div(step, 7);
-  return 12 * octave + kNaturalSemitones[static_cast<std::size_t>(step - 7 * octave)];
-}
 
 }  // namespace
 
@@ -51,19 +42,19 @@ int key_alter(int fifths, int letter) {
 }
 
 Spelling spell_in_key(int vyska, int fifths) {
-  const int step = floor_div(vyska, 2);
-  const int sharp = vyska - 2 * step;
-  const Spelling own{static_cast<std::int16_t>(2 * step), static_cast<std::int8_t>(sharp)};
+  const int step = staff_step(vyska);
+  const bool sharp = is_sharp(vyska);
+  const Spelling own{static_cast<std::int16_t>(natural_of(vyska)), static_cast<std::int8_t>(sharp)};
   if (fifths == 0) return own;
   const int semitone = semitone_of(vyska);
   // The scale's own note for this pitch: the letter below, at, or above the file's one.
   for (const int s : {step, step + 1, step - 1}) {
-    const int alter = key_alter(fifths, s - 7 * floor_div(s, 7));
+    const int alter = key_alter(fifths, step_letter(s));
     if (natural_semitone(s) + alter == semitone)
-      return {static_cast<std::int16_t>(2 * s), static_cast<std::int8_t>(alter)};
+      return {static_cast<std::int16_t>(code_of_step(s)), static_cast<std::int8_t>(alter)};
   }
-  if (fifths < 0 && sharp != 0 && natural_semitone(step + 1) - 1 == semitone)
-    return {static_cast<std::int16_t>(2 * step + 2), -1};
+  if (fifths < 0 && sharp && natural_semitone(step + 1) - 1 == semitone)
+    return {static_cast<std::int16_t>(code_of_step(step + 1)), -1};
   return own;
 }
 

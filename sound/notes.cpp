@@ -2,6 +2,7 @@
 
 #include "render/pieces.h"
 #include "score/edit.h"
+#include "score/pitch.h"
 
 namespace ruvy {
 
@@ -18,8 +19,7 @@ std::optional<int> parse_tempo(std::string_view text) { return read_whole(text, 
 std::optional<int> parse_program(std::string_view text) { return read_whole(text, kProgramRange); }
 
 int midi_key(int vyska) {
-  // Code 0 is middle C.
-  const std::int64_t key = 60 + std::int64_t{semitone_of(vyska)};
+  const std::int64_t key = kLowCMidiKey + std::int64_t{semitone_of(vyska)};
   if (key < 0 || key > 127) {
     throw SoundError("Výšku " + std::to_string(vyska) + " nelze zahrát: je mimo rozsah MIDI");
   }

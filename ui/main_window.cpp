@@ -21,6 +21,7 @@
 #include "render/layout.h"
 #include "score/edit.h"
 #include "score/messages.h"
+#include "score/pitch.h"
 #include "score/reader.h"
 #include "ui/dialogs.h"
 #include "ui/file_names.h"
@@ -271,11 +272,10 @@ void frmMain::add_note_commands() {
       edit));
 
   // The note names of the lower octave; Shift gives the octave above.
-  const char letters[] = {'C', 'D', 'E', 'F', 'G', 'A', 'H'};
   for (int octave = 0; octave < 2; ++octave) {
-    for (int step = 0; step < 7; ++step) {
-      const QString letter = QString(QLatin1Char(letters[step]));
-      const auto code = static_cast<std::int16_t>(14 * octave + 2 * step);
+    for (int step = 0; step < kStepsPerOctave; ++step) {
+      const QString letter = QString::fromStdString(prevedv(code_of_step(step)));
+      const auto code = static_cast<std::int16_t>(code_of_step(kStepsPerOctave * octave + step));
       const QString name = QString::fromStdString(prevedv(code));
       add_command(
           utf8("Nota ") + name,
