@@ -228,36 +228,6 @@ void Painter::tie(const Piece& from, const Piece& to) {
   kresli_oblouk(tie_start(from), tie_end(to), from.shown);
 }
 
-std::int32_t Painter::paint_values(std::int64_t delka, bool note, int vyska, std::int32_t act_pos) {
-  const std::vector<Value> values = note ? note_values(delka) : rest_values(delka);
-  Piece piece;
-  piece.note = note;
-  piece.vyska = static_cast<std::int16_t>(vyska);
-  piece.shown = static_cast<std::int16_t>(natural_of(vyska));
-  piece.accidental = note ? own_sign(vyska) : Accidental::none;
-  Piece previous;
-  std::int32_t x = act_pos;
-  for (std::size_t i = 0; i < values.size(); ++i) {
-    piece.pen = x;
-    piece.value = values[i].value;
-    piece.dotted = values[i].dotted;
-    piece.tie_next = note && i + 1 < values.size();
-    paint_piece(piece);
-    if (i > 0 && previous.tie_next) tie(previous, piece);
-    x = advance(piece.end());
-    previous = piece;
-  }
-  return x;
-}
-
-std::int32_t Painter::nota_paint(std::int64_t delka, int vyska, std::int32_t act_pos) {
-  return paint_values(delka, true, vyska, act_pos);
-}
-
-std::int32_t Painter::pomlcka_paint(std::int64_t delka, std::int32_t act_pos) {
-  return paint_values(delka, false, 0, act_pos);
-}
-
 void Painter::paint_clef() { picture(clef_path_, clef_id_, kClefX, kClefY); }
 
 void Painter::paint_time_signature(int beats, int unit, double shift) {

@@ -91,10 +91,6 @@ class Painter {
   static double tie_end(const Piece& to);
   // Where a piece's dot is centred.
   static double dot_x(const Piece& piece);
-  // A note of any duration (eighths) as tied and dotted values; returns the pen after it.
-  std::int32_t nota_paint(std::int64_t delka, int vyska, std::int32_t act_pos);
-  // A rest of any duration (eighths) as rest images and dots; returns the pen after it.
-  std::int32_t pomlcka_paint(std::int64_t delka, std::int32_t act_pos);
 
   void paint_clef();
   // The time signature at x = kTimeX + `shift`; nothing where none can be drawn.
@@ -106,7 +102,6 @@ class Painter {
   std::int32_t advance(std::int64_t pos);
 
  private:
-  std::int32_t paint_values(std::int64_t delka, bool note, int vyska, std::int32_t act_pos);
   std::size_t note_index(int delka, int shown, Accidental sign) const;
   // Paints an image by the number the canvas gave it in this pass, asking for one on first use.
   void picture(const std::string& path, int& id, double x, double y);

@@ -12,6 +12,12 @@
 namespace ruvy {
 namespace {
 
+// One drawable value: a note head with its stem and flag, or a rest image, and its dot.
+struct Value {
+  std::uint8_t value = 0;
+  bool dotted = false;
+};
+
 using Breakdown = std::array<Value, 3>;  // unused slots have value 0
 
 // Notes of 1 to 20 eighths; consecutive pieces are tied.
@@ -282,24 +288,6 @@ std::int64_t element_eighths(const Element& element) {
     throw RenderError("Neplatná délka noty nebo pomlky");
   }
   return static_cast<std::int64_t>(element.delka);
-}
-
-std::vector<Value> note_values(std::int64_t eighths) {
-  std::vector<Value> values;
-  each_value(eighths, true, [&](const Value& v) {
-    values.push_back(v);
-    return true;
-  });
-  return values;
-}
-
-std::vector<Value> rest_values(std::int64_t eighths) {
-  std::vector<Value> values;
-  each_value(eighths, false, [&](const Value& v) {
-    values.push_back(v);
-    return true;
-  });
-  return values;
 }
 
 Cut cut_partial(const Score& score) {

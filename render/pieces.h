@@ -61,16 +61,6 @@ struct Cut {
   std::size_t drawn_items = 0;
 };
 
-// The drawable values of one note or rest of `eighths` eighths, in order: for a note the
-// value and dot of each tied piece, for a rest the images with their dots. Nothing for 0 or
-// below.
-struct Value {
-  std::uint8_t value = 0;
-  bool dotted = false;
-};
-std::vector<Value> note_values(std::int64_t eighths);
-std::vector<Value> rest_values(std::int64_t eighths);
-
 // Cuts the whole score. Throws RenderError when a pass would draw more than kMaxDrawnItems
 // items, or on a bar length of 0; a pen that leaves the 32-bit range ends the cut early with
 // `error` set.

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <limits>
+#include <memory>
 
+#include "render/layout.h"
 #include "render/recording_canvas.h"
+#include "tests/melody.h"
 #include "tests/render/fixture.h"
 
 namespace ruvy {
@@ -149,6 +152,35 @@ TEST_F(Geometry, TiesStayFlatAndInsideTheCanvas) {
   }
 }
 
+// One element alone in a bar long enough to hold it, cut into pieces and painted as every pass
+// paints a score: the calls between the clef and the staff, and the pen after the element.
+// The calls name their images in the canvas, which the result keeps.
+struct Alone {
+  std::unique_ptr<RecordingCanvas> canvas =
+      std::make_unique<RecordingCanvas>(RecordingCanvas::Images::skip);
+  std::vector<DrawCall> calls;
+  std::int32_t pen = 0;
+  Texts texts() const { return testing::texts(calls, "/app"); }
+};
+
+Alone cut_and_paint(std::int64_t delka, bool note, int vyska = 0) {
+  constexpr std::int16_t kLongBar = 1000;  // beats: no element here reaches its bar line
+  const Score score = testing::score_of(kLongBar, {Element{static_cast<float>(delka), note ? 1 : 0,
+                                                           static_cast<std::int16_t>(vyska)}});
+  Alone alone;
+  alone.pen = vykresli(*alone.canvas, score, "/app");
+  for (const DrawCall& call : alone.canvas->drawn()) {
+    if (const auto* p = std::get_if<rec::Picture>(&call);
+        p != nullptr &&
+        (p->path.ends_with("/klic.bmp") || p->path.find("/takty/") != std::string::npos))
+      continue;
+    if (const auto* l = std::get_if<rec::Line>(&call); l != nullptr && l->x1 == 0 && l->y1 == l->y2)
+      continue;  // a staff line
+    alone.calls.push_back(call);
+  }
+  return alone;
+}
+
 struct PaintCase {
   std::int64_t delka;
   int vyska;
@@ -158,12 +190,13 @@ struct PaintCase {
 
 void PrintTo(const PaintCase& c, std::ostream* os) { *os << c.delka << " at " << c.vyska; }
 
-class NotePaint : public Geometry, public ::testing::WithParamInterface<PaintCase> {};
+class NotePaint : public ::testing::TestWithParam<PaintCase> {};
 
-TEST_P(NotePaint, DrawsTheBreakdownFrom750) {
+TEST_P(NotePaint, CutAndPaintedFrom750) {
   const PaintCase& c = GetParam();
-  EXPECT_EQ(painter.nota_paint(c.delka, c.vyska, 750), c.pen);
-  EXPECT_EQ(drawn(), c.calls);
+  const Alone alone = cut_and_paint(c.delka, true, c.vyska);
+  EXPECT_EQ(alone.pen, c.pen);
+  EXPECT_EQ(alone.texts(), c.calls);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -226,12 +259,13 @@ INSTANTIATE_TEST_SUITE_P(
                    "picture ruvy/2.bmp 1875 580", "arc 1760 595 1860 595 up 31.25 at 1810"},
                   2250}));
 
-class RestPaint : public Geometry, public ::testing::WithParamInterface<PaintCase> {};
+class RestPaint : public ::testing::TestWithParam<PaintCase> {};
 
-TEST_P(RestPaint, DrawsTheBreakdownFrom750) {
+TEST_P(RestPaint, CutAndPaintedFrom750) {
   const PaintCase& c = GetParam();
-  EXPECT_EQ(painter.pomlcka_paint(c.delka, 750), c.pen);
-  EXPECT_EQ(drawn(), c.calls);
+  const Alone alone = cut_and_paint(c.delka, false);
+  EXPECT_EQ(alone.pen, c.pen);
+  EXPECT_EQ(alone.texts(), c.calls);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -281,18 +315,18 @@ std::int64_t eighths_drawn(std::span<const DrawCall> calls) {
   return total;
 }
 
-TEST_F(Geometry, EveryNoteLengthIsDrawnInFull) {
+TEST(CutAndPaint, EveryNoteLengthIsDrawnInFull) {
   for (std::int64_t delka = 1; delka <= 64; ++delka) {
     for (int vyska : {4, 21}) {
-      canvas.clear();
-      const std::int32_t end = painter.nota_paint(delka, vyska, 750);
-      EXPECT_EQ(eighths_drawn(canvas.drawn()), delka) << delka;
+      const Alone alone = cut_and_paint(delka, true, vyska);
+      const std::int32_t end = alone.pen;
+      EXPECT_EQ(eighths_drawn(alone.calls), delka) << delka;
       // Pieces sit side by side; each pair of neighbours gets a tie from just past the first
       // head to just before the second piece (its head, or its sharp).
       const double w = nota_sirka(8, vyska);
-      const double head = vyska % 2 != 0 ? 150 : 0;
+      const double head = is_sharp(vyska) ? kSharpWidth : 0;
       int pieces = 0, ties = 0;
-      for (const DrawCall& call : canvas.drawn()) {
+      for (const DrawCall& call : alone.calls) {
         if (const auto* picture = std::get_if<rec::Picture>(&call)) {
           EXPECT_EQ(picture->x, 750 + pieces++ * w) << delka;
         } else if (const auto* arc = std::get_if<rec::Arc>(&call)) {
@@ -312,12 +346,9 @@ TEST_F(Geometry, EveryNoteLengthIsDrawnInFull) {
   }
 }
 
-TEST_F(Geometry, EveryRestLengthIsDrawnInFull) {
-  for (std::int64_t delka = 1; delka <= 64; ++delka) {
-    canvas.clear();
-    painter.pomlcka_paint(delka, 750);
-    EXPECT_EQ(eighths_drawn(canvas.drawn()), delka) << delka;
-  }
+TEST(CutAndPaint, EveryRestLengthIsDrawnInFull) {
+  for (std::int64_t delka = 1; delka <= 64; ++delka)
+    EXPECT_EQ(eighths_drawn(cut_and_paint(delka, false).calls), delka) << delka;
 }
 
 TEST_F(Geometry, PenPositionsBeyond32BitsFail) {
@@ -330,19 +361,44 @@ TEST_F(Geometry, PenPositionsBeyond32BitsFail) {
   }
   EXPECT_EQ(drawn(), Texts{"line 2147483547 600 2147483547 950"});
 
-  // The first whole note still fits; the pass stops after the second and its tie, and reach
-  // says so.
+  // Two tied whole notes painted as a pass paints pieces: the first still fits; the pen after
+  // the second fails once it and its tie are drawn, and reach says how far the drawing got.
   canvas.clear();
   const std::int32_t start = kMax - 500;
-  EXPECT_THROW(painter.nota_paint(16, 4, start), RenderError);
+  Piece first;
+  first.note = true;
+  first.vyska = first.shown = 4;
+  first.value = 8;
+  first.tie_next = true;
+  first.pen = start;
+  painter.paint_piece(first);
+  Piece second = first;
+  second.tie_next = false;
+  second.pen = painter.advance(first.end());
+  painter.paint_piece(second);
+  painter.tie(first, second);
+  EXPECT_THROW(painter.advance(second.end()), RenderError);
   EXPECT_EQ(drawn().size(), 3u);
   EXPECT_EQ(painter.reach(), start + 375);
 }
 
 TEST_F(Geometry, PositionsPast16BitsAreFine) {
   EXPECT_EQ(painter.taktova_cara(32700), 32900);
-  EXPECT_EQ(painter.nota_paint(16, 4, 40000), 40750);
-  EXPECT_EQ(painter.pomlcka_paint(9, 70000), 70360);
+  Piece whole;
+  whole.note = true;
+  whole.vyska = whole.shown = 4;
+  whole.value = 8;
+  whole.pen = 40000;
+  painter.paint_piece(whole);
+  EXPECT_EQ(painter.advance(whole.end()), 40375);
+  Piece dotted_rest;
+  dotted_rest.value = 8;
+  dotted_rest.dotted = true;
+  dotted_rest.pen = 70000;
+  painter.paint_piece(dotted_rest);
+  EXPECT_EQ(painter.advance(dotted_rest.end()), 70270);
+  EXPECT_EQ(drawn(), (Texts{"line 32700 600 32700 950", "picture ruvy/8.bmp 40000 895",
+                            "picture pomlky/8.bmp 70000 680", "disc 70210 720 15"}));
 }
 
 }  // namespace
