@@ -18,7 +18,8 @@ namespace {
 // canvas over it, painted as the window paints it (the list's part in view replayed).
 struct View {
   explicit View(int ratio)
-      : image(617 * ratio, ruvy::kRasterHeightPx * ratio, QImage::Format_ARGB32_Premultiplied),
+      : image(ruvy::kWindowWidthPx * ratio, ruvy::kRasterHeightPx * ratio,
+              QImage::Format_ARGB32_Premultiplied),
         canvas(reinterpret_cast<std::uint32_t*>(image.bits()), image.width(), image.height(),
                static_cast<int>(image.bytesPerLine())),
         ratio(ratio) {}
@@ -26,7 +27,7 @@ struct View {
     image.fill(Qt::white);
     const double left = left_px * ruvy::kRasterTwipsPerPx;
     canvas.set_view(ruvy::View{left, static_cast<double>(ratio)});
-    list.replay(canvas, left, left + 617 * ruvy::kRasterTwipsPerPx);
+    list.replay(canvas, left, left + ruvy::kWindowWidth);
   }
   QImage image;
   ruvy::CairoCanvas canvas;
@@ -51,7 +52,7 @@ void BM_PaintView(benchmark::State& state) {
   const ruvy::Score score = ruvy::bench::big_score(state.range(0));
   ruvy::DisplayList list;
   ruvy::draw_score(list, score, ruvy::bench::app_dir());
-  const int last = std::max(0, ruvy::width_to_px(list.width()) - 617);
+  const int last = std::max(0, ruvy::width_to_px(list.width()) - ruvy::kWindowWidthPx);
   const int left = state.range(1) == 0 ? 0 : state.range(1) == 1 ? last / 2 : last;
   View view(1);
   for (auto _ : state) view.paint(list, left);

@@ -74,7 +74,7 @@ void BM_WindowRedraw(benchmark::State& state) {
 void BM_FirstPaint(benchmark::State& state) {
   const ruvy::Score score = ruvy::bench::big_score(state.range(0));
   ruvy::DisplayList list;
-  QImage target(617, 137, QImage::Format_ARGB32_Premultiplied);
+  QImage target(ruvy::kWindowWidthPx, ruvy::kRasterHeightPx, QImage::Format_ARGB32_Premultiplied);
   ruvy::CairoCanvas view(reinterpret_cast<std::uint32_t*>(target.bits()), target.width(),
                          target.height(), static_cast<int>(target.bytesPerLine()));
   double first_ms = 0, later_ms = 0;
@@ -88,7 +88,7 @@ void BM_FirstPaint(benchmark::State& state) {
       const auto t = Clock::now();
       target.fill(Qt::white);
       view.set_view(ruvy::View{left, 1});
-      list.replay(view, left, left + 617 * ruvy::kRasterTwipsPerPx);
+      list.replay(view, left, left + ruvy::kWindowWidth);
       (pass == 0 ? first_ms : later_ms) += ms_since(t);
     }
   }

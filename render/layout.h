@@ -5,13 +5,10 @@
 
 #include "render/canvas.h"
 #include "render/pieces.h"
+#include "render/pixels.h"
 #include "score/model.h"
 
 namespace ruvy {
-
-inline constexpr double kTwipsPerPixel = 15;
-inline constexpr double kWindowWidth = 9255;   // twips: the window's client width
-inline constexpr double kCanvasHeight = 2055;  // twips
 
 // One drawing pass over the whole score; never clears. Returns the final pen position.
 // Throws RenderError; what was drawn before the error stays on the canvas.

@@ -13,7 +13,16 @@ namespace ruvy {
 // centre is at i + 0.5. Lines and image corners snap to the pixel of their point; discs and
 // arcs keep the exact point, t / 15 + 0.5.
 inline constexpr double kRasterTwipsPerPx = 15;
-inline constexpr int kRasterHeightPx = 137;  // 2055 twips
+
+// The canvas of the score in twips: as high as the window's picture box, and at least as wide
+// as the window, whose client width it is.
+inline constexpr double kWindowWidth = 9255;
+inline constexpr double kCanvasHeight = 2055;
+// The same in pixels: both are whole pixels.
+inline constexpr int kWindowWidthPx = static_cast<int>(kWindowWidth / kRasterTwipsPerPx);
+inline constexpr int kRasterHeightPx = static_cast<int>(kCanvasHeight / kRasterTwipsPerPx);
+static_assert(kWindowWidthPx * kRasterTwipsPerPx == kWindowWidth);
+static_assert(kRasterHeightPx * kRasterTwipsPerPx == kCanvasHeight);
 
 // Twips to the pixel that holds them.
 inline int twips_to_px(double twips) {

@@ -12,12 +12,13 @@
 #include <vector>
 
 #include "print/print_queue.h"
+#include "render/display_list.h"
 #include "render/pieces.h"
+#include "render/pixels.h"
 #include "score/edit.h"
 #include "score/model.h"
 #include "ui/document.h"
 #include "ui/export_format.h"
-#include "render/display_list.h"
 #include "ui/score_view.h"
 
 class QAction;
@@ -44,10 +45,10 @@ inline constexpr char kScoreTooltip[] =
 // listed with them in the score's context menu (right click on the score).
 class frmMain : public QWidget {
  public:
-  // Pixel geometry: the original's twips divided by 15.
-  static constexpr int kClientWidth = 617;
-  static constexpr int kClientHeight = 189;
-  static constexpr int kCanvasHeight = 137;
+  // Pixel geometry: the original's twips in pixels of the canvas's rule.
+  static constexpr int kClientWidth = kWindowWidthPx;
+  static constexpr int kClientHeight = static_cast<int>(2835 / kRasterTwipsPerPx);
+  static constexpr int kCanvasHeight = kRasterHeightPx;
   static constexpr int kPageOverlap = ScoreView::kPageOverlap;
 
   frmMain(Dialogs& dialogs, std::string app_dir, QWidget* parent = nullptr);

@@ -119,8 +119,8 @@ void ScoreView::select(std::optional<std::size_t> element) {
 void ScoreView::move_selection(int direction) {
   if (element_count_ == 0) return;
   if (!selected_) {
-    const double left = offset_ * kTwipsPerPixel;
-    const double right = left + width() * kTwipsPerPixel;
+    const double left = offset_ * kRasterTwipsPerPx;
+    const double right = left + width() * kRasterTwipsPerPx;
     std::optional<std::size_t> first, last;
     for (const Piece& piece : cut_.pieces) {
       if (piece.pen < left) continue;
@@ -154,7 +154,7 @@ std::vector<std::pair<double, double>> ScoreView::element_spans(std::size_t elem
 
 std::optional<std::size_t> ScoreView::element_at(int x) const {
   // The pieces lie in pen order.
-  const double twips = (x + 0.5) * kTwipsPerPixel;
+  const double twips = (x + 0.5) * kRasterTwipsPerPx;
   auto after = std::upper_bound(cut_.pieces.begin(), cut_.pieces.end(), twips,
                                 [](double t, const Piece& piece) { return t < piece.pen; });
   if (after == cut_.pieces.begin()) return std::nullopt;
@@ -168,7 +168,7 @@ QPoint ScoreView::menu_point() const {
   if (selected_) {
     const auto spans = element_spans(*selected_);
     if (!spans.empty())
-      at.setX(std::clamp(static_cast<int>(spans.front().second / kTwipsPerPixel) - offset_, 0,
+      at.setX(std::clamp(static_cast<int>(spans.front().second / kRasterTwipsPerPx) - offset_, 0,
                          width() - 1));
   }
   return at;
@@ -190,8 +190,8 @@ void ScoreView::show_highlights() {
 void ScoreView::follow(std::size_t element) {
   const auto spans = element_spans(element);
   if (spans.empty()) return;
-  const int left = static_cast<int>(spans.front().first / kTwipsPerPixel);
-  const int right = static_cast<int>(spans.back().second / kTwipsPerPixel) + 1;
+  const int left = static_cast<int>(spans.front().first / kRasterTwipsPerPx);
+  const int right = static_cast<int>(spans.back().second / kRasterTwipsPerPx) + 1;
   const int view = scroll_.value();
   // An element in view stays where it is; one brought into view keeps some of its neighbours
   // in sight.

@@ -7,6 +7,7 @@
 #include <filesystem>
 
 #include "render/canvas.h"
+#include "render/pixels.h"
 #include "sound/soundfont.h"
 #include "ui/audio_output.h"
 #include "ui/dialogs.h"
@@ -17,7 +18,6 @@ namespace ruvy {
 namespace {
 
 constexpr int kTickMs = 15;  // the highlight moves at least this often
-constexpr double kTwipsPerPixel = 15;
 
 QString utf8(const char* text) { return QString::fromUtf8(text); }
 
@@ -114,7 +114,7 @@ std::int64_t SoundControl::start_in_view(const Melody& melody) const {
   const int view = window_.scroll()->value();
   if (view <= 0) return 0;
   // The first element whose first piece is at least partly in view.
-  const double left = view * kTwipsPerPixel;
+  const double left = view * kRasterTwipsPerPx;
   const auto& pieces = window_.cut().pieces;
   for (std::size_t p = 0; p < pieces.size(); ++p) {
     const bool first_of_element = p == 0 || pieces[p - 1].element != pieces[p].element;

@@ -41,14 +41,14 @@ TEST(Examples, DrawWithTheRealGlyphs) {
         EXPECT_GT(p->width, 0);
         // Every glyph lies inside the canvas height.
         EXPECT_GE(p->y, 0);
-        EXPECT_LE(p->y + p->height * kTwipsPerPixel, kCanvasHeight) << p->path;
+        EXPECT_LE(p->y + p->height * kRasterTwipsPerPx, kCanvasHeight) << p->path;
         if (p->path.find("/ruvy/") != std::string_view::npos) {
           ++notes;
           // Pieces sit 375 (525 sharpened) apart, so an image must not be wider.
           const bool sharp = p->path.find("/ruvy/#") != std::string_view::npos;
-          EXPECT_LE(p->width * kTwipsPerPixel, sharp ? 525 : 375) << p->path;
+          EXPECT_LE(p->width * kRasterTwipsPerPx, sharp ? 525 : 375) << p->path;
         } else if (p->path.find("/pomlky/") != std::string_view::npos) {
-          EXPECT_LE(p->width * kTwipsPerPixel, 180) << p->path;
+          EXPECT_LE(p->width * kRasterTwipsPerPx, 180) << p->path;
         }
       } else if (const auto* l = std::get_if<rec::Line>(&call); l && l->x1 == 0) {
         ++staff_lines;
