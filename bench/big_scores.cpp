@@ -1,5 +1,7 @@
 #include "bench/big_scores.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
@@ -50,6 +52,39 @@ std::string big_score_file(std::size_t n) {
   std::string path = (dir / ("score-" + std::to_string(n) + ".xml")).string();
   save_file(path, sestav_xml(big_score(n)));
   return made[n] = path;
+}
+
+Score mixed_score(std::size_t n) {
+  // Eighths per value: eighth, quarter, dotted quarter, half, dotted half, whole, dotted whole.
+  static constexpr float kValues[] = {1, 2, 3, 4, 6, 8, 12};
+  Score s;
+  s.takt = 4;
+  s.elements.reserve(n);
+  std::uint32_t state = 12345;  // a fixed linear congruential sequence
+  const auto next = [&state] {
+    state = state * 1664525u + 1013904223u;
+    return state >> 8;
+  };
+  for (std::size_t i = 0; i < n; ++i) {
+    Element e;
+    e.delka = kValues[next() % 7];
+    e.is_note = next() % 5 != 0;
+    e.vyska = e.is_note ? static_cast<std::int16_t>(next() % 27) : 0;  // C to h
+    if (e.is_note) {
+      s.min_vyska = std::min(s.min_vyska, e.vyska);
+      s.max_vyska = std::max<std::int32_t>(s.max_vyska, e.vyska);
+    }
+    s.elements.push_back(e);
+  }
+  return s;
+}
+
+std::string mixed_score_file(std::size_t n) {
+  auto dir = std::filesystem::temp_directory_path() / "ruvy-bench";
+  std::filesystem::create_directories(dir);
+  std::string path = (dir / ("mixed-" + std::to_string(n) + ".xml")).string();
+  save_file(path, sestav_xml(mixed_score(n)));
+  return path;
 }
 
 std::string lilypond_text(const Score& score) { return exchange::to_lilypond(score); }

@@ -11,3 +11,10 @@ big=$(ls /tmp/ruvy-bench/score-100000.xml)
 peak() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident/ {print $2 " kB"}'; }
 echo "peak memory, window open, scroll end to end, close (100000 elements): $(peak build/bench/ruvy_window_walk 100000)"
 echo "peak memory, --save (100000 elements): $(peak build/app/ruvy-bin --save /tmp/ruvy-bench/saved.xml "$big")"
+# The window on mixed values (eighth to dotted whole, rests, ties over bar lines): start to the
+# first paint and the peak memory.
+for n in 1000 100000 1000000; do
+  mixed=$(build/bench/ruvy_window_walk --write-mixed "$n")
+  first=$(build/bench/ruvy_window_walk --start "$mixed")
+  echo "window start, $n mixed elements: $first, peak memory $(peak build/bench/ruvy_window_walk --start "$mixed")"
+done

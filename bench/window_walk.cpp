@@ -1,9 +1,12 @@
 // Opens the real window on a long score, scrolls it from end to end a page at a time, and
 // closes it: run under /usr/bin/time -v for the peak memory of the window.
 // With --start FILE it opens the window on FILE, paints the first view and ends: the window's
-// start, for timing against a bare Qt window.
+// start, for timing against a bare Qt window; it prints the milliseconds from its start to the
+// end of the first paint. --write-mixed N writes the mixed score of N elements
+// (bench/big_scores.h) and prints its path, so a measured run does not hold the score twice.
 #include <QApplication>
 #include <QScrollBar>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,6 +17,11 @@
 #include "ui/scripted_dialogs.h"
 
 int main(int argc, char** argv) {
+  const auto started = std::chrono::steady_clock::now();
+  if (argc > 2 && std::string_view(argv[1]) == "--write-mixed") {
+    std::printf("%s\n", ruvy::bench::mixed_score_file(std::strtoul(argv[2], nullptr, 10)).c_str());
+    return 0;
+  }
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
   const bool start_only = argc > 2 && std::string_view(argv[1]) == "--start";
   const std::size_t n = argc > 1 && !start_only ? std::strtoul(argv[1], nullptr, 10) : 100000;
@@ -29,6 +37,9 @@ int main(int argc, char** argv) {
   window.show();
   if (start_only) {
     window.picruvy()->repaint();
+    const std::chrono::duration<double, std::milli> took =
+        std::chrono::steady_clock::now() - started;
+    std::printf("first paint after %.1f ms\n", took.count());
     return 0;
   }
   QScrollBar* bar = window.scroll();

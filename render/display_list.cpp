@@ -19,18 +19,19 @@ namespace {
 
 enum class Kind : std::uint8_t { Image, Line, Disc, Arc, Text };
 
-// Whole twips in 16 bytes. Discs and arcs keep their x (in half twips: ties sit midway between
-// two heads) and the number of their shape, the rest of the call, which few notes differ in.
-// Anything else (fractional or out of range) keeps its exact call in a side list, and the item
-// only its x bounds.
+// Whole twips in 12 bytes. A line keeps its first end and how far the second lies to its right
+// (ledger and bar lines are short). Discs and arcs keep their x (in half twips: ties sit midway
+// between two heads) and the number of their shape, the rest of the call, which few notes differ
+// in. Anything else (fractional or out of range) keeps its exact call and its x bounds in a side
+// list.
 struct Item {
   Kind kind = Kind::Line;
   std::uint8_t flags = 0;
-  std::uint16_t image = 0;      // Image, compact: its number
-  std::int16_t y1 = 0, y2 = 0;  // Image: top in y1. Line, compact: both ends
-  std::int32_t x1 = 0, x2 = 0;  // Image: left and right. Line: both ends. Shape: 2x, number.
-};                              // Exact: the bounds
-static_assert(sizeof(Item) == 16);
+  std::uint16_t a = 0;          // Image: its number. Line: x2 - x1 (16-bit). Shape: its number
+  std::int16_t y1 = 0, y2 = 0;  // Image: top in y1. Line: both ends
+  std::int32_t x = 0;           // Image: left. Line: x1. Shape: 2x
+};
+static_assert(sizeof(Item) == 12);
 
 // A disc's or arc's call but for its x, and its x extent from there.
 struct Shape {
@@ -44,6 +45,7 @@ constexpr std::uint8_t kWide = 2;   // kept out of the blocks' bounds
 struct Exact {
   double a = 0, b = 0, c = 0, d = 0, e = 0;  // the call's arguments in order
   int image = -1;                            // Image: its number. Text: its index in `texts`
+  double left = 0, right = 0;                // the x extent
 };
 
 // Lines, image corners and the antialiasing of dots and ties reach this far beyond their
@@ -119,9 +121,9 @@ struct DisplayList::Impl {
     const Ref ref{id, static_cast<std::uint32_t>(exact.size())};
     if (full != nullptr) {
       item.flags |= kExact;
-      item.x1 = clamp32(std::floor(left));
-      item.x2 = clamp32(std::ceil(right));
       exact.push_back(*full);
+      exact.back().left = left;
+      exact.back().right = right;
     }
     if (right - left > kWideTwips) {
       item.flags |= kWide;
@@ -135,11 +137,18 @@ struct DisplayList::Impl {
   }
 
   // The x extent of an item, without the margin.
-  std::pair<double, double> extent(const Item& item) const {
-    if (item.flags & kExact || item.kind == Kind::Image) return {item.x1, item.x2};
-    if (item.kind == Kind::Line) return std::minmax<double>(item.x1, item.x2);
-    const Shape& shape = shapes[static_cast<std::size_t>(item.x2)];
-    return {item.x1 / 2.0 + shape.left, item.x1 / 2.0 + shape.right};
+  std::pair<double, double> extent(const Item& item, const Ref& ref) const {
+    if (item.flags & kExact) return {exact[ref.exact].left, exact[ref.exact].right};
+    switch (item.kind) {
+      case Kind::Image:
+        return {item.x, item.x + sizes[item.a].width * kRasterTwipsPerPx};
+      case Kind::Line:
+        return std::minmax<double>(item.x, item.x + static_cast<std::int16_t>(item.a));
+      default: {
+        const Shape& shape = shapes[item.a];
+        return {item.x / 2.0 + shape.left, item.x / 2.0 + shape.right};
+      }
+    }
   }
 
   // A disc or an arc in the compact form when its x is a whole number of half twips and its
@@ -155,15 +164,15 @@ struct DisplayList::Impl {
         shape_numbers.erase(it);
       } else {
         if (added) shapes.push_back(shape);
-        item.x1 = static_cast<std::int32_t>(2 * x);
-        item.x2 = static_cast<std::int32_t>(it->second);
+        item.x = static_cast<std::int32_t>(2 * x);
+        item.a = static_cast<std::uint16_t>(it->second);
         add(item, x + shape.left, x + shape.right, nullptr);
         return;
       }
     }
     add(item, x + shape.left, x + shape.right, &full);
   }
-  static constexpr std::size_t kMaxShapes = 1 << 16;
+  static constexpr std::size_t kMaxShapes = 0xffff;
 
   template <class Visit>
   void walk_block(std::size_t b, const Visit& visit) const {
@@ -176,20 +185,20 @@ struct DisplayList::Impl {
   }
 
   std::vector<Ref> visible(double from, double to) const {
-    const auto meets = [&](const Item& item) {
-      const auto [left, right] = extent(item);
+    const auto meets = [&](const Item& item, const Ref& ref) {
+      const auto [left, right] = extent(item, ref);
       return left - kMargin < to && right + kMargin > from;
     };
     std::vector<Ref> refs;
     for (std::size_t b = 0; b < blocks.size(); ++b) {
       if (blocks[b].left >= to || blocks[b].right <= from) continue;
       walk_block(b, [&](const Item& item, const Ref& ref) {
-        if ((item.flags & kWide) == 0 && meets(item)) refs.push_back(ref);
+        if ((item.flags & kWide) == 0 && meets(item, ref)) refs.push_back(ref);
       });
     }
     const auto narrow = static_cast<std::ptrdiff_t>(refs.size());
     for (const Ref& ref : wide)
-      if (meets(items[ref.id])) refs.push_back(ref);
+      if (meets(items[ref.id], ref)) refs.push_back(ref);
     // Later drawing covers earlier drawing.
     std::inplace_merge(refs.begin(), refs.begin() + narrow, refs.end(),
                        [](const Ref& a, const Ref& b) { return a.id < b.id; });
@@ -226,19 +235,19 @@ struct DisplayList::Impl {
     }
     switch (item.kind) {
       case Kind::Image:
-        picture(item.image, item.x1, item.y1);
+        picture(item.a, item.x, item.y1);
         break;
       case Kind::Line:
-        target.line(item.x1, item.y1, item.x2, item.y2);
+        target.line(item.x, item.y1, item.x + static_cast<std::int16_t>(item.a), item.y2);
         break;
       case Kind::Disc: {
-        const Shape& shape = shapes[static_cast<std::size_t>(item.x2)];
-        target.disc(item.x1 / 2.0, shape.y, shape.radius);
+        const Shape& shape = shapes[item.a];
+        target.disc(item.x / 2.0, shape.y, shape.radius);
         break;
       }
       case Kind::Arc: {
-        const Shape& shape = shapes[static_cast<std::size_t>(item.x2)];
-        target.arc(item.x1 / 2.0, shape.y, shape.radius, shape.start, shape.end);
+        const Shape& shape = shapes[item.a];
+        target.arc(item.x / 2.0, shape.y, shape.radius, shape.start, shape.end);
         break;
       }
       case Kind::Text:
@@ -282,10 +291,9 @@ void DisplayList::paint_picture_by_id(int id, double x, double y) {
   const double right = x + size.width * kRasterTwipsPerPx;
   Item item;
   item.kind = Kind::Image;
-  if (whole32(x) && whole16(y) && whole32(right) && id <= 0xffff) {
-    item.image = static_cast<std::uint16_t>(id);
-    item.x1 = static_cast<std::int32_t>(x);
-    item.x2 = static_cast<std::int32_t>(right);
+  if (whole32(x) && whole16(y) && id <= 0xffff) {
+    item.a = static_cast<std::uint16_t>(id);
+    item.x = static_cast<std::int32_t>(x);
     item.y1 = static_cast<std::int16_t>(y);
     impl_->add(item, x, right, nullptr);
     return;
@@ -302,9 +310,9 @@ void DisplayList::line(double x1, double y1, double x2, double y2) {
   Item item;
   item.kind = Kind::Line;
   const auto [left, right] = std::minmax(x1, x2);
-  if (whole32(x1) && whole32(x2) && whole16(y1) && whole16(y2)) {
-    item.x1 = static_cast<std::int32_t>(x1);
-    item.x2 = static_cast<std::int32_t>(x2);
+  if (whole32(x1) && whole16(x2 - x1) && whole16(y1) && whole16(y2)) {
+    item.a = static_cast<std::uint16_t>(static_cast<std::int16_t>(x2 - x1));
+    item.x = static_cast<std::int32_t>(x1);
     item.y1 = static_cast<std::int16_t>(y1);
     item.y2 = static_cast<std::int16_t>(y2);
     impl_->add(item, left, right, nullptr);

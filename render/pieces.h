@@ -32,9 +32,10 @@ struct Piece {
   std::int16_t shown = 0;     // the natural whose staff position the head takes (an even code)
   Accidental accidental = Accidental::none;  // by the key and what the bar has altered before
   std::uint8_t value = 0;                    // 1, 2, 4 or 8 eighths
-  bool dotted = false;                       // the value and a half
-  bool note = false;                         // note or rest
-  bool tie_next = false;  // tied to the next piece, which belongs to the same note
+  // One bit each: a long score keeps a piece per drawn value in the window.
+  bool dotted : 1 = false;    // the value and a half
+  bool note : 1 = false;      // note or rest
+  bool tie_next : 1 = false;  // tied to the next piece, which belongs to the same note
 
   // Eighths this piece lasts.
   int eighths() const { return dotted ? value + value / 2 : value; }
@@ -43,6 +44,7 @@ struct Piece {
 
   friend bool operator==(const Piece&, const Piece&) = default;
 };
+static_assert(sizeof(Piece) == 20);
 
 // The elements of a score cut into bars and drawable values: the one rule every drawing,
 // page layout and exchange format takes its bars and pieces from.

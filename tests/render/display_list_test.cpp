@@ -186,7 +186,7 @@ TEST(DisplayList, TheListOfALongScoreStaysSmall) {
   const double per_element =
       static_cast<double>(list.memory_bytes()) / static_cast<double>(score.elements.size());
   EXPECT_LT(per_element, 64) << list.size() << " items";
-  EXPECT_LT(list.memory_bytes(), 17 * list.size());
+  EXPECT_LT(list.memory_bytes(), 13 * list.size());
 }
 
 }  // namespace
