@@ -60,6 +60,13 @@ void write_lilypond(const Score& score, std::string_view title, const TextSink& 
   }
   out += "  tagline = ##f\n}\n\n";
   out += "\\score {\n  \\new Staff {\n    \\clef treble\n";
+  if (score.tonina != 0) {
+    static constexpr const char* kTonics[] = {"ces", "ges", "des", "aes", "ees", "bes", "f",  "c",
+                                              "g",   "d",   "a",   "e",   "b",   "fis", "cis"};
+    out += "    \\key ";
+    out += kTonics[score.tonina + 7];
+    out += " \\major\n";
+  }
   out +=
       "    \\time " + std::to_string(score.takt) + "/" + std::to_string(score.jednotka) + "\n    ";
 

@@ -16,6 +16,7 @@
 #include "exchange/pitch.h"
 #include "score/edit.h"
 #include "score/reasons.h"
+#include "score/spelling.h"
 
 namespace ruvy::exchange {
 
@@ -280,7 +281,15 @@ class Reader {
       if (!d || d->num <= 0) return refuse(msg::kDuration);
       divisions_ = *d;
     } else if (parent == "key" && name == "fifths") {
-      if (trim(text) != "0") leave_out(LeftOut::key);
+      // The first key is the score's (a minor key as its relative major); a change is left out.
+      const auto fifths = integer(text);
+      const bool usable = fifths && *fifths >= kMinFifths && *fifths <= kMaxFifths;
+      if (!key_seen_ && usable) {
+        tonina_ = static_cast<std::int8_t>(*fifths);
+      } else if (!usable || *fifths != tonina_) {
+        leave_out(LeftOut::key);
+      }
+      key_seen_ = true;
     } else if (parent == "time" && name == "beats") {
       time_.beats.emplace_back(text);
     } else if (parent == "time" && name == "beat-type") {
@@ -302,6 +311,7 @@ class Reader {
     Score& s = out_.score;
     s.takt = takt_;
     s.jednotka = jednotka_;
+    s.tonina = tonina_;
     recompute_bounds(s);
     std::string list;
     for (std::size_t i = 0; i < left_out_.size(); ++i) {
@@ -558,6 +568,8 @@ class Reader {
   Time first_time_{4, 1};
   std::int16_t takt_ = 4;
   std::int8_t jednotka_ = 4;
+  std::int8_t tonina_ = 0;
+  bool key_seen_ = false;
   std::array<bool, static_cast<std::size_t>(LeftOut::count)> left_out_{};
 };
 

@@ -125,7 +125,7 @@ void write_musicxml(const Score& score, std::string_view title, const TextSink& 
     if (bar == 0) {
       out += "      <attributes>\n";
       out += "        <divisions>" + std::to_string(kDivisions) + "</divisions>\n";
-      out += "        <key><fifths>0</fifths></key>\n";
+      out += "        <key><fifths>" + std::to_string(score.tonina) + "</fifths></key>\n";
       out += "        <time><beats>" + std::to_string(score.takt) + "</beats><beat-type>" +
              std::to_string(score.jednotka) + "</beat-type></time>\n";
       out += "        <clef><sign>G</sign><line>2</line></clef>\n";

@@ -330,7 +330,10 @@ QPainterPath flat(const Fonts& fonts, double cy) {
   const QPainterPath glyph = fonts.music(kFlat);
   const QRectF r = glyph.boundingRect();
   const double h = 13.0, w = std::min(r.width() * h / r.height(), 6.0);
-  return fit(glyph, QRectF(2.0, cy - 9.5, w, h));
+  // The stem on the pixel grid, crisp as the sharp's uprights.
+  QPainterPath stem;
+  stem.addRect(QRectF(2.0, std::round(cy - 9.5), 1.0, 12.5));
+  return fit(glyph, QRectF(2.0 + kFlatBold / 2, cy - 9.5, w, h)).united(stem);
 }
 
 enum class Value { Eighth = 1, Quarter = 2, Half = 4, Whole = 8 };
@@ -470,6 +473,17 @@ Sheet draw_digit(const Fonts& fonts, char c) {
   // A white column on both sides, so two digits side by side stay apart.
   const double dw = std::min(r.width() * dh / r.height() * 1.2, w - 3.0);
   s.fill(fit(d, QRectF((w - dw) / 2, kDigitBold / 2, dw, dh - kDigitBold)), kDigitBold);
+  return s;
+}
+
+// A sign of the key signature alone: the sharp or flat of a sharpened note image with its
+// middle on the same row, so the program places it by the same rule.
+Sheet draw_key_sign(const Fonts& fonts, Sign sign) {
+  Sheet s(10, static_cast<int>(std::ceil(kCentreSharp + 9)));
+  if (sign == Sign::Sharp)
+    s.fill(sharp(kCentreSharp));
+  else
+    s.fill(flat(fonts, kCentreSharp), kFlatBold);
   return s;
 }
 
@@ -698,6 +712,8 @@ int main(int argc, char** argv) {
     for (char d : {'3', '4', '5'}) write(draw_time(fonts, d), out, QString("takty/%1").arg(d));
     for (char d = '0'; d <= '9'; ++d)
       write(draw_digit(fonts, d), out, QString("takty/cifry/%1").arg(d));
+    write(draw_key_sign(fonts, Sign::Sharp), out, "znaky/#");
+    write(draw_key_sign(fonts, Sign::Flat), out, "znaky/b");
     for (Value v : {Value::Eighth, Value::Quarter, Value::Half, Value::Whole}) {
       const int n = static_cast<int>(v);
       write(draw_rest(fonts, v), out, QString("pomlky/%1").arg(n));

@@ -20,7 +20,8 @@ std::int32_t paint_cut(Painter& painter, const Cut& cut) {
   painter.begin_pass();
   canvas.reserve(cut.drawn_items);
   painter.paint_clef();
-  painter.paint_time_signature(cut.time.beats, cut.time.unit);
+  painter.paint_key_signature(cut.tonina);
+  painter.paint_time_signature(cut.time.beats, cut.time.unit, key_signature_width(cut.tonina));
 
   // Bar lines come after the last piece of their bar, ties right after their second piece,
   // so the calls arrive in x order.

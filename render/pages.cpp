@@ -139,6 +139,10 @@ PageLayout lay_out_pages(const Cut& cut, const PageSetup& setup) {
   const std::vector<LineItem>& items = layout.items;
   const std::size_t n = items.size();
   const bool has_time = has_time_signature(cut.time.beats, cut.time.unit);
+  // Where the first piece of a line stands: after the clef and the key, and on the first line
+  // after the time signature too.
+  const double first_start = first_pen(cut.tonina, cut.time.beats, cut.time.unit);
+  const double later_start = kClefOnlyPen + key_signature_width(cut.tonina);
 
   // The units a line is made of: whole bars, and a bar wider than a line cut into runs of
   // pieces that fit on any line (after the clef and the time signature).
@@ -148,7 +152,7 @@ PageLayout lay_out_pages(const Cut& cut, const PageSetup& setup) {
     while (bar_end < n && !items[bar_end].bar_line) ++bar_end;
     bar_end = std::min(bar_end + 1, n);  // with its bar line
     const auto fits = [&](std::size_t end) {
-      return kFirstPen + (stop_of(items[end - 1]) - items[s].pen) <= layout.text_width;
+      return first_start + (stop_of(items[end - 1]) - items[s].pen) <= layout.text_width;
     };
     std::size_t t = bar_end;
     if (!fits(bar_end)) {
@@ -163,7 +167,7 @@ PageLayout lay_out_pages(const Cut& cut, const PageSetup& setup) {
   const std::size_t units = unit_ends.size();
   const auto unit_begin = [&](std::size_t u) { return u == 0 ? std::size_t{0} : unit_ends[u - 1]; };
   const auto line_start = [&](std::size_t u) {
-    return u == 0 && has_time ? double(kFirstPen) : double(kClefOnlyPen);
+    return u == 0 && has_time ? first_start : later_start;
   };
 
   // The best breaks: the least sum of the squares of the justified lines' stretches, by
@@ -199,7 +203,7 @@ PageLayout lay_out_pages(const Cut& cut, const PageSetup& setup) {
     system.first = unit_begin(breaks[b]);
     system.last = b + 1 < breaks.size() ? unit_begin(breaks[b + 1]) : n;
     system.time_signature = systems.empty() && has_time;
-    system.start = system.time_signature ? kFirstPen : kClefOnlyPen;
+    system.start = system.time_signature ? first_start : later_start;
     system.first_bar = system.first < n ? bar_of(cut, items[system.first]) : 0;
     systems.push_back(system);
   }
@@ -281,7 +285,10 @@ int paint_pages(Canvas& canvas, const Cut& cut, const PageLayout& layout, const 
     for (const System& system : page.systems) {
       shifted.shift(layout.margin, system.top);
       painter.paint_clef();
-      if (system.time_signature) painter.paint_time_signature(cut.time.beats, cut.time.unit);
+      painter.paint_key_signature(cut.tonina);
+      if (system.time_signature)
+        painter.paint_time_signature(cut.time.beats, cut.time.unit,
+                                     key_signature_width(cut.tonina));
       if (system.first > 0 && system.first < system.last) {
         shifted.text(std::to_string(system.first_bar + 1), kClefX, kBarNumberY, kBarNumberSize,
                      TextAlign::left);

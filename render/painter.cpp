@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <numbers>
 #include <stdexcept>
@@ -43,6 +44,8 @@ constexpr double kHalfSpace = 45;
 constexpr double kTieGap = 15;
 constexpr double kTieEndOffset = 40;
 constexpr double kTieMaxHeight = 80;
+// A sign image's top above the middle of the head it stands for.
+constexpr double kSignAboveHead = 155;
 
 // Centre height of a note head: a sharp's head sits on its natural.
 double head_y(int vyska) { return 1040 - 22.5 * natural_of(vyska); }
@@ -94,6 +97,25 @@ std::string note_image_name(int delka, int vyska) {
   return note_image_name(delka, natural_of(vyska), own_sign(vyska));
 }
 
+std::int32_t key_signature_width(int fifths) {
+  const int n = std::min(std::abs(fifths), 7);
+  return n == 0 ? 0 : n * kKeySignAdvance + kKeyGap;
+}
+
+int key_sign_code(int fifths, int i) {
+  static constexpr std::array<int, 7> kSharps = {20, 14, 22, 16, 10, 18, 12};
+  static constexpr std::array<int, 7> kFlats = {12, 18, 10, 16, 8, 14, 6};
+  return (fifths > 0 ? kSharps : kFlats)[static_cast<std::size_t>(i)];
+}
+
+std::int32_t time_signature_extra(int beats, int unit) {
+  return time_signature_pictures(beats, unit) == 3 ? 150 : 0;
+}
+
+std::int32_t first_pen(int fifths, int beats, int unit) {
+  return kFirstPen + key_signature_width(fifths) + time_signature_extra(beats, unit);
+}
+
 int time_signature_pictures(int beats, int unit) {
   if (beats < 1 || beats > kMaxSignatureBeats || (unit != 2 && unit != 4 && unit != 8)) return 0;
   if (unit == 4 && beats >= 3 && beats <= 5) return 1;
@@ -103,6 +125,8 @@ int time_signature_pictures(int beats, int unit) {
 Painter::Painter(Canvas& canvas, const std::string& app_dir) : canvas_(canvas) {
   time_ids_.fill(-1);
   digit_ids_.fill(-1);
+  key_ids_.fill(-1);
+  key_paths_ = {app_dir + "/znaky/#.bmp", app_dir + "/znaky/b.bmp"};
   for (int d = 0; d < 10; ++d)
     digit_paths_[static_cast<std::size_t>(d)] =
         app_dir + "/takty/cifry/" + std::to_string(d) + ".bmp";
@@ -136,6 +160,7 @@ void Painter::begin_pass() {
   clef_id_ = -1;
   time_ids_.fill(-1);
   digit_ids_.fill(-1);
+  key_ids_.fill(-1);
   rest_ids_.fill(-1);
   note_ids_.fill(-1);
 }
@@ -229,6 +254,16 @@ void Painter::tie(const Piece& from, const Piece& to) {
 }
 
 void Painter::paint_clef() { picture(clef_path_, clef_id_, kClefX, kClefY); }
+
+void Painter::paint_key_signature(int fifths) {
+  const int n = std::min(std::abs(fifths), 7);
+  const std::size_t i = fifths > 0 ? 0 : 1;
+  for (int k = 0; k < n; ++k) {
+    // The sign's middle on its staff position, as in a note image with its sign.
+    picture(key_paths_[i], key_ids_[i], kKeyX + k * kKeySignAdvance,
+            head_y(key_sign_code(fifths, k)) - kSignAboveHead);
+  }
+}
 
 void Painter::paint_time_signature(int beats, int unit, double shift) {
   const int pictures = time_signature_pictures(beats, unit);

@@ -38,6 +38,19 @@ int time_signature_pictures(int beats, int unit);
 inline bool has_time_signature(int beats, int unit) {
   return time_signature_pictures(beats, unit) > 0;
 }
+// The key signature after the clef: one sign image per sharp or flat, each this far from the
+// last, at the staff positions engravers use; what follows it moves right by its width.
+inline constexpr double kKeyX = 400;
+inline constexpr std::int32_t kKeySignAdvance = 120;
+inline constexpr std::int32_t kKeyGap = 30;
+std::int32_t key_signature_width(int fifths);
+// The pitch code of the staff position of sign `i` of the key: sharps on F5 C5 G5 D5 A4 E5 H4,
+// flats on H4 E5 A4 D5 G4 C5 F4.
+int key_sign_code(int fifths, int i);
+// A time signature of two digits takes this much more room than one of one.
+std::int32_t time_signature_extra(int beats, int unit);
+// Where the first piece stands after the clef, the key and the time signature.
+std::int32_t first_pen(int fifths, int beats, int unit);
 // Width of one digit image and the place of the lower number, in twips.
 inline constexpr double kDigitAdvance = 150;
 inline constexpr double kLowerDigitY = 780;
@@ -93,6 +106,8 @@ class Painter {
   static double dot_x(const Piece& piece);
 
   void paint_clef();
+  // The key signature's signs from x = kKeyX.
+  void paint_key_signature(int fifths);
   // The time signature at x = kTimeX + `shift`; nothing where none can be drawn.
   void paint_time_signature(int beats, int unit, double shift = 0);
   // The five staff lines from x = 0 to `end`.
@@ -117,6 +132,8 @@ class Painter {
   int clef_id_ = -1;
   std::array<int, 3> time_ids_{};
   std::array<int, 10> digit_ids_{};
+  std::array<std::string, 2> key_paths_;  // sharp, flat
+  std::array<int, 2> key_ids_{};
   std::array<int, 4> rest_ids_{};
   std::array<int, 32> note_ids_{};
 };

@@ -1,7 +1,9 @@
 #include "render/pieces.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 
 #include "render/canvas.h"
@@ -161,10 +163,10 @@ std::optional<std::string> walk(const Score& score, Sink& sink, std::int32_t& en
     throw RenderError("Neplatné taktové označení");
   const std::int64_t bar = bar_eighths(score);
   if (bar == 0) throw RenderError("Neplatná délka taktu 0");
-  std::int64_t x = kFirstPen;
+  std::int64_t x = first_pen(score.tonina, score.takt, score.jednotka);
   std::int64_t fill = 0;
   std::uint32_t bar_number = 0;
-  end = kFirstPen;
+  end = static_cast<std::int32_t>(x);
   bool stopped = false;
   std::optional<std::string> error;
   BarAccidentals accidentals(score.tonina);
@@ -296,7 +298,8 @@ Cut cut_partial(const Score& score) {
   std::int32_t end = 0;
   walk(score, counter, end);
   const std::size_t fixed =
-      1 + static_cast<std::size_t>(time_signature_pictures(score.takt, score.jednotka)) + 5;
+      1 + static_cast<std::size_t>(time_signature_pictures(score.takt, score.jednotka)) +
+      static_cast<std::size_t>(std::min(std::abs(int{score.tonina}), 7)) + 5;
   if (counter.items > kMaxDrawnItems) throw_too_many_items();
   Cut cut;
   cut.time = {score.takt, score.jednotka};

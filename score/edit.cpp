@@ -5,6 +5,7 @@
 
 #include "score/messages.h"
 #include "score/number.h"
+#include "score/spelling.h"
 
 namespace ruvy {
 
@@ -50,6 +51,16 @@ EditResult set_time_signature(Score& score, TimeSignature time) {
   score.takt = time.beats;
   score.jednotka = time.unit;
   return result;
+}
+
+EditResult key_answer(Score& score, std::string_view answer) {
+  const auto b = answer.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return {};
+  answer = answer.substr(b, answer.find_last_not_of(" \t") - b + 1);
+  const auto fifths = key_fifths(answer);
+  if (!fifths) return {false, msg::kBadKey + std::string(answer)};
+  score.tonina = static_cast<std::int8_t>(*fifths);
+  return {true, std::nullopt};
 }
 
 EditResult time_signature_answer(Score& score, std::string_view answer) {
@@ -140,6 +151,8 @@ EditResult transpose_semitones(Score& score, int n) {
   for (Element& e : score.elements) {
     if (is_note(e)) e.vyska = static_cast<std::int16_t>(code_of_semitone(semitone_of(e.vyska) + n));
   }
+  // The key moves with the melody; the drawing spells the notes for it.
+  score.tonina = static_cast<std::int8_t>(transposed_key(score.tonina, n));
   recompute_bounds(score);
   return {true, std::nullopt};
 }

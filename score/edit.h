@@ -33,15 +33,20 @@ EditResult set_time_signature(Score& score, TimeSignature time);
 // The same from a typed "6/8": blank changes nothing, anything else refused naming the value.
 EditResult time_signature_answer(Score& score, std::string_view answer);
 
+// A new key signature from its name as the score file writes it ("F", "Es", "Fis"): blank
+// changes nothing, anything else is refused naming the value. The notes keep their pitches.
+EditResult key_answer(Score& score, std::string_view answer);
+
 // The commands as the buttons run them on the typed answer: an empty answer changes nothing
 // and shows nothing, an answer that is not a 16-bit number gives "neplatný vstup".
 EditResult transpose_answer(Score& score, std::string_view answer);
 EditResult bar_length_answer(Score& score, std::string_view answer);
 
 // Musical transposition by n semitones: every note keeps its place in the melody's intervals
-// (C E G +2 gives D Fis A). Pitches are spelled with sharps only and never with the nameless
-// codes 5, 13 and 19; rests are left alone. Refused, with a message naming the limit, when a
-// note would leave C to h (codes 0 to 26). The bounds follow the new pitches.
+// (C E G +2 gives D Fis A), and the key moves with it (transposed_key). Pitches are spelled with
+// sharps only and never with the nameless codes 5, 13 and 19; rests are left alone. Refused, with a
+// message naming the limit, when a note would leave C to h (codes 0 to 26). The bounds follow the
+// new pitches.
 EditResult transpose_semitones(Score& score, int n);
 EditResult transpose_semitones_answer(Score& score, std::string_view answer);
 

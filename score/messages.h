@@ -14,6 +14,9 @@ inline constexpr char kOddBarLength[] =
 // + the value typed
 inline constexpr char kBadTimeSignature[] =
     "Taktové označení musí být N/4, N/8 nebo N/2 (N od 1 do 32), ne ";
+// + the value the file gives
+inline constexpr char kBadKey[] =
+    "Neznámá tónina (zapisuje se durová: C G D A E H Fis Cis F B Es As Des Ges Ces): ";
 inline constexpr char kCannotSave[] = "Nelze uložit soubor ";  // + the path
 
 inline constexpr char kSemitonesTooLow[] =

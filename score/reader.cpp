@@ -13,6 +13,7 @@
 #include "score/messages.h"
 #include "score/number.h"
 #include "score/reasons.h"
+#include "score/spelling.h"
 
 namespace ruvy {
 
@@ -139,8 +140,8 @@ class ScoreBuilder {
     XML_SetCdataSectionHandler(parser_, nullptr, nullptr);
   }
 
-  void fail(const char* message) {
-    result_.error = message;
+  void fail(std::string message) {
+    result_.error = std::move(message);
     decided();
   }
 
@@ -187,6 +188,11 @@ class ScoreBuilder {
     if (!takt) return fail(msg::kBadBarLength);
     result_.score.takt = takt->beats;
     result_.score.jednotka = takt->unit;
+    if (const auto tonina = attribute(parser_, atts, "tonina")) {
+      const auto fifths = key_fifths(*tonina);
+      if (!fifths) return fail(msg::kBadKey + shown_name(*tonina));
+      result_.score.tonina = static_cast<std::int8_t>(*fifths);
+    }
   }
 
   void child(const XML_Char* name, const XML_Char** atts) {

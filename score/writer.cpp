@@ -3,6 +3,8 @@
 #include <charconv>
 #include <cmath>
 
+#include "score/spelling.h"
+
 namespace ruvy {
 
 namespace {
@@ -35,7 +37,13 @@ std::string sestav_xml(const Score& score) {
   out += std::to_string(score.takt);
   out += '/';
   out += std::to_string(score.jednotka);
-  out += "\">\r\n";
+  out += '"';
+  if (score.tonina != 0) {
+    out += " tonina=\"";
+    out += key_name(score.tonina);
+    out += '"';
+  }
+  out += ">\r\n";
   for (const Element& e : score.elements) {
     if (e.is_note == 1) {
       out += "  <nota delka=\"";

@@ -63,6 +63,13 @@ std::string midi_file(const Melody& melody, Tempo tempo, int program) {
     track.push_back(static_cast<char>(clocks));
     track.push_back('\x08');
   }
+  // Key signature: sharps positive, flats negative, major.
+  if (melody.tonina != 0) {
+    put_vlq(track, 0);
+    track += "\xFF\x59\x02";
+    track.push_back(static_cast<char>(melody.tonina));
+    track.push_back('\0');
+  }
   // Program.
   put_vlq(track, 0);
   track.push_back('\xC0');

@@ -31,6 +31,7 @@ Melody note_events(const Score& score) {
   Melody melody;
   melody.takt = score.takt;
   melody.jednotka = score.jednotka;
+  melody.tonina = score.tonina;
   melody.element_starts.reserve(score.elements.size());
 
   // The element whose first piece opens a bar starts on the bar's first beat; in a compound

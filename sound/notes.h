@@ -45,6 +45,7 @@ struct Melody {
   std::int64_t length = 0;       // eighths, trailing rests included
   std::int16_t takt = 4;
   std::int8_t jednotka = 4;  // the time signature's lower number
+  std::int8_t tonina = 0;    // the key signature in fifths
   // Start of each element in eighths (its onset, whether note or rest), for playing from the
   // middle of the score.
   std::vector<std::int64_t> element_starts;

@@ -23,6 +23,7 @@
 #include "score/messages.h"
 #include "score/pitch.h"
 #include "score/reader.h"
+#include "score/spelling.h"
 #include "ui/dialogs.h"
 #include "ui/file_names.h"
 #include "ui/qt_dialogs.h"
@@ -142,6 +143,7 @@ void frmMain::add_commands() {
       {"Transponovat o půltóny…", "Ctrl+Shift+T", &frmMain::semitones_command},
       {"Změnit délku taktu…", "Ctrl+B", &frmMain::transp_Click},
       {"Takt…", "Ctrl+Shift+B", &frmMain::time_signature_command},
+      {"Tónina…", "Ctrl+K", &frmMain::key_command},
   };
   for (const CommandRow& row : rows) {
     if (row.text == nullptr) {
@@ -498,6 +500,14 @@ void frmMain::semitones_command() {
 void frmMain::time_signature_command() {
   ask_and_change(kTimeSignaturePrompt, time_signature_answer, [](const Score& after, int) {
     return utf8("Takt ") + QString::number(after.takt) + '/' + QString::number(after.jednotka);
+  });
+}
+
+void frmMain::key_command() {
+  ask_and_change(kKeyPrompt, key_answer, [](const Score& after, int) {
+    return utf8("Tónina ") +
+           QString::fromUtf8(key_name(after.tonina).data(),
+                             static_cast<qsizetype>(key_name(after.tonina).size()));
   });
 }
 

@@ -35,6 +35,9 @@ class SoundControl;
 inline constexpr char kTransposePrompt[] = "Zadej o kolik se mají ruvy posunout např +5, -1";
 inline constexpr char kBarLengthPrompt[] = "Zadej novou délku taktu";
 inline constexpr char kTimeSignaturePrompt[] = "Zadej taktové označení, např. 2/4, 6/8 nebo 2/2";
+inline constexpr char kKeyPrompt[] =
+    "Zadej tóninu (durovou; mollovou jako paralelní durovou): C G D A E H Fis Cis F B Es As Des "
+    "Ges Ces";
 inline constexpr char kSemitonePrompt[] =
     "Zadej, o kolik půltónů se mají noty posunout, např. +2, -3 (melodie zůstane stejná)";
 inline constexpr char kScoreTooltip[] =
@@ -119,6 +122,7 @@ class frmMain : public QWidget {
   // Ctrl+Shift+T: musical transposition by the number of semitones asked for.
   void semitones_command();
   void time_signature_command();
+  void key_command();
 
   // The view's selection, sounding note and cut (ui/score_view.h).
   std::optional<std::size_t> selection() const { return picruvy_->selection(); }

@@ -79,21 +79,22 @@ TEST_F(CommandLine, TransposesThenChangesTheBarLength) {
 }
 
 TEST_F(CommandLine, TransposesBySemitonesKeepingTheMelody) {
-  // E e +1 semitone: F f, never the nameless Eis; the rest stays a rest.
+  // E e +1 semitone: F f, never the nameless Eis; the rest stays a rest. The key of C moves
+  // up with them to D flat.
   Outcome r = save({"--transpose-semitones", "+1"});
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(read_bytes(out),
-            "<skladba takt=\"4/4\">\r\n"
+            "<skladba takt=\"4/4\" tonina=\"Des\">\r\n"
             "  <nota delka=\"1\" vyska=\"F\"/>\r\n"
             "  <pomlka delka=\"0.5\"/>\r\n"
             "  <nota delka=\"1.5\" vyska=\"f\"/>\r\n"
             "</skladba>");
-  // After the steps, before the bar length: E +2 steps = F, then -1 semitone = E.
+  // After the steps, before the bar length: E +2 steps = F, then -1 semitone = E (in H major).
   r = save({"--transpose-semitones=-1", "--transpose", "2", "--bar-length", "3"});
   EXPECT_EQ(r.status, 0);
-  EXPECT_TRUE(
-      read_bytes(out).starts_with("<skladba takt=\"3/4\">\r\n  <nota delka=\"1\" vyska=\"E\"/>"))
+  EXPECT_TRUE(read_bytes(out).starts_with(
+      "<skladba takt=\"3/4\" tonina=\"H\">\r\n  <nota delka=\"1\" vyska=\"E\"/>"))
       << read_bytes(out);
   // e is 16 semitones above C, h is 23; E is 4.
   write_bytes(out, "old");

@@ -87,6 +87,39 @@ void PrintTo(const ReadCase& c, std::ostream* os) { *os << c.name; }
 
 class Melody : public ::testing::TestWithParam<ReadCase> {};
 
+TEST(Keys, TheFirstKeyIsTheScoresAChangeIsLeftOut) {
+  const auto key = [](const std::string& fifths) {
+    return "<key><fifths>" + fifths + "</fifths></key>";
+  };
+  struct Case {
+    std::string xml;
+    int tonina;
+    bool left_out;
+  };
+  const Case cases[] = {
+      {partwise(measure("1", attributes(1, "4/4", key("-3")) + note("E4", 4))), -3, false},
+      {partwise(measure("1", attributes(1, "4/4", key("7")) + note("E4", 4))), 7, false},
+      // A minor key is read as its relative major: the fifths say it all.
+      {partwise(measure("1", attributes(1, "4/4", key("-1") + "") + note("D4", 4))), -1, false},
+      {partwise(measure("1", attributes(1, "4/4", key("2")) + note("E4", 4)) +
+                measure("2", attributes(1, "", key("2")) + note("E4", 4))),
+       2, false},
+      {partwise(measure("1", attributes(1, "4/4", key("2")) + note("E4", 4)) +
+                measure("2", attributes(1, "", key("-2")) + note("E4", 4))),
+       2, true},
+      {partwise(measure("1", attributes(1, "4/4", key("8")) + note("E4", 4))), 0, true},
+  };
+  for (const Case& c : cases) {
+    const ReadResult r = read_musicxml_text(c.xml);
+    ASSERT_TRUE(r.ok()) << *r.error;
+    EXPECT_EQ(r.score.tonina, c.tonina) << c.xml;
+    EXPECT_EQ(r.messages.empty(), !c.left_out) << c.xml;
+    if (c.left_out) {
+      EXPECT_EQ(r.messages, std::vector<std::string>{msg::kLeftOut + std::string("předznamenání")});
+    }
+  }
+}
+
 TEST_P(Melody, ReadsAsElements) {
   const ReadCase& c = GetParam();
   const ReadResult result = read_musicxml_text(c.xml);
@@ -257,7 +290,8 @@ INSTANTIATE_TEST_SUITE_P(
             "další hlasy"},
         ReadCase{
             "other parts, lyrics, dynamics and the rest are listed once, in a fixed order",
-            partwise(measure("1", attributes(1, "4/4", "<key><fifths>-1</fifths></key>") +
+            // A key of nine flats the score cannot hold.
+            partwise(measure("1", attributes(1, "4/4", "<key><fifths>-9</fifths></key>") +
                                       "<direction><direction-type><dynamics><f/></dynamics>"
                                       "</direction-type><sound tempo=\"100\"/></direction>" +
                                       note("A4", 4,

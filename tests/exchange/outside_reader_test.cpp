@@ -72,6 +72,15 @@ std::vector<Named> scores() {
   flats.tonina = -1;
   flats.elements = {note(2, 11), note(2, 12), note(2, 11), note(2, 3), note(4, 1), note(4, 25)};
   out.push_back({"flats", flats});
+  Score e_flat = flats;
+  e_flat.tonina = -3;
+  e_flat.elements = {note(2, 3), note(2, 4), note(2, 9), note(2, 1), note(8, 1), note(8, 11)};
+  out.push_back({"e-flat", e_flat});
+  Score a_major;
+  a_major.takt = 3;
+  a_major.tonina = 3;
+  a_major.elements = {note(2, 10), note(2, 15), note(2, 14), note(2, 9), note(2, 8), note(2, 7)};
+  out.push_back({"a-major", a_major});
   // Compound and cut time, and a long bar of quarters.
   Score six_eight;
   six_eight.takt = 6;
@@ -207,6 +216,13 @@ TEST_F(OutsideReader, Musicxml2lyReadsOurMusicXmlIntoTheSameNotes) {
         "\\time " + std::to_string(s.score.takt) + "/" + std::to_string(s.score.jednotka);
     EXPECT_NE(test::read_bytes(dir_.path() / files.back()).find(time), std::string::npos)
         << s.name << ": " << time;
+    if (s.score.tonina != 0) {
+      static constexpr const char* kTonics[] = {"ces", "ges", "des", "as", "es", "bes", "f",  "c",
+                                                "g",   "d",   "a",   "e",  "b",  "fis", "cis"};
+      const std::string key = std::string("\\key ") + kTonics[s.score.tonina + 7] + " \\major";
+      EXPECT_NE(test::read_bytes(dir_.path() / files.back()).find(key), std::string::npos)
+          << s.name << ": " << key;
+    }
   }
   // The compressed form of one of them, through the same reader.
   const Named& packed = all.back();

@@ -190,6 +190,25 @@ TEST(Writers, TimeSignatureAsItIsWritten) {
       (std::vector<std::string>{"1 G4 3 quarter.", "1 G4 3 quarter. start", "2 G4 6 half. stop"}));
 }
 
+TEST(Writers, KeySignature) {
+  Score score = score_of(4, {note(2, 11), note(2, 3), note(4, 7)});
+  EXPECT_NE(to_musicxml(score).find("<key><fifths>0</fifths></key>"), std::string::npos);
+  EXPECT_EQ(to_lilypond(score).find("\\key"), std::string::npos);
+  const std::pair<int, const char*> keys[] = {{-3, "\\key ees \\major\n"},
+                                              {-1, "\\key f \\major\n"},
+                                              {5, "\\key b \\major\n"},
+                                              {-7, "\\key ces \\major\n"}};
+  for (const auto& [fifths, ly] : keys) {
+    score.tonina = static_cast<std::int8_t>(fifths);
+    EXPECT_NE(to_musicxml(score).find("<key><fifths>" + std::to_string(fifths) + "</fifths></key>"),
+              std::string::npos);
+    EXPECT_NE(to_lilypond(score).find(ly), std::string::npos) << ly;
+  }
+  // In E flat major the sharps are spelled as flats, for LilyPond to decide the signs.
+  score.tonina = -3;
+  EXPECT_NE(to_lilypond(score).find("bes'4 ees'4 ges'2"), std::string::npos) << to_lilypond(score);
+}
+
 TEST(MusicXmlWriter, EmptyScoreIsOneEmptyMeasure) {
   const std::string xml = to_musicxml(score_of(4, {rest(0)}));
   EXPECT_NE(xml.find("<measure number=\"1\">"), std::string::npos);

@@ -136,6 +136,9 @@ TEST(Glyphs, AllAreValidAndFitTheirWidths) {
     return names;
   }();
   for (const std::string& name : digit_names) cases.push_back({name.c_str(), px(150)});
+  // The key signature's signs.
+  cases.push_back({"znaky/#.bmp", 10});
+  cases.push_back({"znaky/b.bmp", 10});
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const auto img = read_bmp(kImages / c.name);
@@ -477,6 +480,21 @@ TEST(Glyphs, DigitsFillTwoSpaces) {
     for (int x = 0; x < img->w; ++x)
       if (rows_with_ink(*img, x, x + 1, 0, img->h).top >= 0) last = x;
     EXPECT_LT(last, px(150) - 1);
+  }
+}
+
+// A sign of the key signature is the sign of a sharpened note image, where the program puts
+// it: its rows are the sign's rows in the whole note's image, pixel for pixel.
+TEST(Glyphs, KeySignsAreTheNotesSigns) {
+  for (const auto& [sign, note] :
+       {std::pair{"znaky/#.bmp", "ruvy/#8.bmp"}, std::pair{"znaky/b.bmp", "ruvy/b8.bmp"}}) {
+    SCOPED_TRACE(sign);
+    const auto s = read_bmp(kImages / sign);
+    const auto n = read_bmp(kImages / note);
+    ASSERT_TRUE(s && n);
+    EXPECT_EQ(s->h, n->h);
+    for (int y = 0; y < std::max(s->h, n->h); ++y)
+      for (int x = 0; x < 10; ++x) ASSERT_EQ(s->at(x, y), n->at(x, y)) << x << "," << y;
   }
 }
 

@@ -52,7 +52,7 @@ class Twins : public ::testing::Test {
 // levels of antialiasing noise.
 TEST_F(Twins, AtOneToOneTheTwinIsTheBitmap) {
   const auto files = bitmaps();
-  ASSERT_EQ(files.size(), 46u);
+  ASSERT_EQ(files.size(), 48u);
   for (const fs::path& bmp : files) {
     SCOPED_TRACE(bmp.string());
     const QImage bitmap(QString::fromStdString(bmp.string()));

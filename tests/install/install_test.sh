@@ -18,7 +18,7 @@ while IFS= read -r -d '' f; do
   need "lib/ruvy/${f#"$images"/}"
   glyphs=$((glyphs + 1))
 done < <(find "$images" -type f \( -name '*.bmp' -o -name '*.svg' \) -print0)
-[ "$glyphs" -eq 92 ] || { echo "$glyphs glyph files in the source tree, not 46 and their twins"; fail=1; }
+[ "$glyphs" -eq 96 ] || { echo "$glyphs glyph files in the source tree, not 48 and their twins"; fail=1; }
 need share/applications/ruvy.desktop
 for size in 16 24 32 48 64 128 256; do need "share/icons/hicolor/${size}x${size}/apps/ruvy.png"; done
 need share/icons/hicolor/scalable/apps/ruvy.svg

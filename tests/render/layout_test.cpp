@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 
 #include "render/painter.h"
@@ -198,15 +200,47 @@ INSTANTIATE_TEST_SUITE_P(
              "picture /app/pomlky/2.bmp 1970 620", "line 2150 600 2150 950"},
             2350},
         // Bars longer than the tables: whole notes or rests, then the table.
+        // The two digits of 12/4 take 150 twips more than one.
         LayoutCase{"bar_of_twelve_beats",
                    score_of(12, {note(24, 4), rest(24)}),
-                   {"picture /app/ruvy/8.bmp 750 895", "picture /app/ruvy/8.bmp 1125 895",
-                    "arc 900 990 1110 990 down 38.13 at 1005", "picture /app/ruvy/8.bmp 1500 895",
-                    "arc 1275 990 1485 990 down 38.13 at 1380", "line 1875 600 1875 950",
-                    "picture /app/pomlky/8.bmp 2075 680", "picture /app/pomlky/8.bmp 2255 680",
-                    "picture /app/pomlky/8.bmp 2435 680", "line 2615 600 2615 950"},
-                   2815}),
+                   {"picture /app/ruvy/8.bmp 900 895", "picture /app/ruvy/8.bmp 1275 895",
+                    "arc 1050 990 1260 990 down 38.13 at 1155", "picture /app/ruvy/8.bmp 1650 895",
+                    "arc 1425 990 1635 990 down 38.13 at 1530", "line 2025 600 2025 950",
+                    "picture /app/pomlky/8.bmp 2225 680", "picture /app/pomlky/8.bmp 2405 680",
+                    "picture /app/pomlky/8.bmp 2585 680", "line 2765 600 2765 950"},
+                   2965}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Every key's signs after the clef at the engravers' staff positions, then the time signature and
+// the first note moved right by the signature's width.
+TEST_F(Pass, KeySignaturesOfEveryKey) {
+  // Tops of the sign images: the middle of a head on the position, 155 twips below the top.
+  const auto top = [](int code) { return 1040 - 22.5 * code - 155; };
+  const std::vector<int> sharps = {20, 14, 22, 16, 10, 18, 12};  // f c g d A e H
+  const std::vector<int> flats = {12, 18, 10, 16, 8, 14, 6};     // H e A d G c F
+  for (int fifths = -7; fifths <= 7; ++fifths) {
+    SCOPED_TRACE(fifths);
+    canvas.clear();
+    Score score = score_of(4, {rest(2)});
+    score.tonina = static_cast<std::int8_t>(fifths);
+    pass(score);
+    const Texts all = drawn();
+    const int n = std::abs(fifths);
+    ASSERT_GE(all.size(), static_cast<std::size_t>(n + 3));
+    for (int i = 0; i < n; ++i) {
+      const int code = (fifths > 0 ? sharps : flats)[static_cast<std::size_t>(i)];
+      char expected[64];
+      std::snprintf(expected, sizeof expected, "picture znaky/%s.bmp %d %g", fifths > 0 ? "#" : "b",
+                    400 + 120 * i, top(code));
+      EXPECT_EQ(all[1 + static_cast<std::size_t>(i)], expected) << i;
+    }
+    const int width = n == 0 ? 0 : 120 * n + 30;
+    EXPECT_EQ(all[1 + static_cast<std::size_t>(n)],
+              "picture takty/4.bmp " + std::to_string(400 + width) + " 600");
+    EXPECT_EQ(all[2 + static_cast<std::size_t>(n)],
+              "picture pomlky/2.bmp " + std::to_string(750 + width) + " 620");
+  }
+}
 
 TEST_F(Pass, LongScoresAreDrawnWhole) {
   // 200 quarters: far past the 16-bit 32767 twips.

@@ -68,9 +68,10 @@ INSTANTIATE_TEST_SUITE_P(
                               3250},
                       CutCase{"breakdown_of_seventeen",
                               score_of(12, {note(17, 4)}),
-                              {"0:0 n8~ @750", "0:0 n8~ @1125", "0:0 n1 @1500"},
+                              // After the two digits of 12/4.
+                              {"0:0 n8~ @900", "0:0 n8~ @1275", "0:0 n1 @1650"},
                               {},
-                              1875},
+                              2025},
                       CutCase{"rests_never_tie",
                               score_of(3, {rest(2), rest(16)}),
                               {"0:0 r2 @750", "1:0 r4 @930", "1:1 r4. @1310", "1:2 r4. @1780"},

@@ -145,6 +145,50 @@ TEST(BarLength, RefusedWarnedOrApplied) {
   }
 }
 
+TEST(Keys, SemitoneTranspositionMovesTheKeyStepsLeaveIt) {
+  const struct {
+    int from, semitones, to;
+  } cases[] = {{0, 5, -1}, {0, 7, 1},    {0, 1, -5}, {0, 6, 6},  {-1, 2, 1},
+               {2, -2, 0}, {-3, 12, -3}, {5, 1, 0},  {0, -1, 5}, {-7, 1, 0}};
+  for (const auto& c : cases) {
+    Score score;
+    score.tonina = static_cast<std::int8_t>(c.from);
+    score.elements = {{2, 1, 8}};  // G, with room an octave up
+    recompute_bounds(score);
+    ASSERT_TRUE(transpose_semitones(score, c.semitones).applied);
+    EXPECT_EQ(score.tonina, c.to) << c.from << " + " << c.semitones;
+  }
+  // C major up a fourth is F major: A sharp is the key's B flat, drawn on the H line.
+  Score score;
+  score.elements = {{2, 1, 10}, {2, 1, 10}, {2, 1, 8}};  // A A G
+  recompute_bounds(score);
+  ASSERT_TRUE(transpose_semitones(score, 5).applied);
+  EXPECT_EQ(score.tonina, -1);
+  EXPECT_EQ(score.elements[0].vyska, 16);  // d: a fourth above A
+  Score steps;
+  steps.tonina = 2;
+  steps.elements = {{2, 1, 4}};
+  recompute_bounds(steps);
+  ASSERT_TRUE(transpose(steps, 2).applied);
+  EXPECT_EQ(steps.tonina, 2);
+}
+
+TEST(Keys, TypedAnswers) {
+  Score score;
+  score.elements = {{2, 1, 4}};
+  EXPECT_TRUE(key_answer(score, "Es").applied);
+  EXPECT_EQ(score.tonina, -3);
+  EXPECT_TRUE(key_answer(score, " C ").applied);
+  EXPECT_EQ(score.tonina, 0);
+  const EditResult bad = key_answer(score, "es-moll");
+  EXPECT_FALSE(bad.applied);
+  EXPECT_EQ(bad.message, msg::kBadKey + std::string("es-moll"));
+  const EditResult blank = key_answer(score, "");
+  EXPECT_FALSE(blank.applied);
+  EXPECT_FALSE(blank.message);
+  EXPECT_EQ(score.tonina, 0);
+}
+
 TEST(TimeSignature, TypedAnswers) {
   const struct {
     const char* answer;

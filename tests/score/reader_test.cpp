@@ -134,6 +134,30 @@ TEST(Reader, BarLengths) {
   EXPECT_EQ(nacti_text("<skladba takt=\"6/16\"/>").error, std::string(msg::kBadBarLength));
 }
 
+TEST(Reader, Keys) {
+  const std::pair<const char*, int> keys[] = {{"C", 0},    {"G", 1},    {"D", 2},   {"A", 3},
+                                              {"E", 4},    {"H", 5},    {"Fis", 6}, {"Cis", 7},
+                                              {"F", -1},   {"B", -2},   {"Es", -3}, {"As", -4},
+                                              {"Des", -5}, {"Ges", -6}, {"Ces", -7}};
+  for (const auto& [name, fifths] : keys) {
+    const ReadResult r = nacti_text(std::string("<skladba takt=\"3/4\" tonina=\"") + name +
+                                    "\"><nota delka=\"1\" vyska=\"c\"/></skladba>");
+    ASSERT_TRUE(r.ok()) << name;
+    EXPECT_EQ(r.score.tonina, fifths) << name;
+  }
+  EXPECT_EQ(
+      nacti_text("<skladba takt=\"3/4\"><nota delka=\"1\" vyska=\"c\"/></skladba>").score.tonina,
+      0);
+  // Anything else is refused, naming the value: minor keys, lower case, German spellings.
+  for (const char* name : {"a", "d-moll", "Bes", "f", "Fis ", "", "Eis"}) {
+    EXPECT_EQ(nacti_text(std::string("<skladba takt=\"3/4\" tonina=\"") + name +
+                         "\"><nota delka=\"1\" vyska=\"c\"/></skladba>")
+                  .error,
+              msg::kBadKey + std::string(name))
+        << name;
+  }
+}
+
 TEST(Reader, FilesItCannotUse) {
   const char* cases[] = {
       "",

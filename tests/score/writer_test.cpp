@@ -9,6 +9,7 @@
 
 #include "score/messages.h"
 #include "score/reader.h"
+#include "score/spelling.h"
 #include "tests/files.h"
 
 namespace ruvy {
@@ -73,6 +74,25 @@ TEST(Writer, EighthsAndHalvesAreWrittenAsTheSignature) {
     const ReadResult r = nacti_text(xml);
     ASSERT_TRUE(r.ok()) << text;
     EXPECT_EQ(r.score, score) << text;
+  }
+}
+
+TEST(Writer, KeyAfterTheTimeSignatureOnlyWhereThereIsOne) {
+  Score score;
+  score.elements = {{2, 1, 11}};
+  score.min_vyska = score.max_vyska = 11;
+  EXPECT_EQ(sestav_xml(score),
+            "<skladba takt=\"4/4\">\r\n  <nota delka=\"1\" vyska=\"Ais\"/>\r\n</skladba>");
+  for (int fifths = -7; fifths <= 7; ++fifths) {
+    if (fifths == 0) continue;
+    score.tonina = static_cast<std::int8_t>(fifths);
+    const std::string xml = sestav_xml(score);
+    // The file keeps the sharp names whatever the key shows.
+    EXPECT_EQ(xml, "<skladba takt=\"4/4\" tonina=\"" + std::string(key_name(fifths)) +
+                       "\">\r\n  <nota delka=\"1\" vyska=\"Ais\"/>\r\n</skladba>");
+    const ReadResult r = nacti_text(xml);
+    ASSERT_TRUE(r.ok());
+    EXPECT_EQ(r.score, score);
   }
 }
 

@@ -96,6 +96,17 @@ INSTANTIATE_TEST_SUITE_P(
                  {"type 0", "tracks 1", "ticks_per_beat 480", "seconds 1.800000", "tempo 600000",
                   "time_signature 6/8", "program 0 channel 0", "end 1440", "note 0 720 72 100",
                   "note 720 720 74 90"}},
+        MidiCase{"key_of_e_flat",
+                 [] {
+                   Score s = score_of(4, {note(2, 3)});
+                   s.tonina = -3;
+                   return s;
+                 }(),
+                 100,
+                 1,
+                 {"type 0", "tracks 1", "ticks_per_beat 480", "seconds 0.600000", "tempo 600000",
+                  "time_signature 4/4", "key_signature Eb", "program 0 channel 0", "end 480",
+                  "note 0 480 63 100"}},
         MidiCase{"two_two",
                  with_unit(2, score_of(2, {note(8, 14)})),
                  100,

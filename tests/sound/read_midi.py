@@ -17,6 +17,8 @@ for msg in f.tracks[0]:
         print("tempo", msg.tempo)
     elif msg.type == "time_signature":
         print("time_signature %d/%d" % (msg.numerator, msg.denominator))
+    elif msg.type == "key_signature":
+        print("key_signature", msg.key)
     elif msg.type == "program_change":
         print("program", msg.program, "channel", msg.channel)
     elif msg.type == "note_on" and msg.velocity > 0:

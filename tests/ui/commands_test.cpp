@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "score/messages.h"
 #include "score/writer.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/main_window.h"
@@ -435,6 +436,22 @@ TEST_F(CommandsTest, TimeSignatureIsSetAndTakenBack) {
   key(Qt::CTRL | Qt::Key_Z);
   EXPECT_EQ(window_->score(), original);
   EXPECT_FALSE(window_->has_unsaved_changes());
+}
+
+TEST_F(CommandsTest, KeyIsSetAndTakenBack) {
+  open(kMelody);
+  const Score original = window_->score();
+  dialogs_.inputs = {"Es", "es-moll"};
+  key(Qt::CTRL | Qt::Key_K);
+  ASSERT_EQ(dialogs_.prompts, Texts{kKeyPrompt});
+  EXPECT_EQ(window_->score().tonina, -3);
+  EXPECT_EQ(window_->score().elements, original.elements);
+  ASSERT_NE(command("Zpět: Tónina Es"), nullptr);
+  command("Tónina…")->trigger();
+  ASSERT_EQ(dialogs_.messages.size(), 1u);
+  EXPECT_EQ(dialogs_.messages[0], msg::kBadKey + std::string("es-moll"));
+  key(Qt::CTRL | Qt::Key_Z);
+  EXPECT_EQ(window_->score(), original);
 }
 
 TEST_F(CommandsTest, HelpListsEveryCommandOfTheTableWithItsKeys) {

@@ -61,7 +61,7 @@ class UiTest : public ::testing::Test {
     fs::create_directories(app_dir_);
     fs::copy_file(built / "klic.bmp", app_dir_ / "klic.bmp");
     fs::copy_file(built / "klic.svg", app_dir_ / "klic.svg");
-    for (const char* folder : {"takty", "ruvy", "pomlky"})
+    for (const char* folder : {"takty", "ruvy", "pomlky", "znaky"})
       fs::copy(built / folder, app_dir_ / folder, fs::copy_options::recursive);
   }
 
