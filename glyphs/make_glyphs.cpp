@@ -280,18 +280,11 @@ constexpr double kDigitBold = 0.5;
 constexpr double kRestBold = 0.4;
 constexpr double kFlatBold = 0.3;
 
-// A sharp centred vertically on `cy`, within x 0..kSharpSlot, drawn on the pixel grid.
-QPainterPath sharp(double cy) {
-  QPainterPath p;
-  p.setFillRule(Qt::WindingFill);
-  // Upright strokes one pixel wide; the right one stands a little higher, as engraved.
-  p.addRect(QRectF(3, std::round(cy - 7.5), 1, 15.5));
-  p.addRect(QRectF(6, std::round(cy - 8.5), 1, 15.5));
-  // Heavy beams rising to the right, about a space apart, centred on the uprights and ending
-  // clear of the head (and of the stem of a note with its stem down).
+// The two heavy beams of a sharp or natural, a space apart around `cy`, rising to the right by
+// `rise` over x `left` to `right`, `half` thick on either side of their middle.
+void add_beams(QPainterPath& p, double cy, double rise, double half, double left, double right) {
   for (double off : {-2.5, 2.5}) {
     const double y = cy + off;
-    const double rise = 1.6, half = 1.0, left = 1.5, right = 8.5;
     QPainterPath beam;
     beam.moveTo(left, y + rise / 2 - half);
     beam.lineTo(right, y - rise / 2 - half);
@@ -300,6 +293,18 @@ QPainterPath sharp(double cy) {
     beam.closeSubpath();
     p.addPath(beam);
   }
+}
+
+// A sharp centred vertically on `cy`, within x 0..kSharpSlot, drawn on the pixel grid.
+QPainterPath sharp(double cy) {
+  QPainterPath p;
+  p.setFillRule(Qt::WindingFill);
+  // Upright strokes one pixel wide; the right one stands a little higher, as engraved.
+  p.addRect(QRectF(3, std::round(cy - 7.5), 1, 15.5));
+  p.addRect(QRectF(6, std::round(cy - 8.5), 1, 15.5));
+  // Centred on the uprights and ending clear of the head (and of the stem of a note with its
+  // stem down).
+  add_beams(p, cy, 1.6, 1.0, 1.5, 8.5);
   return p.simplified();
 }
 
@@ -310,17 +315,7 @@ QPainterPath natural(double cy) {
   p.setFillRule(Qt::WindingFill);
   p.addRect(QRectF(2, std::round(cy - 8.5), 1, 12));
   p.addRect(QRectF(6, std::round(cy - 3.5), 1, 12));
-  for (double off : {-2.5, 2.5}) {
-    const double y = cy + off;
-    const double rise = 1.4, half = 1.1, left = 2, right = 7;
-    QPainterPath beam;
-    beam.moveTo(left, y + rise / 2 - half);
-    beam.lineTo(right, y - rise / 2 - half);
-    beam.lineTo(right, y - rise / 2 + half);
-    beam.lineTo(left, y + rise / 2 + half);
-    beam.closeSubpath();
-    p.addPath(beam);
-  }
+  add_beams(p, cy, 1.4, 1.1, 2, 7);
   return p.simplified();
 }
 

@@ -13,6 +13,13 @@ namespace {
 
 EditResult refused(const char* message) { return {false, std::string(message)}; }
 
+// A typed name without the blanks around it.
+std::string_view trimmed(std::string_view text) {
+  const auto b = text.find_first_not_of(" \t");
+  if (b == std::string_view::npos) return {};
+  return text.substr(b, text.find_last_not_of(" \t") - b + 1);
+}
+
 }  // namespace
 
 Answer read_answer(std::string_view text) {
@@ -54,9 +61,8 @@ EditResult set_time_signature(Score& score, TimeSignature time) {
 }
 
 EditResult key_answer(Score& score, std::string_view answer) {
-  const auto b = answer.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return {};
-  answer = answer.substr(b, answer.find_last_not_of(" \t") - b + 1);
+  answer = trimmed(answer);
+  if (answer.empty()) return {};
   const auto fifths = key_fifths(answer);
   if (!fifths) return {false, msg::kBadKey + std::string(answer)};
   score.tonina = static_cast<std::int8_t>(*fifths);
@@ -64,9 +70,8 @@ EditResult key_answer(Score& score, std::string_view answer) {
 }
 
 EditResult time_signature_answer(Score& score, std::string_view answer) {
-  const auto b = answer.find_first_not_of(" \t");
-  if (b == std::string_view::npos) return {};
-  answer = answer.substr(b, answer.find_last_not_of(" \t") - b + 1);
+  answer = trimmed(answer);
+  if (answer.empty()) return {};
   const auto time = read_time_signature(answer);
   if (!time) return {false, msg::kBadTimeSignature + std::string(answer)};
   return set_time_signature(score, *time);

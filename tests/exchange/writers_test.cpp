@@ -77,6 +77,14 @@ TEST(LilyPondWriter, HeaderClefAndTime) {
   EXPECT_NE(ly.find("\\clef treble\n    \\time 5/4\n"), std::string::npos) << ly;
 }
 
+// The text of the first <tag> in `xml`, empty when there is none.
+std::string text_of(const std::string& xml, const std::string& tag) {
+  const auto b = xml.find("<" + tag + ">");
+  if (b == std::string::npos) return std::string();
+  const auto s = b + tag.size() + 2;
+  return xml.substr(s, xml.find("</" + tag + ">", s) - s);
+}
+
 // The notes of the MusicXML, one line each: measure, pitch or rest, duration, type, dots, ties.
 std::vector<std::string> notes(const std::string& xml) {
   std::vector<std::string> out;
@@ -87,12 +95,7 @@ std::vector<std::string> notes(const std::string& xml) {
     }
     if (xml.compare(at, 6, "<note>") != 0) continue;
     const std::string note = xml.substr(at, xml.find("</note>", at) - at);
-    const auto inner = [&](const std::string& tag) {
-      const auto b = note.find("<" + tag + ">");
-      if (b == std::string::npos) return std::string();
-      const auto s = b + tag.size() + 2;
-      return note.substr(s, note.find("</" + tag + ">", s) - s);
-    };
+    const auto inner = [&](const std::string& tag) { return text_of(note, tag); };
     std::string line = measure + " ";
     line += note.find("<rest/>") != std::string::npos ? "rest"
                                                       : inner("step") +
@@ -139,12 +142,7 @@ std::vector<std::string> signs(const std::string& xml) {
   std::vector<std::string> out;
   for (std::size_t at = 0; (at = xml.find("<note>", at)) != std::string::npos; ++at) {
     const std::string note = xml.substr(at, xml.find("</note>", at) - at);
-    const auto inner = [&](const std::string& tag) {
-      const auto b = note.find("<" + tag + ">");
-      if (b == std::string::npos) return std::string();
-      const auto s = b + tag.size() + 2;
-      return note.substr(s, note.find("</" + tag + ">", s) - s);
-    };
+    const auto inner = [&](const std::string& tag) { return text_of(note, tag); };
     if (note.find("<rest/>") != std::string::npos) continue;
     const std::string alter = inner("alter");
     std::string line = inner("step") +
