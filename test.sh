@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/setup.sh
-ruvy_install_missing
+ruvy_install_missing "${ruvy_test_packages[@]}"
 ruvy_build
 if command -v clang++ >/dev/null 2>&1; then
   fuzz/run.sh 30

@@ -3,7 +3,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/setup.sh
-ruvy_install_missing time
+ruvy_install_missing "${ruvy_test_packages[@]}"
 ruvy_build
 echo "cores: $(nproc)"
 build/bench/ruvy_bench --benchmark_counters_tabular=true "$@"
