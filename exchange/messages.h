@@ -11,7 +11,6 @@ inline constexpr char kDuration[] = "délka, která není celým počtem osmin";
 inline constexpr char kTooLong[] = "nota nebo pomlka delší než 16383 čtvrťových dob";
 inline constexpr char kRange[] = "tón mimo rozsah C až h (C4 až B5)";
 inline constexpr char kMicrotone[] = "čtvrttón nebo jiná výška mimo půltóny";
-inline constexpr char kGrace[] = "ozdobná nota (příraz)";
 inline constexpr char kUnpitched[] = "nota bez určité výšky";
 inline constexpr char kTimeSignature[] = "taktové označení, které nedává celý počet čtvrťových dob";
 

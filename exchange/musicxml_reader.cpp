@@ -76,6 +76,7 @@ enum class LeftOut : std::size_t {
   harmony,
   articulations,
   ornaments,
+  grace_notes,
   fermatas,
   slurs,
   technical,
@@ -97,6 +98,7 @@ constexpr std::array<const char*, static_cast<std::size_t>(LeftOut::count)> kLef
     "akordové značky",
     "artikulaci",
     "ozdoby",
+    "přírazy",
     "fermaty",
     "legatové obloučky",
     "prstoklad a technické značky",
@@ -408,7 +410,8 @@ class Reader {
       }
       return;
     }
-    if (n.grace) return refuse(msg::kGrace);
+    // A grace note takes no time of the bar: the melody stands without it.
+    if (n.grace) return leave_out(LeftOut::grace_notes);
     if (n.chord) return refuse(msg::kChord);
     if (n.tuplet) return refuse(msg::kTuplet);
     if (n.unpitched) return refuse(msg::kUnpitched);

@@ -301,6 +301,63 @@ INSTANTIATE_TEST_SUITE_P(
             4,
             {melody::note(8, 10)},
             "další nástroje, text písně, dynamiku, tempo, legatové obloučky, předznamenání"},
+        // What does not change the melody's rhythm or pitch is left out, named in one message.
+        ReadCase{"a grace note is left out, the note it leads to stays",
+                 partwise(measure("1", attributes(2) + "<note><grace slash=\"yes\"/>" +
+                                           pitch("D4") +
+                                           "<voice>1</voice><type>eighth</type></note>" +
+                                           note("C4", 8))),
+                 4,
+                 {melody::note(8, 0)},
+                 "přírazy"},
+        ReadCase{"a grace chord before the first note is left out",
+                 partwise(measure("1", attributes(1) + "<note><grace/>" + pitch("E4") +
+                                           "<voice>1</voice></note><note><grace/><chord/>" +
+                                           pitch("G4") + "<voice>1</voice></note>" +
+                                           note("F4", 4))),
+                 4,
+                 {melody::note(8, 5)},
+                 "přírazy"},
+        ReadCase{"a fermata on the last note",
+                 partwise(measure("1", attributes(1, "2/4") + note("G4", 1) +
+                                           note("C5", 1, "<notations><fermata/></notations>"))),
+                 2,
+                 {melody::note(2, 8), melody::note(2, 14)},
+                 "fermaty"},
+        ReadCase{"a dynamic on the note",
+                 partwise(measure("1", attributes(1, "2/4") +
+                                           note("E4", 2,
+                                                "<notations><dynamics><p/></dynamics>"
+                                                "</notations>"))),
+                 2,
+                 {melody::note(4, 4)},
+                 "dynamiku"},
+        ReadCase{"articulations",
+                 partwise(measure("1", attributes(1, "2/4") +
+                                           note("D5", 1,
+                                                "<notations><articulations><staccato/>"
+                                                "</articulations></notations>") +
+                                           note("D5", 1,
+                                                "<notations><articulations><accent/>"
+                                                "</articulations></notations>"))),
+                 2,
+                 {melody::note(2, 16), melody::note(2, 16)},
+                 "artikulaci"},
+        ReadCase{"grace note, fermata, dynamic, articulation and a second voice in one message",
+                 partwise(measure("1", attributes(2, "3/4") +
+                                           "<note><grace/>" + pitch("B4") +
+                                           "<voice>1</voice><type>16th</type></note>" +
+                                           note("A4", 2,
+                                                "<notations><articulations><tenuto/>"
+                                                "</articulations></notations>") +
+                                           "<direction><direction-type><dynamics><mf/></dynamics>"
+                                           "</direction-type></direction>" +
+                                           note("G4", 4, "<notations><fermata/></notations>") +
+                                           "<backup><duration>6</duration></backup>" +
+                                           note("C4", 6, "", "2"))),
+                 3,
+                 {melody::note(2, 10), melody::note(4, 8)},
+                 "další hlasy, dynamiku, artikulaci, přírazy, fermaty"},
         ReadCase{"a later change of time signature is left out",
                  partwise(measure("1", attributes(1, "3/4") + note("C4", 3)) +
                           measure("2", attributes(1, "2/4") + note("D4", 2))),
@@ -399,10 +456,6 @@ INSTANTIATE_TEST_SUITE_P(
                     bars("<note><pitch><step>D</step><alter>0.5</alter><octave>4</octave></pitch>"
                          "<duration>8</duration></note>"),
                     refused("3", msg::kMicrotone)},
-        RefusalCase{"grace note",
-                    bars("<note><grace/>" + pitch("D4") +
-                         "<voice>1</voice><type>eighth</type></note>" + note("C4", 8)),
-                    refused("3", msg::kGrace)},
         RefusalCase{"7/16 bar", partwise(measure("1", attributes(2, "7/16") + note("C4", 7))),
                     refused("1", msg::kTimeSignature)},
         RefusalCase{"33/8 bar", partwise(measure("1", attributes(2, "33/8") + note("C4", 33))),
