@@ -30,23 +30,6 @@ ruvy_test_packages=(
   desktop-file-utils   # checks the menu entry in the tests
   strace         # the tests kill a save at one chosen system call
 )
-  time           # peak memory in the benchmarks
-  libzip-dev     # compressed MusicXML (.mxl) archives
-  lilypond       # reads our MusicXML (musicxml2ly) and LilyPond files in the tests
-  libfluidsynth-dev    # sound: the synthesiser
-  timgm6mb-soundfont   # sound: a small General MIDI soundfont
-  fluidsynth           # sound: the peer the WAV export is measured and checked against
-  python3-mido         # sound: an independent MIDI reader for the tests
-  qt6-multimedia-dev   # sound: the window plays through Qt Multimedia's audio sink
-  poppler-utils  # the PDF tests read pages back with pdfinfo, pdftoppm and pdfimages
-  fonts-noto-core  # Noto Serif: the title and page numbers of the PDF pages
-  ghostscript    # a second outside reader of our PDF files in the tests
-  libcairo2-dev libpango1.0-dev  # the one renderer (cairo) and its text (Pango)
-  librsvg2-bin   # the tests render our SVG with an outside reader
-  libcups2-dev     # printing: the pages go to the print queue through CUPS
-  desktop-file-utils   # checks the menu entry in the tests
-  strace         # the tests kill a save at one chosen system call
-)
 
 ruvy_install_missing() {
   local missing=() p

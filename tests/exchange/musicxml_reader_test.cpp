@@ -316,7 +316,7 @@ INSTANTIATE_TEST_SUITE_P(
                                            pitch("G4") + "<voice>1</voice></note>" +
                                            note("F4", 4))),
                  4,
-                 {melody::note(8, 5)},
+                 {melody::note(8, 6)},
                  "přírazy"},
         ReadCase{"a fermata on the last note",
                  partwise(measure("1", attributes(1, "2/4") + note("G4", 1) +
