@@ -18,6 +18,30 @@ namespace {
 // Device pixels per strip: a view of the window's kind.
 constexpr int kStripDevicePx = 8192;
 
+// Grey as it is, a colour by the usual weights of red, green and blue. This touches every pixel
+// of the picture, and nearly all are grey (the notes are black on white): a run of pixels that
+// are all grey is copied as it is, in loops without branches that the compiler turns into
+// vector instructions.
+std::uint8_t grey_of(std::uint32_t p) {
+  const std::uint32_t r = (p >> 16) & 0xff, g = (p >> 8) & 0xff, b = p & 0xff;
+  return static_cast<std::uint8_t>(r == b && g == b ? b : (r * 11 + g * 16 + b * 5) / 32);
+}
+
+void to_grey(const std::uint32_t* row, std::uint8_t* grey, int columns) {
+  constexpr int kRun = 16;
+  int x = 0;
+  for (; x + kRun <= columns; x += kRun) {
+    std::uint32_t differs = 0;  // red, green and blue unequal somewhere
+    for (int i = 0; i < kRun; ++i) differs |= (row[x + i] ^ (row[x + i] >> 8)) & 0xffff;
+    if (differs == 0) {
+      for (int i = 0; i < kRun; ++i) grey[x + i] = static_cast<std::uint8_t>(row[x + i]);
+    } else {
+      for (int i = 0; i < kRun; ++i) grey[x + i] = grey_of(row[x + i]);
+    }
+  }
+  for (; x < columns; ++x) grey[x] = grey_of(row[x]);
+}
+
 }  // namespace
 
 GreyPicture strip_picture(const Score& score, const std::string& app_dir, int scale) {
@@ -48,13 +72,7 @@ GreyPicture strip_picture(const Score& score, const std::string& app_dir, int sc
       const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t{y} * stride);
       std::uint8_t* grey = &out.pixels[static_cast<std::size_t>(y) * out.width +
                                        static_cast<std::size_t>(x0) * scale];
-      // Grey as it is, a colour by the usual weights of red, green and blue.
-      for (int x = 0; x < columns; ++x) {
-        const std::uint32_t p = row[x] & 0xffffff;
-        const std::uint32_t b = p & 0xff;
-        grey[x] = static_cast<std::uint8_t>(
-            p == b * 0x010101u ? b : ((p >> 16) * 11 + ((p >> 8) & 0xff) * 16 + b * 5) / 32);
-      }
+      to_grey(row, grey, columns);
     }
   }
   return out;
