@@ -27,7 +27,9 @@ std::uint8_t grey_of(std::uint32_t p) {
   return static_cast<std::uint8_t>(r == b && g == b ? b : (r * 11 + g * 16 + b * 5) / 32);
 }
 
-void to_grey(const std::uint32_t* row, std::uint8_t* grey, int columns) {
+}  // namespace
+
+void rgb_row_to_grey(const std::uint32_t* row, std::uint8_t* grey, int columns) {
   constexpr int kRun = 16;
   int x = 0;
   for (; x + kRun <= columns; x += kRun) {
@@ -41,8 +43,6 @@ void to_grey(const std::uint32_t* row, std::uint8_t* grey, int columns) {
   }
   for (; x < columns; ++x) grey[x] = grey_of(row[x]);
 }
-
-}  // namespace
 
 GreyPicture strip_picture(const Score& score, const std::string& app_dir, int scale) {
   scale = std::max(scale, 1);
@@ -72,7 +72,7 @@ GreyPicture strip_picture(const Score& score, const std::string& app_dir, int sc
       const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t{y} * stride);
       std::uint8_t* grey = &out.pixels[static_cast<std::size_t>(y) * out.width +
                                        static_cast<std::size_t>(x0) * scale];
-      to_grey(row, grey, columns);
+      rgb_row_to_grey(row, grey, columns);
     }
   }
   return out;

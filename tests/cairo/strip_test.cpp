@@ -68,6 +68,37 @@ TEST(StripPicture, EncodedAsPng) {
   EXPECT_EQ(bytes[25], 0) << "colour type grey";
 }
 
+// Grey stays as it is, a colour takes the weighted mean, wherever in a row it falls: in a run of
+// grey, alone in a run, or in the short tail; the unused top byte never counts.
+TEST(StripPicture, RowsTurnGreyByTheWeights) {
+  struct Case {
+    std::uint32_t pixel;
+    std::uint8_t grey;
+  };
+  const Case cases[] = {
+      {0xffffff, 255},
+      {0x000000, 0},
+      {0x808080, 128},
+      {0xff808080, 128},
+      {0xff0000, 87},
+      {0x00ff00, 127},
+      {0x0000ff, 39},
+      {0x102030, (16 * 11 + 32 * 16 + 48 * 5) / 32},
+      {0x7f7f7e, (127 * 11 + 127 * 16 + 126 * 5) / 32},
+  };
+  for (const Case& c : cases)
+    for (int columns : {1, 15, 16, 17, 40})
+      for (int at = 0; at < columns; at += 7) {
+        std::vector<std::uint32_t> row(columns, 0x404040);
+        row[at] = c.pixel;
+        std::vector<std::uint8_t> grey(columns, 1);
+        rgb_row_to_grey(row.data(), grey.data(), columns);
+        for (int x = 0; x < columns; ++x)
+          ASSERT_EQ(grey[x], x == at ? c.grey : 0x40)
+              << std::hex << c.pixel << std::dec << " at " << at << " of " << columns;
+      }
+}
+
 TEST(StripPicture, AMissingGlyphIsTheDrawingError) {
   testing::ScratchDir dir;
   const ReadResult read = nacti(RUVY_SOURCE_DIR "/examples/ach-synku.xml");
