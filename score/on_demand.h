@@ -23,7 +23,9 @@ class OnDemandLibrary {
   OnDemandLibrary(const char* soname, std::string cannot_load, std::string lacks)
       : lacks_(std::move(lacks)) {
     // Never closed: libraries keep state and threads of their own until the program ends.
-    handle_ = dlopen(soname, RTLD_NOW | RTLD_LOCAL);
+    // Lazily bound, as a program linked against them would be: of the thousands of functions
+    // they and what they pull in import, a run calls few.
+    handle_ = dlopen(soname, RTLD_LAZY | RTLD_LOCAL);
     if (!handle_) {
       const char* why = dlerror();
       throw Error(cannot_load + (why ? why : "neznámá chyba"));
