@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <numbers>
 
 #include "render/painter.h"
 
@@ -44,37 +45,55 @@ class ShiftedCanvas : public Canvas {
   double dx_ = 0, dy_ = 0;
 };
 
+// The ink of a piece from its pen, and the room it takes apart from its duration.
+double ink_of(const Piece& piece) {
+  if (!piece.note) return piece.dotted ? kRestAndDotInk : kRestInk;
+  const double sign = piece.accidental == Accidental::none ? 0 : kSharpWidth;
+  double ink = piece.value == 1 ? kFlagInk : kNoteInk;
+  if (piece.dotted || has_ledger_line(piece.shown)) ink = std::max(ink, kHeadAndDotInk);
+  return sign + ink;
+}
+double fixed_room(const Piece& piece) {
+  return (piece.note && piece.accidental != Accidental::none ? kSharpWidth : 0) +
+         (piece.dotted ? kDotRoom : 0);
+}
+
 std::vector<LineItem> line_items(const Cut& cut) {
   std::vector<LineItem> items;
-  items.reserve(cut.pieces.size() + cut.bar_lines.size());
+  items.reserve(cut.pieces.size() + cut.bar_lines.size() + 1);
+  double pen = 0, flex = 0;
+  const auto add = [&](double fixed, double room, std::uint32_t index, bool bar_line) {
+    items.push_back({pen, pen + fixed + room, flex, flex + room, index, bar_line});
+    pen += fixed + room;
+    flex += room;
+  };
   std::size_t line = 0;
   const auto bar_lines_before = [&](std::size_t bar) {
-    for (; line < cut.bar_lines.size() && line < bar; ++line) {
-      const std::int64_t x = cut.bar_lines[line];
-      items.push_back({x, x + kBarLineAdvance, static_cast<std::uint32_t>(line), true});
-    }
+    for (; line < cut.bar_lines.size() && line < bar; ++line)
+      add(kBarLineAdvance, 0, static_cast<std::uint32_t>(line), true);
   };
   for (std::size_t i = 0; i < cut.pieces.size(); ++i) {
     const Piece& piece = cut.pieces[i];
     bar_lines_before(piece.bar);
-    items.push_back({piece.pen, piece.end(), static_cast<std::uint32_t>(i), false});
+    const double room = duration_room(piece.value, piece.dotted);
+    // A glyph wider than its room takes the difference as fixed room.
+    const double fixed = std::max(fixed_room(piece), ink_of(piece) + kMinGap - room);
+    add(fixed, room, static_cast<std::uint32_t>(i), false);
   }
   bar_lines_before(cut.bar_lines.size());
   // The piece ends with the final bar line, in place of the last bar's line or after an
   // incomplete bar.
   if (!items.empty()) {
-    if (!items.back().bar_line) {
-      const std::int64_t x = items.back().end;
-      items.push_back(
-          {x, x + kBarLineAdvance, static_cast<std::uint32_t>(cut.bar_lines.size()), true});
-    }
+    if (!items.back().bar_line)
+      add(kBarLineAdvance, 0, static_cast<std::uint32_t>(cut.bar_lines.size()), true);
     items.back().final_bar = true;
   }
   return items;
 }
 
 // Where a run of items stops: at a bar line the line itself, else the pen after the piece.
-std::int64_t stop_of(const LineItem& item) { return item.bar_line ? item.pen : item.end; }
+double stop_of(const LineItem& item) { return item.bar_line ? item.pen : item.end; }
+double flex_stop_of(const LineItem& item) { return item.bar_line ? item.flex : item.flex_end; }
 
 // The bar an item belongs to, counted from 0: a bar line closes its bar.
 std::uint32_t bar_of(const Cut& cut, const LineItem& item) {
@@ -94,12 +113,19 @@ void final_bar_line(Canvas& canvas, double x) {
 
 }  // namespace
 
+double duration_room(int value, bool dotted) {
+  const double room = kEighthRoom * std::sqrt(double(std::max(value, 1)));
+  return dotted ? room * (1 + (std::numbers::sqrt2 - 1) / 2) : room;
+}
+
 double line_stretch(const std::vector<LineItem>& items, std::size_t first, std::size_t last,
                     double start, double text_width) {
   if (last <= first) return 0;
-  const double content = double(stop_of(items[last - 1]) - items[first].pen);
+  const double content = stop_of(items[last - 1]) - items[first].pen;
+  const double flex = flex_stop_of(items[last - 1]) - items[first].flex;
   if (content <= 0) return 0;
-  return (text_width - start - content) / content;
+  if (flex <= 0) return text_width - start >= content ? 0 : -1;
+  return (text_width - start - content) / flex;
 }
 
 std::optional<Paper> paper_named(std::string_view name) {
@@ -208,9 +234,9 @@ PageLayout lay_out_pages(const Cut& cut, const PageSetup& setup) {
     systems.push_back(system);
   }
 
-  // Justified: every gap of a line grows by the same amount. The last line grows as the lines
-  // above it do on average, a lone line by at most half its natural width; neither past the
-  // right margin.
+  // Justified: every duration room of a line grows by the same part of itself. The last line
+  // grows as the lines above it do on average, a lone line to at most 1.5 times its natural
+  // width; neither past the right margin.
   double mean_stretch = 0;
   for (std::size_t k = 0; k + 1 < systems.size(); ++k) {
     mean_stretch += line_stretch(items, systems[k].first, systems[k].last, systems[k].start,
@@ -220,21 +246,20 @@ PageLayout lay_out_pages(const Cut& cut, const PageSetup& setup) {
   for (System& system : systems) {
     const bool last = &system == &systems.back();
     const std::size_t count = system.last - system.first;
-    const double extent =
-        count > 0 ? system.start + (stop_of(items[system.last - 1]) - items[system.first].pen)
-                  : system.start;
-    double grow = layout.text_width - extent;
-    if (last && count > 0) {
-      const double most = systems.size() > 1 ? mean_stretch : kLoneLineStretch;
-      grow = std::min(grow, std::max(0.0, most) * (extent - system.start));
+    double content = 0, flex = 0;
+    if (count > 0) {
+      content = stop_of(items[system.last - 1]) - items[system.first].pen;
+      flex = flex_stop_of(items[system.last - 1]) - items[system.first].flex;
     }
-    system.justified = count > 1 && grow > 0;
-    if (system.justified) {
-      system.stretch = grow / static_cast<double>(count - 1);
-      system.staff_end = extent + grow;
-    } else {
-      system.staff_end = extent;
+    double stretch =
+        line_stretch(items, system.first, system.last, system.start, layout.text_width);
+    if (last && flex > 0) {
+      stretch =
+          std::min(stretch, systems.size() > 1 ? mean_stretch : kLoneLineStretch * content / flex);
     }
+    system.justified = flex > 0 && stretch > 0;
+    system.stretch = system.justified ? stretch : 0;
+    system.staff_end = system.start + content + system.stretch * flex;
   }
 
   // Pages, filled from the top.

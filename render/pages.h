@@ -78,10 +78,28 @@ inline constexpr double kBarNumberY = 380;     // the baseline; the clef's top i
 // A lone system grows by at most this part of its natural width.
 inline constexpr double kLoneLineStretch = 0.5;
 
-// One piece or bar line of the cut in drawing order, with its pen in the cut's long strip.
+// Room on the pages, in drawing twips. A note's or rest's room grows with its duration, about
+// sqrt(2) for each doubling from an eighth's kEighthRoom; a dot adds half of the next step. Its
+// sign and dot add room of their own, and no room is narrower than the glyph and a gap.
+inline constexpr double kEighthRoom = 300;
+inline constexpr double kDotRoom = 60;
+inline constexpr double kMinGap = 60;          // between a glyph and the next one
+inline constexpr double kNoteInk = 150;        // a head, its stem down or without a flag
+inline constexpr double kFlagInk = 240;        // an eighth with its stem and flag up
+inline constexpr double kHeadAndDotInk = 195;  // a head and its dot, or its ledger line
+inline constexpr double kRestInk = 150;
+inline constexpr double kRestAndDotInk = 225;
+// The duration part of the room of a value of `value` eighths, dotted or not.
+double duration_room(int value, bool dotted);
+
+// One piece or bar line of the cut in drawing order, with its place on an unjustified line:
+// `pen` and `end` grow by the fixed room and the duration room of every item before, `flex` and
+// `flex_end` by the duration room alone, which justification stretches.
 struct LineItem {
-  std::int64_t pen = 0;     // piece: left edge; bar line: where the line stands
-  std::int64_t end = 0;     // the pen after it
+  double pen = 0;           // piece: left edge; bar line: where the line stands
+  double end = 0;           // the pen after it
+  double flex = 0;          // duration room of the items before it
+  double flex_end = 0;      // and its own
   std::uint32_t index = 0;  // into cut.pieces or cut.bar_lines
   bool bar_line = false;
   bool final_bar = false;  // the thin and thick line after the last element
@@ -114,12 +132,12 @@ struct PageLayout {
   // x of item i of `system`, from the left margin.
   double x_of(const System& system, std::size_t i) const {
     return system.start + (items[i].pen - items[system.first].pen) +
-           static_cast<double>(i - system.first) * system.stretch;
+           (items[i].flex - items[system.first].flex) * system.stretch;
   }
 };
 
-// How much a line of items [first, last) starting at `start` must grow, as a part of its
-// natural width, to fill `text_width`; below 0 when it does not fit.
+// How much the duration rooms of a line of items [first, last) starting at `start` must grow,
+// as a part of themselves, to fill `text_width`; below 0 when the line does not fit.
 double line_stretch(const std::vector<LineItem>& items, std::size_t first, std::size_t last,
                     double start, double text_width);
 

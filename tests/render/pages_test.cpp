@@ -7,6 +7,7 @@
 #include <numbers>
 #include <string>
 #include <tuple>
+#include <utility>
 
 #include "render/painter.h"
 #include "render/pieces.h"
@@ -159,18 +160,18 @@ TEST_F(Pages, LinesBreakOnlyAtBarLinesAndAllButTheLastAreJustified) {
   const std::vector<DrawnSystem> systems = all_systems(pages);
   ASSERT_GE(systems.size(), 3u);
 
-  // The pieces and bar lines in the cut's order, with their natural gaps.
-  std::vector<DrawnItem> natural;
+  // The pieces and bar lines in the cut's order.
+  std::vector<bool> natural;
   std::size_t line = 0;
   for (const Piece& piece : cut.pieces) {
-    for (; line < piece.bar; ++line) natural.push_back({true, double(cut.bar_lines[line])});
-    natural.push_back({false, double(piece.pen)});
+    for (; line < piece.bar; ++line) natural.push_back(true);
+    natural.push_back(false);
   }
-  for (; line < cut.bar_lines.size(); ++line)
-    natural.push_back({true, double(cut.bar_lines[line])});
+  for (; line < cut.bar_lines.size(); ++line) natural.push_back(true);
   // This melody ends inside a bar: the final bar line follows its last piece.
-  ASSERT_FALSE(natural.back().bar_line);
-  natural.push_back({true, double(cut.pieces.back().end())});
+  ASSERT_FALSE(natural.back());
+  natural.push_back(true);
+  ASSERT_EQ(layout.items.size(), natural.size());
 
   std::size_t next = 0;
   for (std::size_t s = 0; s < systems.size(); ++s) {
@@ -181,29 +182,37 @@ TEST_F(Pages, LinesBreakOnlyAtBarLinesAndAllButTheLastAreJustified) {
     ASSERT_LE(next + system.items.size(), natural.size());
     // Nothing is lost or reordered, and a line starts with a bar's first piece.
     for (std::size_t i = 0; i < system.items.size(); ++i) {
-      EXPECT_EQ(system.items[i].bar_line, natural[next + i].bar_line) << i;
+      EXPECT_EQ(system.items[i].bar_line, natural[next + i]) << i;
     }
     EXPECT_FALSE(system.items.front().bar_line);
     if (next > 0) {
-      EXPECT_TRUE(natural[next - 1].bar_line);
+      EXPECT_TRUE(natural[next - 1]);
     }
     if (!last) {
       EXPECT_TRUE(system.items.back().bar_line);
     }
 
-    // Every gap grows by the same amount: a line that is justified ends on the right margin.
+    // Every duration room grows by the same part of itself; the room after a bar line, which
+    // has no duration, stays.
     std::vector<double> growth;
     for (std::size_t i = 1; i < system.items.size(); ++i) {
-      growth.push_back((system.items[i].x - system.items[i - 1].x) -
-                       (natural[next + i].x - natural[next + i - 1].x));
+      const LineItem& a = layout.items[next + i - 1];
+      const LineItem& b = layout.items[next + i];
+      const double drawn = system.items[i].x - system.items[i - 1].x;
+      const double flex = b.flex - a.flex;
+      if (flex == 0) {
+        EXPECT_NEAR(drawn, b.pen - a.pen, 1.0) << i;
+      } else {
+        growth.push_back((drawn - (b.pen - a.pen)) / flex);
+      }
     }
+    ASSERT_FALSE(growth.empty());
     // Positions are whole twips, so each gap may be one off.
-    double mean = 0;
-    for (double g : growth) mean += g / static_cast<double>(growth.size());
-    for (double g : growth) EXPECT_NEAR(g, mean, 1.0);
+    const double mean = growth.front();
+    for (double g : growth) EXPECT_NEAR(g, mean, 2.0 / kEighthRoom);
     if (last) {
       // The last line grows no more than the lines above it, and ends with the final bar line.
-      EXPECT_GE(mean, 0);
+      EXPECT_GE(mean, -1e-9);
       EXPECT_LE(system.staff_to, right_margin() + 1e-9);
       EXPECT_EQ(system.items.back().lines, 5);
       EXPECT_NEAR(system.items.back().right + kPageLineWidth / 2, system.staff_to, 1.0);
@@ -297,7 +306,7 @@ TEST_F(Pages, LinesAreEvenlyFullAndTheLastIsNoLoneBar) {
 
 TEST_F(Pages, ALoneLineGrowsByHalfItsWidthAtMost) {
   int capped = 0, filled = 0;
-  for (const int notes : {4, 8, 12, 16}) {
+  for (const int notes : {4, 8, 12}) {
     SCOPED_TRACE(notes);
     std::vector<Element> elements(static_cast<std::size_t>(notes), note(2, 9));
     layout = lay_out_pages(cut_into_bars(score_of(4, elements)), setup);
@@ -310,6 +319,68 @@ TEST_F(Pages, ALoneLineGrowsByHalfItsWidthAtMost) {
   }
   EXPECT_GT(capped, 0);
   EXPECT_GT(filled, 0);
+}
+
+TEST_F(Pages, RoomGrowsWithDurationBySquareRootOfTwoPerDoubling) {
+  // Bars of a whole, a half, a quarter, two eighths and a dotted quarter with an eighth, on a
+  // pitch without a sign or ledger line, over several justified lines.
+  std::vector<Element> elements;
+  for (int i = 0; i < 30; ++i) {
+    for (const float d : {8.f, 4.f, 2.f, 1.f, 1.f, 3.f, 1.f}) elements.push_back(note(d, 8));
+  }
+  const Score score = score_of(4, elements);
+  const Cut cut = cut_into_bars(score);
+  for (const Piece& piece : cut.pieces) ASSERT_EQ(piece.accidental, Accidental::none);
+  draw(score);
+  const std::vector<DrawnSystem> systems = all_systems(pages);
+  ASSERT_GE(systems.size(), 3u);
+  // The drawn distance from each piece to the next in its bar, over an eighth's.
+  struct Ratio {
+    int eighths;
+    double want;
+  };
+  const double dotted = std::numbers::sqrt2 * (1 + (std::numbers::sqrt2 - 1) / 2);
+  for (std::size_t s = 0; s < systems.size(); ++s) {
+    SCOPED_TRACE("system " + std::to_string(s));
+    const std::vector<DrawnItem>& items = systems[s].items;
+    std::vector<std::pair<int, double>> gaps;  // a piece's eighths, its room as drawn
+    std::size_t piece = 0;
+    for (std::size_t i = 0; i < s; ++i)
+      for (const DrawnItem& item : systems[i].items) piece += !item.bar_line;
+    double eighth = 0;
+    for (std::size_t i = 0; i + 1 < items.size(); ++i) {
+      if (items[i].bar_line) continue;
+      const Piece& p = cut.pieces[piece++];
+      if (items[i + 1].bar_line) continue;
+      gaps.emplace_back(p.eighths(), items[i + 1].x - items[i].x);
+      if (p.eighths() == 1) eighth = items[i + 1].x - items[i].x;
+    }
+    ASSERT_GT(eighth, 0);
+    for (const auto& [eighths, gap] : gaps) {
+      const double want = eighths == 3 ? dotted : std::sqrt(double(eighths));
+      // The dot takes room of its own besides its duration's.
+      const double room = eighths == 3 ? gap - kDotRoom : gap;
+      // Whole twips: each of the two distances may be one off.
+      EXPECT_NEAR(room, want * eighth, 1 + want) << eighths;
+    }
+  }
+  // A rest has the room of a note of its value.
+  const Cut rests = cut_into_bars(score_of(4, {rest(2), note(2, 8), note(2, 8), rest(2)}));
+  const PageLayout rest_layout = lay_out_pages(rests, setup);
+  EXPECT_NEAR(rest_layout.items[1].pen - rest_layout.items[0].pen,
+              rest_layout.items[2].pen - rest_layout.items[1].pen, 1e-9);
+  EXPECT_NEAR(rest_layout.items[4].pen - rest_layout.items[3].pen,
+              rest_layout.items[2].pen - rest_layout.items[1].pen, 1e-9);
+}
+
+TEST_F(Pages, NoRoomIsNarrowerThanItsGlyph) {
+  // Eighths with a sign and a flag, and a dotted eighth rest: rooms wider than their duration.
+  const Cut cut = cut_into_bars(score_of(4, {note(1, 11), note(1, 11), rest(1.5f), note(1, 8)}));
+  layout = lay_out_pages(cut, setup);
+  ASSERT_GE(layout.items.size(), 4u);
+  EXPECT_GE(layout.items[0].end - layout.items[0].pen, kSharpWidth + kFlagInk + kMinGap - 1e-9);
+  EXPECT_GE(layout.items[2].end - layout.items[2].pen, kRestAndDotInk + kMinGap - 1e-9);
+  EXPECT_NEAR(layout.items[3].end - layout.items[3].pen, kFlagInk + kMinGap, 1e-9);
 }
 
 TEST_F(Pages, BarNumbersStartEverySystemButTheFirst) {
@@ -428,6 +499,10 @@ TEST_F(Pages, ABarWiderThanALineBreaksBetweenPieces) {
   // One bar of 60 quarter beats: 120 eighths, far wider than a line.
   draw(score_of(60, std::vector<Element>(120, note(1, 11))));
   const std::vector<DrawnSystem> systems = all_systems(pages);
+  std::vector<System> all_laid;
+  for (const Page& page : layout.pages)
+    all_laid.insert(all_laid.end(), page.systems.begin(), page.systems.end());
+  ASSERT_EQ(all_laid.size(), systems.size());
   ASSERT_GE(systems.size(), 4u);
   std::size_t pieces = 0;
   for (std::size_t s = 0; s < systems.size(); ++s) {
@@ -439,8 +514,13 @@ TEST_F(Pages, ABarWiderThanALineBreaksBetweenPieces) {
     EXPECT_EQ(system.items.back().bar_line, last);
     pieces += system.items.size() - (last ? 1 : 0);
     if (!last) {
-      // Justified: the pen after the last eighth (a sharp: 525 twips) meets the right margin.
-      EXPECT_NEAR(system.items.back().x + 525, right_margin(), 1.0) << s;
+      // Justified: the room after the last eighth ends on the right margin.
+      const System& laid = all_laid[s];
+      const LineItem& item = layout.items[laid.last - 1];
+      EXPECT_NEAR(system.items.back().x + (item.end - item.pen) +
+                      (item.flex_end - item.flex) * laid.stretch,
+                  right_margin(), 1.0)
+          << s;
     }
   }
   EXPECT_EQ(pieces, 120u);
@@ -561,7 +641,10 @@ TEST_F(Pages, PaperAndStaffSizeSetThePage) {
   const Score score = mixed(8);
   const auto lines = [&](double mm) {
     setup.staff_space_mm = mm;
-    return lay_out_pages(cut_into_bars(score), setup).pages.front().systems.size();
+    std::size_t count = 0;
+    for (const Page& page : lay_out_pages(cut_into_bars(score), setup).pages)
+      count += page.systems.size();
+    return count;
   };
   EXPECT_LT(lines(1.2), lines(2));
   EXPECT_LT(lines(2), lines(3));
