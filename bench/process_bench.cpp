@@ -150,6 +150,22 @@ void BM_Png(benchmark::State& state) {
                {RUVY_FLOOR_PNG, in, raw, std::to_string(w), std::to_string(h), out + ".floor.png"});
 }
 
+// The same with a floor that writes its PNG as durably as the program does (synced file and
+// folder): on a busy disk the two syncs are most of a run's wall time.
+void BM_PngDurable(benchmark::State& state) {
+  const std::string in = small_score_file(state.range(0));
+  const std::string out = (scratch() / "proc.png").string();
+  if (run({kRuvy, "--export", out, in}).status != 0) {
+    state.SkipWithError("export failed");
+    return;
+  }
+  int w = 0, h = 0;
+  const std::string raw = raw_of(out, w, h);
+  side_by_side(state, {kRuvy, "--export", out, in},
+               {RUVY_FLOOR_PNG, "--sync", in, raw, std::to_string(w), std::to_string(h),
+                out + ".floor.png"});
+}
+
 // The peer: LilyPond engraving the same melody to PNG.
 void BM_PngVsLilyPond(benchmark::State& state) {
   if (!fs::exists("/usr/bin/lilypond")) {
@@ -275,6 +291,7 @@ BENCHMARK(BM_SaveDurable)
     ->Iterations(40)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Png)->Arg(200)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PngDurable)->Arg(200)->UseManualTime()->Iterations(40)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PngVsLilyPond)
     ->Arg(200)
     ->UseManualTime()
