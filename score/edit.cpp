@@ -204,6 +204,27 @@ NoteEdit insert_after(Score& score, std::optional<std::size_t> after, const Elem
   return applied(score, at);
 }
 
+NoteEdit insert_before(Score& score, std::optional<std::size_t> before, const Element& element) {
+  const std::size_t at = before && *before < score.elements.size() ? *before : 0;
+  score.elements.insert(score.elements.begin() + static_cast<std::ptrdiff_t>(at), element);
+  return applied(score, at);
+}
+
+Score blank_score(TimeSignature time, std::int8_t tonina) {
+  Score score;
+  score.takt = time.beats;
+  score.jednotka = time.unit;
+  score.tonina = tonina;
+  score.elements.push_back(Element{static_cast<float>(bar_eighths(score)), 0, 0});
+  recompute_bounds(score);
+  return score;
+}
+
+bool is_blank(const Score& score) {
+  return score.elements.size() == 1 && score.elements.front().is_note == 0 &&
+         score.elements.front().delka == static_cast<float>(bar_eighths(score));
+}
+
 NoteEdit remove_element(Score& score, std::size_t index) {
   score.elements.erase(score.elements.begin() + static_cast<std::ptrdiff_t>(index));
   recompute_bounds(score);

@@ -71,7 +71,15 @@ NoteEdit set_duration(Score& score, std::size_t index, int eighths);
 NoteEdit toggle_dot(Score& score, std::size_t index);
 // Inserts `element` after `after`, or at the end when there is none; selects it.
 NoteEdit insert_after(Score& score, std::optional<std::size_t> after, const Element& element);
+// Inserts `element` before `before`, or at the start when there is none; selects it.
+NoteEdit insert_before(Score& score, std::optional<std::size_t> before, const Element& element);
 // Removes the element; selects the one that took its place, else the one before.
 NoteEdit remove_element(Score& score, std::size_t index);
+
+// A score to start from: the time signature and key asked for, and one bar's rest, so that there
+// is something to draw and to type over.
+Score blank_score(TimeSignature time, std::int8_t tonina);
+// True for a score as blank_score makes it: its rest is there to be replaced by the first note.
+bool is_blank(const Score& score);
 
 }  // namespace ruvy

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "score/model.h"
+
 namespace ruvy {
 
 // What a file dialog is to offer.
@@ -32,6 +34,13 @@ struct PrintChoice {
   double paper_width_mm = 210, paper_height_mm = 297;  // the paper as it lies
 };
 
+// What "Nová skladba" starts from.
+struct NewScoreChoice {
+  TimeSignature time;     // 4/4 unless chosen
+  std::int8_t tonina = 0;  // the key in fifths, C major unless chosen
+  friend bool operator==(const NewScoreChoice&, const NewScoreChoice&) = default;
+};
+
 // The answer to a question about changes not yet saved.
 enum class SaveChoice { Save, Discard, Cancel };
 
@@ -55,6 +64,8 @@ class Dialogs {
   // The standard print dialog (printer, paper, copies, pages) for a document of this title;
   // nullopt on Cancel.
   virtual std::optional<PrintChoice> print(const std::string& title) = 0;
+  // "Nová skladba": what the new score starts from; nullopt on Cancel.
+  virtual std::optional<NewScoreChoice> new_score() = 0;
 };
 
 }  // namespace ruvy

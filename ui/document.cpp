@@ -5,6 +5,7 @@
 #include <QUndoStack>
 
 #include "exchange/read_any.h"
+#include "score/edit.h"
 #include "score/reasons.h"
 #include "score/save_file.h"
 #include "score/score_delta.h"
@@ -61,11 +62,22 @@ bool Document::open(const std::string& file) {
     return false;
   }
   undo_->clear();
+  new_ = false;
   path_ = file;
   source_ = opened.format == exchange::Format::musicxml ? Source::musicxml : Source::score_file;
   score_ = std::move(read.score);
   return true;
 }
+
+void Document::start_new(Score score) {
+  undo_->clear();
+  path_.clear();
+  source_ = Source::score_file;
+  new_ = true;
+  score_ = std::move(score);
+}
+
+bool Document::is_untouched_new() const { return new_ && undo_->index() == 0 && is_blank(score_); }
 
 bool Document::change(const QString& name, Score after, std::optional<std::size_t> selected_before,
                       std::optional<std::size_t> selected_after) {
@@ -126,6 +138,7 @@ bool Document::save_to(const std::string& path) {
 }
 
 bool Document::save_in_place() {
+  if (path_.empty()) return save_as();
   if (source_ == Source::score_file) return save_to(path_);
   const std::string beside = exchange::skladba_path_beside(path_);
   if (!save_to(beside)) return false;
@@ -140,15 +153,16 @@ void Document::save() {
   save_in_place();
 }
 
-void Document::save_as() {
+bool Document::save_as() {
   const FileRequest request = save_request();
   std::string chosen = dialogs_.save_file(request);
-  if (chosen.empty()) return;  // cancelled: nothing saved, nothing changed
+  if (chosen.empty()) return false;  // cancelled: nothing saved, nothing changed
   if (QFileInfo(qpath(chosen)).suffix().isEmpty()) chosen += "." + request.suffix;
-  if (save_to(chosen)) {
-    path_ = chosen;
-    source_ = Source::score_file;
-  }
+  if (!save_to(chosen)) return false;
+  path_ = chosen;
+  source_ = Source::score_file;
+  new_ = false;
+  return true;
 }
 
 }  // namespace ruvy

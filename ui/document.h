@@ -46,6 +46,10 @@ class Document {
   // it can be used it becomes the document, with a new history; otherwise the document stays
   // as it was, after the error's message.
   bool open(const std::string& file);
+  // Makes `score` the document, with a new history and no file yet: Uložit asks for a name.
+  void start_new(Score score);
+  // A new score nothing has been done to yet: its bar's rest gives way to the first note.
+  bool is_untouched_new() const;
 
   // Makes `after` the score as one step of the history named `name`; the selections are what
   // undo and redo restore. False, and nothing recorded, when `after` equals the score.
@@ -55,11 +59,11 @@ class Document {
   // Uložit: the text shown, then written to the file in use (beside it for MusicXML).
   void save();
   // Ulož jako: the save dialog, then the new file becomes the one in use. Cancel changes
-  // nothing.
-  void save_as();
+  // nothing. True when the score was written.
+  bool save_as();
   // Writes the file in use: a score read from MusicXML goes into a new score file beside it
-  // (under a free .xml name, which is then the file in use). False after the message of a
-  // failed write.
+  // (under a free .xml name, which is then the file in use); a new score asks for a name as
+  // Ulož jako does. False after the message of a failed write, or when the name is cancelled.
   bool save_in_place();
 
   bool has_unsaved_changes() const;
@@ -87,6 +91,7 @@ class Document {
   Score score_;
   std::string path_;
   Source source_ = Source::score_file;
+  bool new_ = false;  // started by start_new, not read from a file
   std::unique_ptr<QUndoStack> undo_;
   std::function<void(std::optional<std::size_t>)> on_step_;
 };

@@ -133,6 +133,7 @@ void frmMain::add_commands() {
     void (frmMain::*run)();
   };
   const CommandRow rows[] = {
+      {"Nová skladba…", "Ctrl+N", &frmMain::new_score_command},
       {"Otevřít…", "Ctrl+O", &frmMain::open_command},
       {"Uložit", "Ctrl+S", &frmMain::cmdSave_Click},
       {"Uložit jako…", "Ctrl+Shift+S", &frmMain::cmdSaveAs_Click},
@@ -248,15 +249,17 @@ void frmMain::add_note_commands() {
       {"Osminová", "1; +", 1}, {"Čtvrťová", "2; Ě", 2},        {"Čtvrťová s tečkou", "3; Š", 3},
       {"Půlová", "4; Č", 4},   {"Půlová s tečkou", "6; Ž", 6}, {"Celá", "8; Á", 8},
   };
+  // A length key also chooses the length of the notes entered next, with or without a selection.
   for (const DurationRow& row : durations) {
-    selection_commands_.push_back(add_command(
+    add_command(
         utf8(row.text), QKeySequence::listFromString(utf8(row.keys)),
         [this, eighths = row.eighths] {
+          last_length_ = eighths;
           edit_selection(utf8("Délka noty"), [eighths](Score& score, std::size_t i) {
             return set_duration(score, i, eighths);
           });
         },
-        edit));
+        edit);
   }
   selection_commands_.push_back(add_command(
       utf8("Přidat nebo ubrat tečku"), keys("."),
@@ -264,6 +267,10 @@ void frmMain::add_note_commands() {
   selection_commands_.push_back(add_command(
       utf8("Vložit kopii"), keys("Ins"),
       [this] { insert_element(utf8("Vložení kopie"), score().elements[*selection()]); }, edit));
+  selection_commands_.push_back(add_command(
+      utf8("Vložit kopii před"), keys("Shift+Ins"),
+      [this] { insert_element(utf8("Vložení kopie"), score().elements[*selection()], true); },
+      edit));
   selection_commands_.push_back(add_command(
       utf8("Smazat"), keys("Del"),
       [this] {
@@ -273,27 +280,32 @@ void frmMain::add_note_commands() {
       },
       edit));
 
-  // The note names of the lower octave; Shift gives the octave above.
-  for (int octave = 0; octave < 2; ++octave) {
-    for (int step = 0; step < kStepsPerOctave; ++step) {
-      const QString letter = QString::fromStdString(prevedv(code_of_step(step)));
-      const auto code = static_cast<std::int16_t>(code_of_step(kStepsPerOctave * octave + step));
-      const QString name = QString::fromStdString(prevedv(code));
-      add_command(
-          utf8("Nota ") + name,
-          {QKeySequence(octave == 0 ? letter : QStringLiteral("Shift+") + letter)},
-          [this, code, name] {
-            const float value = selection() ? score().elements[*selection()].delka : 2.0f;
-            insert_element(utf8("Vložení noty ") + name, Element{value, 1, code});
-          },
-          insert);
+  // The note names of the lower octave; Shift gives the octave above. With Ctrl the note goes
+  // before the selected one (Ctrl+Shift+E stays the export: Shift+Ins reaches that place too).
+  for (const bool before : {false, true}) {
+    for (int octave = 0; octave < 2; ++octave) {
+      for (int step = 0; step < kStepsPerOctave; ++step) {
+        const QString letter = QString::fromStdString(prevedv(code_of_step(step)));
+        if (before && octave == 1 && letter == QLatin1String("E")) continue;
+        const auto code =
+            static_cast<std::int16_t>(code_of_step(kStepsPerOctave * octave + step));
+        const QString name = QString::fromStdString(prevedv(code));
+        const QString key = QString::fromLatin1(before ? "Ctrl+" : "") +
+                            QString::fromLatin1(octave == 1 ? "Shift+" : "") + letter;
+        add_command(
+            utf8(before ? "Nota %1 před vybranou" : "Nota %1").arg(name), {QKeySequence(key)},
+            [this, code, name, before] {
+              insert_element(utf8("Vložení noty ") + name,
+                             Element{static_cast<float>(last_length_), 1, code}, before);
+            },
+            utf8(before ? "Vložit notu před" : "Vložit notu"));
+      }
     }
   }
   add_command(
       utf8("Pomlka"), keys("R"),
       [this] {
-        const float value = selection() ? score().elements[*selection()].delka : 2.0f;
-        insert_element(utf8("Vložení pomlky"), Element{value, 0, 0});
+        insert_element(utf8("Vložení pomlky"), Element{static_cast<float>(last_length_), 0, 0});
       },
       insert);
   enable_selection_commands();
@@ -321,9 +333,16 @@ void frmMain::edit_selection(const QString& name,
   change_score(name, std::move(after), result.selection);
 }
 
-void frmMain::insert_element(const QString& name, Element element) {
+void frmMain::insert_element(const QString& name, Element element, bool before) {
   Score after = score();
-  const NoteEdit result = insert_after(after, selection(), element);
+  if (element.is_note != 0 && document_.is_untouched_new()) {
+    after.elements = {element};
+    recompute_bounds(after);
+    change_score(name, std::move(after), std::size_t{0});
+    return;
+  }
+  const NoteEdit result = before ? insert_before(after, selection(), element)
+                                 : insert_after(after, selection(), element);
   change_score(name, std::move(after), result.selection);
 }
 
@@ -376,8 +395,9 @@ QString frmMain::help_text() const {
       "Všechny příkazy jsou v nabídce pod pravým tlačítkem myši nad notami.\n"
       "\n"
       "Klepnutím vyberete notu nebo pomlku (zbarví se modře). Úpravy\n"
-      "noty platí pro vybranou, nová nota se vloží za ni. Délky se\n"
-      "počítají v osminách; na české klávesnici poslouží i klávesy\n"
+      "noty platí pro vybranou, nová nota se vloží za ni (s Ctrl před\n"
+      "ni), bez výběru na konec. Délky se počítají v osminách a platí\n"
+      "i pro noty psané potom; na české klávesnici poslouží i klávesy\n"
       "horní řady bez Shiftu. Esc nejprve zastaví přehrávání.\n"
       "Kolečko myši posouvá pohled.\n");
 
@@ -459,8 +479,35 @@ bool frmMain::start_up(const std::optional<std::string>& score_path) {
                                  : native(QFileInfo(qpath(*score_path)).absoluteFilePath());
   } else {
     chosen = dialogs_.open_file(document_.open_request());
+    if (chosen.empty()) {
+      // Cancelled: nothing to open is no broken file; the user starts from nothing.
+      start_new_score(blank_score(TimeSignature{}, 0));
+      return true;
+    }
   }
   return open_score(chosen);
+}
+
+void frmMain::new_score_command() {
+  sound_->stop();
+  if (!may_discard_changes()) return;
+  const std::optional<NewScoreChoice> choice = dialogs_.new_score();
+  if (!choice) return;
+  start_new_score(blank_score(choice->time, choice->tonina));
+}
+
+void frmMain::start_new_score(Score score) {
+  document_.start_new(std::move(score));
+  setWindowTitle(QString::fromUtf8(kAppTitle));
+  picruvy_->set_sounding(std::nullopt);
+  redraw();
+  select(std::nullopt);
+  scroll_->setValue(0);
+}
+
+void frmMain::caption_after_save() {
+  if (windowTitle() == QString::fromUtf8(kAppTitle) && !document_.path().empty())
+    setWindowTitle(qpath(document_.path()));
 }
 
 bool frmMain::open_score(const std::string& file) {
@@ -530,9 +577,15 @@ void frmMain::redraw() {
   if (const auto failure = picruvy_->draw(score())) dialogs_.message(*failure);
 }
 
-void frmMain::cmdSave_Click() { document_.save(); }
+void frmMain::cmdSave_Click() {
+  document_.save();
+  caption_after_save();
+}
 
-void frmMain::cmdSaveAs_Click() { document_.save_as(); }
+void frmMain::cmdSaveAs_Click() {
+  document_.save_as();
+  caption_after_save();
+}
 
 void frmMain::transp_Click() {
   ask_and_change(kBarLengthPrompt, bar_length_answer, [](const Score& after, int) {

@@ -59,8 +59,9 @@ class frmMain : public QWidget {
 
   // Runs before the window is shown: reads `score_path` (or the file chosen in the open dialog
   // when there is none), shows the reader's messages one box each, puts the path into the
-  // caption and draws the score. False when the file cannot be used: its message has been
-  // shown and the program is to end with exit status 1.
+  // caption and draws the score; a cancelled open dialog starts a new score in 4/4. False when
+  // the file cannot be used: its message has been shown and the program is to end with exit
+  // status 1.
   bool start_up(const std::optional<std::string>& score_path);
 
   // The four commands, as their buttons run them.
@@ -68,6 +69,13 @@ class frmMain : public QWidget {
   void cmdSaveAs_Click();
   void transp_Click();
   void transpozice_Click();
+
+  // Ctrl+N: after the unsaved-changes question, the new-score dialog, then a score of one bar's
+  // rest in the chosen time signature, with no file yet (caption "Ruvy").
+  void new_score_command();
+  // Makes `score` the window's score with no file: caption "Ruvy", a new history, the view from
+  // the start.
+  void start_new_score(Score score);
 
   // Ctrl+O: the open dialog, then open_score after the unsaved-changes question.
   void open_command();
@@ -169,7 +177,11 @@ class frmMain : public QWidget {
   // beeps and changes nothing.
   void edit_selection(const QString& name,
                       const std::function<NoteEdit(Score&, std::size_t)>& edit);
-  void insert_element(const QString& name, Element element);
+  // A new element after the selection (at the end without one), or before it (at the start
+  // without one); the first note in a new score takes the place of its bar's rest.
+  void insert_element(const QString& name, Element element, bool before = false);
+  // After Uložit or Ulož jako: a new score that got a file shows it in the caption.
+  void caption_after_save();
   void escape();
   void enable_selection_commands();
   void redraw();
@@ -182,6 +194,7 @@ class frmMain : public QWidget {
   std::vector<std::function<bool()>> escape_handlers_;
   std::vector<ExportFormat> export_formats_;
   std::size_t last_export_ = 0;
+  int last_length_ = 2;  // eighths: what a new note takes, as the length keys last chose
   std::unique_ptr<PrintQueue> print_queue_;  // made on the first print
 
   ScoreView* picruvy_ = nullptr;

@@ -1,10 +1,12 @@
 #include "ui/qt_dialogs.h"
 
 #include <QDialog>
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFontDatabase>
+#include <QFormLayout>
 #include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -17,6 +19,8 @@
 #include <QWidget>
 #include <algorithm>
 #include <memory>
+
+#include "score/spelling.h"
 
 namespace ruvy {
 
@@ -55,7 +59,59 @@ std::unique_ptr<QDialog> make_scrolling_box(const QString& text, QWidget* parent
   return box;
 }
 
+// The signatures a song most often starts in; Takt… sets any other afterwards.
+constexpr TimeSignature kNewScoreTimes[] = {{2, 4}, {3, 4}, {4, 4}, {5, 4}, {6, 4}, {3, 8},
+                                           {6, 8}, {9, 8}, {12, 8}, {2, 2}, {3, 2}};
+
 }  // namespace
+
+std::unique_ptr<QDialog> make_new_score_dialog(QWidget* parent) {
+  auto box = std::make_unique<QDialog>(parent);
+  box->setWindowTitle(QString::fromUtf8("Nová skladba"));
+  box->setModal(true);
+  auto* time = new QComboBox(box.get());
+  time->setObjectName(QStringLiteral("takt"));
+  for (const TimeSignature& t : kNewScoreTimes) {
+    time->addItem(QStringLiteral("%1/%2").arg(t.beats).arg(t.unit),
+                  QVariant::fromValue(t.beats * 100 + t.unit));
+    if (t == TimeSignature{}) time->setCurrentIndex(time->count() - 1);
+  }
+  auto* key = new QComboBox(box.get());
+  key->setObjectName(QStringLiteral("tonina"));
+  for (int fifths = kMinFifths; fifths <= kMaxFifths; ++fifths) {
+    const QString name = QString::fromUtf8(key_name(fifths).data(),
+                                           static_cast<qsizetype>(key_name(fifths).size()));
+    const QString signs = fifths == 0  ? QString::fromUtf8("bez předznamenání")
+                          : fifths > 0 ? QString::fromUtf8("%1 ♯").arg(fifths)
+                                       : QString::fromUtf8("%1 ♭").arg(-fifths);
+    key->addItem(QString::fromUtf8("%1 dur (%2)").arg(name, signs), fifths);
+    if (fifths == 0) key->setCurrentIndex(key->count() - 1);
+  }
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, box.get());
+  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(QString::fromUtf8("Zrušit"));
+  QObject::connect(buttons, &QDialogButtonBox::accepted, box.get(), &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, box.get(), &QDialog::reject);
+  auto* form = new QFormLayout(box.get());
+  form->addRow(QString::fromUtf8("&Takt:"), time);
+  form->addRow(QString::fromUtf8("&Předznamenání:"), key);
+  form->addRow(buttons);
+  time->setFocus();
+  return box;
+}
+
+NewScoreChoice new_score_choice(const QDialog& dialog) {
+  NewScoreChoice choice;
+  if (const auto* time = dialog.findChild<QComboBox*>(QStringLiteral("takt"));
+      time != nullptr && time->currentIndex() >= 0) {
+    const int code = time->currentData().toInt();
+    choice.time = {static_cast<std::int16_t>(code / 100), static_cast<std::int8_t>(code % 100)};
+  }
+  if (const auto* key = dialog.findChild<QComboBox*>(QStringLiteral("tonina"));
+      key != nullptr && key->currentIndex() >= 0)
+    choice.tonina = static_cast<std::int8_t>(key->currentData().toInt());
+  return choice;
+}
 
 bool is_long_message(const QString& text) {
   return text.count(QLatin1Char('\n')) >= kLongLines || text.size() > kLongChars;
@@ -202,6 +258,12 @@ std::optional<PrintChoice> QtDialogs::print(const std::string& title) {
   choice.paper_width_mm = paper.width();
   choice.paper_height_mm = paper.height();
   return choice;
+}
+
+std::optional<NewScoreChoice> QtDialogs::new_score() {
+  auto box = make_new_score_dialog(owner());
+  if (box->exec() != QDialog::Accepted) return std::nullopt;
+  return new_score_choice(*box);
 }
 
 SaveChoice QtDialogs::ask_save(const std::string& question) {

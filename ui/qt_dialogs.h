@@ -29,6 +29,12 @@ std::unique_ptr<QFileDialog> make_file_dialog(const FileRequest& request, bool s
 // The unsaved-changes question: title "Ruvy", the question, Uložit / Neukládat / Zrušit.
 std::unique_ptr<QMessageBox> make_save_question(const QString& question, QWidget* parent);
 
+// "Nová skladba": the time signature and the key to start from, each a list (children "takt"
+// and "tonina"), 4/4 and C major chosen; OK and Zrušit.
+std::unique_ptr<QDialog> make_new_score_dialog(QWidget* parent);
+// What the dialog was left on.
+NewScoreChoice new_score_choice(const QDialog& dialog);
+
 // A text too long for a plain message box.
 bool is_long_message(const QString& text);
 
@@ -45,6 +51,7 @@ class QtDialogs : public Dialogs {
   SaveChoice ask_save(const std::string& question) override;
   SaveAnswer export_file(const FileRequest& request) override;
   std::optional<PrintChoice> print(const std::string& title) override;
+  std::optional<NewScoreChoice> new_score() override;
 
  private:
   QWidget* owner() const;

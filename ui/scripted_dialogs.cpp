@@ -57,4 +57,9 @@ std::optional<PrintChoice> ScriptedDialogs::print(const std::string& title) {
   return take(print_choices, "print dialog");
 }
 
+std::optional<NewScoreChoice> ScriptedDialogs::new_score() {
+  calls.push_back("new");
+  return take(new_score_choices, "new score dialog");
+}
+
 }  // namespace ruvy

@@ -27,6 +27,7 @@ class ScriptedDialogs : public Dialogs {
   SaveAnswer export_file(const FileRequest& request) override;
   // Its answer as the choice, or Cancel on nullopt.
   std::optional<PrintChoice> print(const std::string& title) override;
+  std::optional<NewScoreChoice> new_score() override;
 
   // The answers, taken front first. nullopt stands for Cancel of an input box.
   std::deque<std::optional<std::string>> inputs;
@@ -35,6 +36,7 @@ class ScriptedDialogs : public Dialogs {
   std::deque<SaveChoice> save_choices;
   std::deque<SaveAnswer> export_answers;
   std::deque<std::optional<PrintChoice>> print_choices;
+  std::deque<std::optional<NewScoreChoice>> new_score_choices;  // nullopt: Cancel
 
   // Runs while a message box would be on screen, before it is dismissed.
   std::function<void(const std::string&)> on_message;
@@ -45,7 +47,7 @@ class ScriptedDialogs : public Dialogs {
   std::vector<FileRequest> requests;      // what each file dialog was asked to offer
   std::vector<std::string> print_titles;  // the document each print dialog was asked about
   std::vector<std::string> calls;         // "message", "input", "open", "save", "ask", "export",
-                                          // "print", in order
+                                          // "print", "new", in order
 };
 
 }  // namespace ruvy

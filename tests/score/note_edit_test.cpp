@@ -234,6 +234,46 @@ TEST(Duration, SetsTheEighthsOfNotesAndRests) {
   EXPECT_NE(sestav_xml(score).find("delka=\"1.5\""), std::string::npos) << sestav_xml(score);
 }
 
+TEST(InsertAndRemove, BeforeTheSelectionOrAtTheStart) {
+  Score score = notes({8, 10});
+  NoteEdit r = insert_before(score, 1, Element{2, 1, 26});
+  EXPECT_EQ(r.selection, 1u);
+  EXPECT_EQ(codes(score), (Codes{8, 26, 10}));
+  EXPECT_EQ(score.max_vyska, 26);
+  r = insert_before(score, 0, Element{1, 1, 2});
+  EXPECT_EQ(r.selection, 0u);
+  EXPECT_EQ(codes(score), (Codes{2, 8, 26, 10}));
+  r = insert_before(score, std::nullopt, Element{1, 1, 0});
+  EXPECT_EQ(r.selection, 0u);
+  EXPECT_EQ(codes(score), (Codes{0, 2, 8, 26, 10}));
+  EXPECT_EQ(score.min_vyska, 0);
+}
+
+TEST(BlankScore, OneBarsRestInTheTimeAndKeyAskedFor) {
+  struct Case {
+    TimeSignature time;
+    std::int8_t key;
+    float rest;
+    const char* written;
+  };
+  for (const Case& c : {Case{{4, 4}, 0, 8, "<skladba takt=\"4/4\">"},
+                        Case{{3, 4}, 0, 6, "<skladba takt=\"3/4\">"},
+                        Case{{6, 8}, 0, 6, "<skladba takt=\"6/8\""},
+                        Case{{2, 2}, -2, 8, "<skladba takt=\"2/2\""}}) {
+    const Score score = blank_score(c.time, c.key);
+    ASSERT_EQ(score.elements.size(), 1u);
+    EXPECT_EQ(score.elements[0], (Element{c.rest, 0, 0}));
+    EXPECT_EQ(score.tonina, c.key);
+    EXPECT_TRUE(is_blank(score));
+    EXPECT_NE(sestav_xml(score).find(c.written), std::string::npos) << sestav_xml(score);
+  }
+  Score typed = blank_score({4, 4}, 0);
+  typed.elements[0].is_note = 1;
+  EXPECT_FALSE(is_blank(typed));
+  typed.elements[0] = Element{2, 0, 0};
+  EXPECT_FALSE(is_blank(typed));
+}
+
 TEST(InsertAndRemove, KeepTheBoundsAndTheSelection) {
   Score score = notes({8, 10});
   NoteEdit r = insert_after(score, 0, Element{2, 1, 26});

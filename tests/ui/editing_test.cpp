@@ -312,10 +312,10 @@ TEST_F(EditingTest, WithoutASelectionOnlyEnteringWorks) {
                             QKeyCombination(Qt::Key_Period)})
     key(k);
   EXPECT_EQ(window_->undo_stack().count(), 0);
-  // A letter appends a quarter and selects it.
+  // A letter appends a note of the length the 4 chose (a half) and selects it.
   key(QKeyCombination(Qt::Key_D));
   EXPECT_EQ(codes(), (Codes{0, 4, 8, 0, 2}));
-  EXPECT_EQ(lengths().back(), 2);
+  EXPECT_EQ(lengths().back(), 4);
   EXPECT_EQ(window_->selection(), 4u);
   EXPECT_EQ(window_->score().elements.back().is_note, 1);
 }

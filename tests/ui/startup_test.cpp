@@ -124,13 +124,14 @@ TEST_F(StartupTest, AMissingFileEndsTheProgramWithItsMessage) {
   EXPECT_EQ(dialogs.messages, Texts{"Chybějící atribut, nemohu pokračovat\nsoubor neexistuje"});
 }
 
-TEST_F(StartupTest, ACancelledOpenDialogEndsTheProgram) {
+// A cancelled open dialog starts a new score (new_score_test); a file chosen there that cannot
+// be read still ends the program.
+TEST_F(StartupTest, AFileChosenInTheOpenDialogThatCannotBeReadEndsTheProgram) {
   frmMain window(dialogs, app_dir_.string());
-  dialogs.open_paths = {""};
+  dialogs.open_paths = {(root_ / "none.xml").string()};
   EXPECT_FALSE(window.start_up(std::nullopt));
   EXPECT_EQ(dialogs.calls, (Texts{"open", "message"}));
-  EXPECT_EQ(dialogs.messages,
-            Texts{"Chybějící atribut, nemohu pokračovat\nnebyl vybrán žádný soubor"});
+  EXPECT_EQ(dialogs.messages, Texts{"Chybějící atribut, nemohu pokračovat\nsoubor neexistuje"});
 }
 
 TEST_F(StartupTest, ADrawingErrorIsShownOnceAndTheWindowStays) {

@@ -1,0 +1,187 @@
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QDialog>
+#include <QTest>
+#include <QUndoStack>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "score/reader.h"
+#include "tests/ui/window_fixture.h"
+#include "ui/qt_dialogs.h"
+
+namespace ruvy {
+namespace {
+
+using Texts = std::vector<std::string>;
+using Codes = std::vector<int>;
+
+class NewScoreTest : public testing::WindowTest {
+ protected:
+  // The window as a start with no score and a cancelled open dialog leaves it.
+  void start_from_nothing() {
+    window_ = std::make_unique<frmMain>(dialogs_, app_dir_.string());
+    dialogs_.open_paths = {""};
+    ASSERT_TRUE(window_->start_up(std::nullopt));
+    window_->show();
+    window_->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window_.get()));
+  }
+
+  Codes codes() const {
+    Codes out;
+    for (const Element& e : window_->score().elements) out.push_back(e.is_note ? e.vyska : -1);
+    return out;
+  }
+  std::vector<float> lengths() const {
+    std::vector<float> out;
+    for (const Element& e : window_->score().elements) out.push_back(e.delka);
+    return out;
+  }
+};
+
+TEST_F(NewScoreTest, ACancelledOpenDialogAtStartStartsANewScore) {
+  start_from_nothing();
+  EXPECT_EQ(dialogs_.calls, Texts{"open"});  // no failure message
+  EXPECT_EQ(window_->windowTitle().toStdString(), "Ruvy");
+  EXPECT_TRUE(window_->path().empty());
+  EXPECT_EQ(window_->score().takt, 4);
+  EXPECT_EQ(window_->score().jednotka, 4);
+  EXPECT_EQ(lengths(), std::vector<float>{8});  // one bar's rest, drawn
+  EXPECT_EQ(codes(), Codes{-1});
+  EXPECT_GT(window_->canvas().size(), 0u);
+  EXPECT_FALSE(window_->has_unsaved_changes());
+}
+
+TEST_F(NewScoreTest, CtrlNAsksAboutChangesThenTheDialogThenStartsInTheChosenSignature) {
+  open(R"(<nota delka="1" vyska="C"/><nota delka="1" vyska="E"/>)");
+  key(QKeyCombination(Qt::Key_G));  // a change not saved
+  dialogs_.save_choices = {SaveChoice::Discard};
+  dialogs_.new_score_choices = {NewScoreChoice{{6, 8}, -1}};
+  key(Qt::CTRL | Qt::Key_N);
+  EXPECT_EQ(dialogs_.calls, (Texts{"ask", "new"}));
+  EXPECT_EQ(window_->windowTitle().toStdString(), "Ruvy");
+  EXPECT_EQ(window_->score().takt, 6);
+  EXPECT_EQ(window_->score().jednotka, 8);
+  EXPECT_EQ(window_->score().tonina, -1);
+  EXPECT_EQ(lengths(), std::vector<float>{6});
+  EXPECT_FALSE(window_->has_unsaved_changes());
+  EXPECT_EQ(window_->undo_stack().count(), 0);
+}
+
+TEST_F(NewScoreTest, CancellingEitherQuestionKeepsTheScore) {
+  open(R"(<nota delka="1" vyska="C"/>)");
+  key(QKeyCombination(Qt::Key_G));
+  const Score before = window_->score();
+  dialogs_.save_choices = {SaveChoice::Cancel};
+  key(Qt::CTRL | Qt::Key_N);
+  EXPECT_EQ(dialogs_.calls, Texts{"ask"});
+  dialogs_.save_choices = {SaveChoice::Discard};
+  dialogs_.new_score_choices = {std::nullopt};
+  key(Qt::CTRL | Qt::Key_N);
+  EXPECT_EQ(window_->score(), before);
+  EXPECT_EQ(window_->path(), file_.string());
+  EXPECT_TRUE(window_->has_unsaved_changes());
+}
+
+// Typing a tune from nothing: the first note takes the rest's place, each letter appends and
+// selects, a length key chooses the length of what follows, Ctrl puts a note before.
+TEST_F(NewScoreTest, TypingAMelodyFromNothingThenSavingAsksForANameAndReadsBack) {
+  start_from_nothing();
+  key(QKeyCombination(Qt::Key_G));
+  EXPECT_EQ(codes(), Codes{8});
+  EXPECT_EQ(window_->selection(), 0u);
+  key(QKeyCombination(Qt::Key_E));
+  key(QKeyCombination(Qt::Key_E));
+  EXPECT_EQ(codes(), (Codes{8, 4, 4}));
+  EXPECT_EQ(window_->selection(), 2u);
+  key(QKeyCombination(Qt::Key_Escape));
+  key(QKeyCombination(Qt::Key_4));  // nothing selected: chooses the length only
+  EXPECT_EQ(codes(), (Codes{8, 4, 4}));
+  key(QKeyCombination(Qt::Key_F));  // appended at the end, a half
+  EXPECT_EQ(codes(), (Codes{8, 4, 4, 6}));
+  EXPECT_EQ(lengths(), (std::vector<float>{2, 2, 2, 4}));
+  EXPECT_EQ(window_->selection(), 3u);
+  key(QKeyCombination(Qt::Key_2));  // the selected note a quarter again, and what follows
+  window_->select(0);
+  key(Qt::CTRL | Qt::Key_D);  // before the first note
+  EXPECT_EQ(codes(), (Codes{2, 8, 4, 4, 6}));
+  EXPECT_EQ(window_->selection(), 0u);
+  key(Qt::CTRL | Qt::SHIFT | Qt::Key_C);  // the octave above, before again
+  EXPECT_EQ(codes(), (Codes{14, 2, 8, 4, 4, 6}));
+  key(Qt::SHIFT | Qt::Key_Insert);  // a copy before the selected note
+  EXPECT_EQ(codes(), (Codes{14, 14, 2, 8, 4, 4, 6}));
+  EXPECT_EQ(window_->selection(), 0u);
+  EXPECT_EQ(window_->windowTitle().toStdString(), "Ruvy");
+
+  // Uložit shows the text, then asks for a name as Ulož jako does.
+  const std::string typed = (root_ / "skakal-pes").string();
+  dialogs_.save_paths = {typed};
+  key(Qt::CTRL | Qt::Key_S);
+  EXPECT_EQ(dialogs_.calls, (Texts{"open", "message", "save"}));
+  EXPECT_EQ(dialogs_.requests.back().suffix, "xml");
+  const std::string saved = typed + ".xml";
+  EXPECT_EQ(window_->path(), saved);
+  EXPECT_EQ(window_->windowTitle().toStdString(), saved);
+  EXPECT_FALSE(window_->has_unsaved_changes());
+  const ReadResult back = nacti(saved);
+  ASSERT_TRUE(back.ok());
+  EXPECT_EQ(back.score.elements, window_->score().elements);
+
+  // The next Uložit writes the file without asking.
+  key(QKeyCombination(Qt::Key_A));
+  key(Qt::CTRL | Qt::Key_S);
+  EXPECT_EQ(dialogs_.calls.back(), "message");
+  EXPECT_EQ(nacti(saved).score.elements.size(), 8u);
+}
+
+TEST_F(NewScoreTest, ARestTypedFirstAndUndoKeepTheBarsRestInPlay) {
+  start_from_nothing();
+  key(QKeyCombination(Qt::Key_R));  // a rest does not replace the bar's rest
+  EXPECT_EQ(lengths(), (std::vector<float>{8, 2}));
+  key(Qt::CTRL | Qt::Key_Z);
+  EXPECT_EQ(lengths(), std::vector<float>{8});
+  key(QKeyCombination(Qt::Key_C));  // after undo the bar's rest is there to type over again
+  EXPECT_EQ(codes(), Codes{0});
+  key(Qt::CTRL | Qt::Key_Z);
+  EXPECT_EQ(codes(), Codes{-1});
+}
+
+TEST_F(NewScoreTest, ClosingAnUnsavedNewScoreAsksAndSavingItAsksForAName) {
+  start_from_nothing();
+  key(QKeyCombination(Qt::Key_C));
+  dialogs_.save_choices = {SaveChoice::Save};
+  dialogs_.save_paths = {""};  // the name cancelled: the window stays
+  EXPECT_FALSE(window_->close());
+  EXPECT_EQ(dialogs_.calls, (Texts{"open", "ask", "save"}));
+  dialogs_.save_choices = {SaveChoice::Save};
+  dialogs_.save_paths = {(root_ / "a.xml").string()};
+  EXPECT_TRUE(window_->close());
+  EXPECT_TRUE(nacti((root_ / "a.xml").string()).ok());
+}
+
+// The dialog a person sees: the lists, their defaults, and what they give.
+TEST_F(NewScoreTest, TheQtDialogOffersSignaturesAndKeys) {
+  testing::ensure_app();
+  auto box = make_new_score_dialog(nullptr);
+  EXPECT_EQ(box->windowTitle().toStdString(), "Nová skladba");
+  auto* time = box->findChild<QComboBox*>("takt");
+  auto* key = box->findChild<QComboBox*>("tonina");
+  ASSERT_NE(time, nullptr);
+  ASSERT_NE(key, nullptr);
+  EXPECT_EQ(time->currentText().toStdString(), "4/4");
+  EXPECT_EQ(key->count(), 15);
+  EXPECT_EQ(key->currentText().toStdString(), "C dur (bez předznamenání)");
+  EXPECT_EQ(new_score_choice(*box), NewScoreChoice{});
+  time->setCurrentIndex(time->findText("6/8"));
+  key->setCurrentIndex(key->findText("F dur (1 ♭)"));
+  EXPECT_EQ((new_score_choice(*box)), (NewScoreChoice{{6, 8}, -1}));
+  key->setCurrentIndex(key->findText("H dur (5 ♯)"));
+  time->setCurrentIndex(time->findText("2/2"));
+  EXPECT_EQ((new_score_choice(*box)), (NewScoreChoice{{2, 2}, 5}));
+}
+
+}  // namespace
+}  // namespace ruvy
