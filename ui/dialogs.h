@@ -36,7 +36,7 @@ struct PrintChoice {
 
 // What "Nová skladba" starts from.
 struct NewScoreChoice {
-  TimeSignature time;     // 4/4 unless chosen
+  TimeSignature time;      // 4/4 unless chosen
   std::int8_t tonina = 0;  // the key in fifths, C major unless chosen
   friend bool operator==(const NewScoreChoice&, const NewScoreChoice&) = default;
 };

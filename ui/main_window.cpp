@@ -287,8 +287,7 @@ void frmMain::add_note_commands() {
       for (int step = 0; step < kStepsPerOctave; ++step) {
         const QString letter = QString::fromStdString(prevedv(code_of_step(step)));
         if (before && octave == 1 && letter == QLatin1String("E")) continue;
-        const auto code =
-            static_cast<std::int16_t>(code_of_step(kStepsPerOctave * octave + step));
+        const auto code = static_cast<std::int16_t>(code_of_step(kStepsPerOctave * octave + step));
         const QString name = QString::fromStdString(prevedv(code));
         const QString key = QString::fromLatin1(before ? "Ctrl+" : "") +
                             QString::fromLatin1(octave == 1 ? "Shift+" : "") + letter;

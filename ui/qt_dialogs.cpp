@@ -1,7 +1,7 @@
 #include "ui/qt_dialogs.h"
 
-#include <QDialog>
 #include <QComboBox>
+#include <QDialog>
 #include <QDialogButtonBox>
 #include <QFile>
 #include <QFileDialog>
@@ -60,8 +60,8 @@ std::unique_ptr<QDialog> make_scrolling_box(const QString& text, QWidget* parent
 }
 
 // The signatures a song most often starts in; Takt… sets any other afterwards.
-constexpr TimeSignature kNewScoreTimes[] = {{2, 4}, {3, 4}, {4, 4}, {5, 4}, {6, 4}, {3, 8},
-                                           {6, 8}, {9, 8}, {12, 8}, {2, 2}, {3, 2}};
+constexpr TimeSignature kNewScoreTimes[] = {{2, 4}, {3, 4}, {4, 4},  {5, 4}, {6, 4}, {3, 8},
+                                            {6, 8}, {9, 8}, {12, 8}, {2, 2}, {3, 2}};
 
 }  // namespace
 
@@ -79,8 +79,8 @@ std::unique_ptr<QDialog> make_new_score_dialog(QWidget* parent) {
   auto* key = new QComboBox(box.get());
   key->setObjectName(QStringLiteral("tonina"));
   for (int fifths = kMinFifths; fifths <= kMaxFifths; ++fifths) {
-    const QString name = QString::fromUtf8(key_name(fifths).data(),
-                                           static_cast<qsizetype>(key_name(fifths).size()));
+    const QString name =
+        QString::fromUtf8(key_name(fifths).data(), static_cast<qsizetype>(key_name(fifths).size()));
     const QString signs = fifths == 0  ? QString::fromUtf8("bez předznamenání")
                           : fifths > 0 ? QString::fromUtf8("%1 ♯").arg(fifths)
                                        : QString::fromUtf8("%1 ♭").arg(-fifths);

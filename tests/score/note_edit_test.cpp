@@ -256,10 +256,10 @@ TEST(BlankScore, OneBarsRestInTheTimeAndKeyAskedFor) {
     float rest;
     const char* written;
   };
-  for (const Case& c : {Case{{4, 4}, 0, 8, "<skladba takt=\"4/4\">"},
-                        Case{{3, 4}, 0, 6, "<skladba takt=\"3/4\">"},
-                        Case{{6, 8}, 0, 6, "<skladba takt=\"6/8\""},
-                        Case{{2, 2}, -2, 8, "<skladba takt=\"2/2\""}}) {
+  for (const Case& c :
+       {Case{{4, 4}, 0, 8, "<skladba takt=\"4/4\">"}, Case{{3, 4}, 0, 6, "<skladba takt=\"3/4\">"},
+        Case{{6, 8}, 0, 6, "<skladba takt=\"6/8\""},
+        Case{{2, 2}, -2, 8, "<skladba takt=\"2/2\""}}) {
     const Score score = blank_score(c.time, c.key);
     ASSERT_EQ(score.elements.size(), 1u);
     EXPECT_EQ(score.elements[0], (Element{c.rest, 0, 0}));
