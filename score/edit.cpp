@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "score/chord.h"
 #include "score/messages.h"
 #include "score/number.h"
 #include "score/spelling.h"
@@ -155,6 +156,7 @@ EditResult transpose_semitones(Score& score, int n) {
   if (any && high + n > kHighestSemitone) return refused(msg::kSemitonesTooHigh);
   for (Element& e : score.elements) {
     if (is_note(e)) e.vyska = static_cast<std::int16_t>(code_of_semitone(semitone_of(e.vyska) + n));
+    if (!e.text.akord().empty()) e.text.set_akord(transpose_chord(e.text.akord(), n));
   }
   // The key moves with the melody; the drawing spells the notes for it.
   score.tonina = static_cast<std::int8_t>(transposed_key(score.tonina, n));
@@ -230,6 +232,107 @@ NoteEdit remove_element(Score& score, std::size_t index) {
   recompute_bounds(score);
   NoteEdit result{true, std::nullopt, std::nullopt};
   if (!score.elements.empty()) result.selection = std::min(index, score.elements.size() - 1);
+  return result;
+}
+
+}  // namespace ruvy
+
+namespace ruvy {
+
+namespace {
+
+bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+std::string_view trimmed(std::string_view text) {
+  while (!text.empty() && blank(text.front())) text.remove_prefix(1);
+  while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+  return text;
+}
+
+// A syllable holds no control characters: it is one line under one note.
+std::string one_line(std::string_view text) {
+  std::string out;
+  for (const char c : trimmed(text))
+    if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) out += c;
+  return out;
+}
+
+// "1 slabika se nevešla", "3 slabiky se nevešly", "5 slabik se nevešlo".
+std::string did_not_fit(std::size_t n) {
+  const std::size_t tens = n % 100;
+  const char* noun = "slabik";
+  const char* verb = "nevešlo";
+  if (n == 1) {
+    noun = "slabika";
+    verb = "nevešla";
+  } else if (n >= 2 && n <= 4 && !(tens >= 12 && tens <= 14)) {
+    noun = "slabiky";
+    verb = "nevešly";
+  }
+  return "Na noty se " + std::string(verb) + " " + std::to_string(n) + " " + noun +
+         " textu: za poslední notou už nezbylo místo";
+}
+
+}  // namespace
+
+NoteEdit set_syllable(Score& score, std::size_t index, std::string_view text) {
+  Element& e = score.elements.at(index);
+  if (!is_note(e)) return refused_note(msg::kNoSyllableOnRest);
+  e.text.set_slabika(one_line(text));
+  return {true, std::nullopt, index};
+}
+
+NoteEdit set_chord(Score& score, std::size_t index, std::string_view text) {
+  Element& e = score.elements.at(index);
+  const std::string_view t = trimmed(text);
+  if (t.empty()) {
+    e.text.set_akord({});
+    return {true, std::nullopt, index};
+  }
+  const auto chord = parse_chord(t);
+  if (!chord) return {false, bad_chord_message(t), std::nullopt};
+  e.text.set_akord(chord_text(*chord));
+  return {true, std::nullopt, index};
+}
+
+std::vector<std::string> verse_syllables(std::string_view text) {
+  std::vector<std::string> out;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    while (i < text.size() && blank(text[i])) ++i;
+    std::size_t end = i;
+    while (end < text.size() && !blank(text[end])) ++end;
+    std::string_view word = text.substr(i, end - i);
+    i = end;
+    if (word.empty()) continue;
+    // Each "-" closes the syllable before it; a run of them is one hyphen.
+    while (!word.empty()) {
+      const auto hyphen = word.find('-');
+      if (hyphen == std::string_view::npos) {
+        out.push_back(one_line(word));
+        break;
+      }
+      std::size_t after = hyphen;
+      while (after < word.size() && word[after] == '-') ++after;
+      if (hyphen > 0) out.push_back(one_line(word.substr(0, hyphen)) + "-");
+      word.remove_prefix(after);
+    }
+  }
+  return out;
+}
+
+NoteEdit lay_verse(Score& score, std::size_t from, std::string_view text) {
+  const std::vector<std::string> syllables = verse_syllables(text);
+  std::size_t next = 0;
+  std::optional<std::size_t> last;
+  for (std::size_t i = from; i < score.elements.size() && next < syllables.size(); ++i) {
+    Element& e = score.elements[i];
+    if (!is_note(e) || e.delka <= 0) continue;
+    e.text.set_slabika(syllables[next++]);
+    last = i;
+  }
+  NoteEdit result{next > 0, std::nullopt, last};
+  if (next < syllables.size()) result.message = did_not_fit(syllables.size() - next);
   return result;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "score/model.h"
 
@@ -44,9 +45,9 @@ EditResult bar_length_answer(Score& score, std::string_view answer);
 
 // Musical transposition by n semitones: every note keeps its place in the melody's intervals
 // (C E G +2 gives D Fis A), and the key moves with it (transposed_key). Pitches are spelled with
-// sharps only and never with the nameless codes 5, 13 and 19; rests are left alone. Refused, with a
-// message naming the limit, when a note would leave C to h (codes 0 to 26). The bounds follow the
-// new pitches.
+// sharps only and never with the nameless codes 5, 13 and 19; rests are left alone; chords move
+// with the notes, spelled as the chord table spells them. Refused, with a message naming the
+// limit, when a note would leave C to h (codes 0 to 26). The bounds follow the new pitches.
 EditResult transpose_semitones(Score& score, int n);
 EditResult transpose_semitones_answer(Score& score, std::string_view answer);
 
@@ -81,5 +82,21 @@ NoteEdit remove_element(Score& score, std::size_t index);
 Score blank_score(TimeSignature time, std::int8_t tonina);
 // True for a score as blank_score makes it: its rest is there to be replaced by the first note.
 bool is_blank(const Score& score);
+
+// The syllable sung on the note at `index` (empty clears it); blanks around it and control
+// characters are dropped. Refused on a rest.
+NoteEdit set_syllable(Score& score, std::size_t index, std::string_view text);
+// The chord of the element at `index` (empty or blank clears it), in the table's written form.
+// Refused, naming the text, when the table does not hold it.
+NoteEdit set_chord(Score& score, std::size_t index, std::string_view text);
+
+// The syllables of a verse typed as one text: words apart by blanks, syllables within a word
+// by "-" (which stays at the end of the syllable before it), "_" alone holding a syllable over
+// the next note. Punctuation stays with its syllable.
+std::vector<std::string> verse_syllables(std::string_view text);
+// Lays the verse's syllables on the notes from `from` on (rests skipped), one a note; notes
+// past the last syllable keep theirs. A verse longer than the notes left says how many
+// syllables did not fit, the rest laid all the same.
+NoteEdit lay_verse(Score& score, std::size_t from, std::string_view text);
 
 }  // namespace ruvy

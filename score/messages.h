@@ -26,6 +26,7 @@ inline constexpr char kSemitonesTooHigh[] =
 inline constexpr char kNoteTooLow[] = "Níž než C nota jít nemůže";
 inline constexpr char kNoteTooHigh[] = "Výš než h nota jít nemůže";
 inline constexpr char kNotANote[] = "Výšku má jen nota, pomlka ne";
+inline constexpr char kNoSyllableOnRest[] = "Slabiku textu má jen nota, pomlka ne";
 inline constexpr char kNoDot[] =
     "Tečku k této délce nelze zapsat: délky se zapisují v celých osminách";
 

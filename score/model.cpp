@@ -21,4 +21,36 @@ std::optional<TimeSignature> read_time_signature(std::string_view text) {
   return TimeSignature{static_cast<std::int16_t>(n), static_cast<std::int8_t>(unit[0] - '0')};
 }
 
+SongText::SongText(const SongText& other)
+    : texts_(other.texts_ ? std::make_unique<Texts>(*other.texts_) : nullptr) {}
+
+SongText& SongText::operator=(const SongText& other) {
+  if (this != &other) texts_ = other.texts_ ? std::make_unique<Texts>(*other.texts_) : nullptr;
+  return *this;
+}
+
+void SongText::set_slabika(std::string_view text) {
+  if (!texts_ && text.empty()) return;
+  if (!texts_) texts_ = std::make_unique<Texts>();
+  texts_->slabika = text;
+  drop_if_empty();
+}
+
+void SongText::set_akord(std::string_view text) {
+  if (!texts_ && text.empty()) return;
+  if (!texts_) texts_ = std::make_unique<Texts>();
+  texts_->akord = text;
+  drop_if_empty();
+}
+
+void SongText::drop_if_empty() {
+  if (texts_ && texts_->slabika.empty() && texts_->akord.empty()) texts_.reset();
+}
+
+bool has_song_text(const Score& score) {
+  for (const Element& e : score.elements)
+    if (!e.text.empty()) return true;
+  return false;
+}
+
 }  // namespace ruvy

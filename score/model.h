@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,11 +11,47 @@
 
 namespace ruvy {
 
+// The words and the chord of one element. Most elements of most scores carry neither, so they
+// live out of line: an element without them costs one null pointer. Copies are deep.
+class SongText {
+ public:
+  SongText() = default;
+  SongText(const SongText& other);
+  SongText& operator=(const SongText& other);
+  SongText(SongText&&) noexcept = default;
+  SongText& operator=(SongText&&) noexcept = default;
+
+  // The syllable sung on a note: "-" at its end hyphens it to the next one, "_" alone holds
+  // the syllable before over this note. Empty for none.
+  std::string_view slabika() const { return texts_ ? std::string_view(texts_->slabika) : ""; }
+  // The chord symbol sounding from this element on, in the table's written form. Empty for none.
+  std::string_view akord() const { return texts_ ? std::string_view(texts_->akord) : ""; }
+  void set_slabika(std::string_view text);
+  void set_akord(std::string_view text);
+  bool empty() const { return !texts_; }
+
+  friend bool operator==(const SongText& a, const SongText& b) {
+    return a.slabika() == b.slabika() && a.akord() == b.akord();
+  }
+
+ private:
+  struct Texts {
+    std::string slabika;
+    std::string akord;
+  };
+  void drop_if_empty();
+  std::unique_ptr<Texts> texts_;
+};
+
 // One note or rest. Durations count eighths; a slot the reader skipped stays all zero.
 struct Element {
+  Element() = default;
+  Element(float d, std::int32_t note, std::int16_t v) : delka(d), is_note(note), vyska(v) {}
+
   float delka = 0;  // always a whole number of eighths
   std::int32_t is_note = 0;
   std::int16_t vyska = 0;  // pitch code: 2 * diatonic steps above low C, + 1 for a sharp
+  SongText text;           // syllable and chord
 
   friend bool operator==(const Element&, const Element&) = default;
 };
@@ -27,6 +64,8 @@ struct Score {
   std::int32_t max_vyska = 0;   // highest pitch among the notes; 0 when there are none
   std::int8_t tonina = 0;       // key signature in fifths: 1 to 7 sharps, -1 to -7 flats
   std::int8_t jednotka = 4;     // the beat: 2 halves, 4 quarters, 8 eighths (the lower number)
+  std::string nazev;            // the title; empty: the file name stands for it
+  std::string autor;            // composer or "lidová", one line; empty for none
 
   friend bool operator==(const Score&, const Score&) = default;
 };
@@ -45,5 +84,8 @@ struct TimeSignature {
 };
 inline constexpr int kMaxSignatureBeats = 32;
 std::optional<TimeSignature> read_time_signature(std::string_view text);
+
+// Whether any element carries a syllable or a chord.
+bool has_song_text(const Score& score);
 
 }  // namespace ruvy

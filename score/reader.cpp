@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "score/chord.h"
 #include "score/legacy_encodings.h"
 #include "score/messages.h"
 #include "score/number.h"
@@ -193,6 +194,8 @@ class ScoreBuilder {
       if (!fifths) return fail(msg::kBadKey + shown_name(*tonina));
       result_.score.tonina = static_cast<std::int8_t>(*fifths);
     }
+    if (const auto nazev = attribute(parser_, atts, "nazev")) result_.score.nazev = *nazev;
+    if (const auto autor = attribute(parser_, atts, "autor")) result_.score.autor = *autor;
   }
 
   void child(const XML_Char* name, const XML_Char** atts) {
@@ -209,6 +212,16 @@ class ScoreBuilder {
       slot.vyska = *code;
       if (*code < score.min_vyska) score.min_vyska = *code;
       if (*code > score.max_vyska) score.max_vyska = *code;
+      if (const auto slabika = attribute(parser_, atts, "slabika")) slot.text.set_slabika(*slabika);
+    }
+    if (const auto akord = attribute(parser_, atts, "akord"); akord && !akord->empty()) {
+      const auto chord = parse_chord(*akord);
+      if (!chord) {
+        const std::string where = "u elementu " + std::to_string(score.elements.size()) + " (" +
+                                  (is_note ? "nota" : "pomlka") + ")";
+        return fail(bad_chord_message(*akord, where));
+      }
+      slot.text.set_akord(chord_text(*chord));
     }
   }
 

@@ -25,7 +25,8 @@ ScoreDelta::ScoreDelta(const Score& before, const Score& after)
   bool one_step = true;
   if (pitches_only_ && prefix_ < b_end) step_ = step(prefix_);
   for (std::size_t i = prefix_; pitches_only_ && i < b_end; ++i) {
-    pitches_only_ = b[i].delka == a[i].delka && b[i].is_note == a[i].is_note;
+    pitches_only_ =
+        b[i].delka == a[i].delka && b[i].is_note == a[i].is_note && b[i].text == a[i].text;
     one_step = one_step && step(i) == step_;
   }
   if (pitches_only_) {
@@ -48,6 +49,8 @@ void ScoreDelta::put(Score& score, const Header& h) {
   score.max_vyska = h.max_vyska;
   score.tonina = h.tonina;
   score.jednotka = h.jednotka;
+  score.nazev = h.nazev;
+  score.autor = h.autor;
 }
 
 void ScoreDelta::replace(Score& score, const std::vector<Element>& old_side,

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "score/model.h"
@@ -27,10 +28,13 @@ class ScoreDelta {
     std::int32_t max_vyska = 0;
     std::int8_t tonina = 0;
     std::int8_t jednotka = 4;
+    std::string nazev;
+    std::string autor;
     friend bool operator==(const Header&, const Header&) = default;
   };
   static Header header(const Score& score) {
-    return {score.takt, score.min_vyska, score.max_vyska, score.tonina, score.jednotka};
+    return {score.takt,    score.min_vyska, score.max_vyska, score.tonina,
+            score.jednotka, score.nazev,     score.autor};
   }
   static void put(Score& score, const Header& h);
   void replace(Score& score, const std::vector<Element>& old_side,

@@ -28,6 +28,55 @@ void append_quarter_beats(std::string& out, float delka) {
   }
 }
 
+// An attribute value as XML writes it and a reader gives it back exactly: the markup characters
+// and the white space an attribute's normalisation would turn into spaces as references.
+// Control characters XML 1.0 cannot hold at all are left out.
+void append_escaped(std::string& out, std::string_view text) {
+  for (const char c : text) {
+    switch (c) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\t':
+        out += "&#9;";
+        break;
+      case '\n':
+        out += "&#10;";
+        break;
+      case '\r':
+        out += "&#13;";
+        break;
+      default:
+        if (static_cast<unsigned char>(c) >= 0x20) out += c;
+    }
+  }
+}
+
+void append_attribute(std::string& out, std::string_view name, std::string_view value) {
+  if (value.empty()) return;
+  out += ' ';
+  out += name;
+  out += "=\"";
+  append_escaped(out, value);
+  out += '"';
+}
+
+// The song's attributes of an element, after the ones every element has.
+void append_song_text(std::string& out, const Element& e, bool note) {
+  if (e.text.empty()) return;
+  if (note) append_attribute(out, "slabika", e.text.slabika());
+  append_attribute(out, "akord", e.text.akord());
+}
+
 }  // namespace
 
 std::string sestav_xml(const Score& score) {
@@ -43,6 +92,8 @@ std::string sestav_xml(const Score& score) {
     out += key_name(score.tonina);
     out += '"';
   }
+  append_attribute(out, "nazev", score.nazev);
+  append_attribute(out, "autor", score.autor);
   out += ">\r\n";
   for (const Element& e : score.elements) {
     if (e.is_note == 1) {
@@ -50,11 +101,15 @@ std::string sestav_xml(const Score& score) {
       append_quarter_beats(out, e.delka);
       out += "\" vyska=\"";
       out += pitch_name(e.vyska);
-      out += "\"/>\r\n";
+      out += '"';
+      append_song_text(out, e, true);
+      out += "/>\r\n";
     } else {
       out += "  <pomlka delka=\"";
       append_quarter_beats(out, e.delka);
-      out += "\"/>\r\n";
+      out += '"';
+      append_song_text(out, e, false);
+      out += "/>\r\n";
     }
   }
   out += "</skladba>";
