@@ -52,8 +52,11 @@ void write_pdf(const Score& score, const PageSetup& setup, const std::string& ap
   std::unique_ptr<cairo_surface_t, void (*)(cairo_surface_t*)> surface(
       cairo_pdf_surface_create_for_stream(write_bytes, &stream, width, height),
       [](cairo_surface_t* s) { cairo_surface_destroy(s); });
-  if (!setup.title.empty())
-    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, setup.title.c_str());
+  const PageSetup song = song_setup(score, setup);
+  if (!song.title.empty())
+    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_TITLE, song.title.c_str());
+  if (!song.author.empty())
+    cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_AUTHOR, song.author.c_str());
   cairo_pdf_surface_set_metadata(surface.get(), CAIRO_PDF_METADATA_CREATOR, "Ruvy");
   {
     const auto canvas = CairoCanvas::pages(surface.get(), width, height);

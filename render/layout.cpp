@@ -37,6 +37,12 @@ std::int32_t paint_cut(Painter& painter, const Cut& cut) {
     previous = &piece;
   }
   for (; line < cut.bar_lines.size(); ++line) painter.taktova_cara(cut.bar_lines[line]);
+  if (!cut.marks.empty()) {
+    paint_song_marks(
+        canvas, cut, 0, cut.marks.size(),
+        [&](std::uint32_t piece) { return std::optional<double>(cut.pieces[piece].pen); },
+        canvas_width_for(cut.end));
+  }
   if (cut.error) throw RenderError(*cut.error);
 
   // The staff spans the whole canvas, which the caller sizes to the final pen.

@@ -156,9 +156,16 @@ PageLayout lay_out_pages(const Cut& cut, const PageSetup& setup) {
   layout.margin = kMarginMm * kTwipsPerMm / layout.scale;
   layout.text_width = std::floor(layout.width - 2 * layout.margin);
   const double text_height = layout.height - 2 * layout.margin;
+  // Chords take room above the glyphs, words below them: their systems stand further apart.
+  const double band_top = cut.has_chords ? kChordTop : kSystemTop;
+  const double band_bottom = cut.has_syllables ? kSyllableBottom : kSystemBottom;
+  const double band = band_bottom - band_top;
+  const double distance = kSystemDistance + (kSystemTop - band_top) + (band_bottom - kSystemBottom);
+  const double title_block =
+      (setup.title.empty() ? 0 : kTitleBlock) + (setup.author.empty() ? 0 : kAuthorLine);
+  layout.author = setup.author;
   // A line must hold the clef, the time signature and a few notes; a page at least one line.
-  if (!(layout.text_width >= 4 * kFirstPen) ||
-      !(text_height >= kTitleBlock + kSystemBottom - kSystemTop)) {
+  if (!(layout.text_width >= 4 * kFirstPen) || !(text_height >= kTitleBlock + kAuthorLine + band)) {
     throw RenderError("Papír je pro tuto velikost osnovy příliš malý");
   }
   layout.items = line_items(cut);
@@ -263,9 +270,8 @@ PageLayout lay_out_pages(const Cut& cut, const PageSetup& setup) {
   }
 
   // Pages, filled from the top.
-  const double band = kSystemBottom - kSystemTop;
   const double bottom = layout.height - layout.margin;
-  double y = layout.margin + (setup.title.empty() ? 0 : kTitleBlock);
+  double y = layout.margin + title_block;
   layout.pages.push_back(Page{{}, 1});
   for (const System& system : systems) {
     if (y + band > bottom && !layout.pages.back().systems.empty()) {
@@ -273,9 +279,9 @@ PageLayout lay_out_pages(const Cut& cut, const PageSetup& setup) {
       y = layout.margin;
     }
     System placed = system;
-    placed.top = y - kSystemTop;
+    placed.top = y - band_top;
     layout.pages.back().systems.push_back(placed);
-    y += kSystemDistance;
+    y += distance;
   }
   return layout;
 }
@@ -285,6 +291,26 @@ int paint_pages(Canvas& canvas, const Cut& cut, const PageLayout& layout, const 
   ShiftedCanvas shifted(canvas);
   Painter painter(shifted, app_dir);
   canvas.begin_pass();
+  // Where each piece stands, by system, for the words and chords, whose hyphens and extenders
+  // reach from one piece to another.
+  std::vector<double> piece_x;
+  std::vector<std::uint32_t> piece_system;
+  if (!cut.marks.empty()) {
+    piece_x.assign(cut.pieces.size(), 0);
+    piece_system.assign(cut.pieces.size(), 0);
+    std::uint32_t n = 0;
+    for (const Page& page : layout.pages)
+      for (const System& system : page.systems) {
+        for (std::size_t i = system.first; i < system.last; ++i) {
+          if (layout.items[i].bar_line) continue;
+          piece_x[layout.items[i].index] = layout.x_of(system, i);
+          piece_system[layout.items[i].index] = n;
+        }
+        ++n;
+      }
+  }
+  std::size_t mark = 0;
+  std::uint32_t system_number = 0;
   // The piece drawn last, where it was drawn: a tie from it may cross into the next system.
   std::optional<Piece> previous;
   int painted = 0;
@@ -294,6 +320,7 @@ int paint_pages(Canvas& canvas, const Cut& cut, const PageLayout& layout, const 
       for (const System& system : page.systems)
         for (std::size_t i = system.first; i < system.last; ++i)
           if (!layout.items[i].bar_line) previous = cut.pieces[layout.items[i].index];
+      system_number += static_cast<std::uint32_t>(page.systems.size());
       continue;
     }
     ++painted;
@@ -301,6 +328,11 @@ int paint_pages(Canvas& canvas, const Cut& cut, const PageLayout& layout, const 
     if (page.number == 1 && !title.empty()) {
       canvas.text(title, layout.width / 2, layout.margin + kTitleSize, kTitleSize,
                   TextAlign::centre);
+    }
+    if (page.number == 1 && !layout.author.empty()) {
+      const double line = title.empty() ? kAuthorSize : kTitleSize + kAuthorLine;
+      canvas.text(layout.author, layout.width - layout.margin, layout.margin + line, kAuthorSize,
+                  TextAlign::right);
     }
     if (page.number > 1) {
       canvas.text(std::to_string(page.number), layout.width / 2,
@@ -350,16 +382,38 @@ int paint_pages(Canvas& canvas, const Cut& cut, const PageLayout& layout, const 
                               previous->shown);
       }
       painter.paint_staff(system.staff_end);
+      if (!cut.marks.empty()) {
+        while (mark < cut.marks.size() && piece_system[cut.marks[mark].piece] < system_number)
+          ++mark;
+        std::size_t end = mark;
+        while (end < cut.marks.size() && piece_system[cut.marks[end].piece] == system_number) ++end;
+        paint_song_marks(
+            shifted, cut, mark, end,
+            [&](std::uint32_t piece) -> std::optional<double> {
+              if (piece_system[piece] != system_number) return std::nullopt;
+              return piece_x[piece];
+            },
+            system.staff_end);
+        mark = end;
+      }
+      ++system_number;
     }
   }
   return painted;
 }
 
+PageSetup song_setup(const Score& score, PageSetup setup) {
+  if (!score.nazev.empty()) setup.title = score.nazev;
+  if (!score.autor.empty()) setup.author = score.autor;
+  return setup;
+}
+
 int draw_pages(Canvas& canvas, const Score& score, const PageSetup& setup,
                const std::string& app_dir) {
   const Cut cut = cut_into_bars(score);
-  const PageLayout layout = lay_out_pages(cut, setup);
-  return paint_pages(canvas, cut, layout, setup.title, app_dir, setup.first_page, setup.last_page);
+  const PageSetup song = song_setup(score, setup);
+  const PageLayout layout = lay_out_pages(cut, song);
+  return paint_pages(canvas, cut, layout, song.title, app_dir, song.first_page, song.last_page);
 }
 
 }  // namespace ruvy

@@ -42,7 +42,8 @@ struct PageSetup {
   double paper_width_mm = kA4.width_mm;
   double paper_height_mm = kA4.height_mm;
   double staff_space_mm = kDefaultStaffSpaceMm;
-  std::string title;  // at the top of the first page; none when empty
+  std::string title;   // at the top of the first page; none when empty
+  std::string author;  // right-aligned under the title; none when empty
   // Only pages first_page to last_page (counted from 1) are painted, numbered as in the whole;
   // a last_page of 0 reaches the end.
   int first_page = 1, last_page = 0;
@@ -61,6 +62,8 @@ inline constexpr double kSystemDistance = 1080;  // from one staff to the next: 
 inline constexpr double kTitleSize = 360;        // 18 pt at the default staff
 inline constexpr double kTitleBlock = 720;       // the title and the space below it
 inline constexpr double kPageNumberSize = 200;   // 10 pt
+inline constexpr double kAuthorSize = 220;       // 11 pt
+inline constexpr double kAuthorLine = 330;       // the author's line under the title
 // Where the first piece of a system goes: after the clef and time signature, or the clef.
 inline constexpr std::int32_t kClefOnlyPen = 450;
 // A tie broken by the line's end stops this short of it; the next line's part starts this far
@@ -128,6 +131,7 @@ struct PageLayout {
   double text_width = 0;
   std::vector<LineItem> items;
   std::vector<Page> pages;
+  std::string author;  // under the title on the first page
 
   // x of item i of `system`, from the left margin.
   double x_of(const System& system, std::size_t i) const {
@@ -154,7 +158,11 @@ PageLayout lay_out_pages(const Cut& cut, const PageSetup& setup);
 int paint_pages(Canvas& canvas, const Cut& cut, const PageLayout& layout, const std::string& title,
                 const std::string& app_dir, int first = 1, int last = 0);
 
-// Cut, lay out and paint the score, the pages of the setup's range. Throws RenderError.
+// The setup with the song's own title (for the file's name) and author, where it has them.
+PageSetup song_setup(const Score& score, PageSetup setup);
+
+// Cut, lay out and paint the score with its song_setup, the pages of the setup's range. Throws
+// RenderError.
 int draw_pages(Canvas& canvas, const Score& score, const PageSetup& setup,
                const std::string& app_dir);
 

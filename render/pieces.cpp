@@ -170,6 +170,10 @@ std::optional<std::string> walk(const Score& score, Sink& sink, std::int32_t& en
   bool stopped = false;
   std::optional<std::string> error;
   BarAccidentals accidentals(score.tonina);
+  // Words and chords wider than their notes push the notes apart; a score without them is
+  // spaced as it always was.
+  std::optional<SongSpacing> spacing;
+  if (has_song_text(score)) spacing.emplace();
 
   for (std::size_t i = 0; i < score.elements.size() && !stopped && !error; ++i) {
     const Element& element = score.elements[i];
@@ -193,6 +197,14 @@ std::optional<std::string> walk(const Score& score, Sink& sink, std::int32_t& en
         piece.tie_next = note && --left > 0;
         piece.accidental =
             note ? accidentals.next(spelling, bar_number, first_piece) : Accidental::none;
+        if (first_piece && spacing) {
+          x += spacing->room_before(element, piece);
+          if (outside_32_bits(x)) {
+            error = kTooLongMessage;
+            return false;
+          }
+          piece.pen = static_cast<std::int32_t>(x);
+        }
         first_piece = false;
         if (!sink.piece(piece)) {
           stopped = true;
@@ -309,6 +321,14 @@ Cut cut_partial(const Score& score) {
   Collector collector{cut};
   cut.error = walk(score, collector, cut.end);
   cut.drawn_items = counter.items + fixed;
+  if (has_song_text(score)) {
+    cut.marks = song_marks(score.elements, cut.pieces);
+    for (const SongMark& m : cut.marks) {
+      (m.chord ? cut.has_chords : cut.has_syllables) = true;
+      cut.drawn_items += 1 + (m.hyphen ? 1 : 0) + (m.extended ? 1 : 0);
+    }
+    if (cut.drawn_items > kMaxDrawnItems) throw_too_many_items();
+  }
   return cut;
 }
 

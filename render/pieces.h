@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "render/song_text.h"
 #include "score/model.h"
 
 namespace ruvy {
@@ -61,6 +62,10 @@ struct Cut {
   // Drawing calls a pass over this cut makes (pictures, dots, ledger lines, ties, bar lines,
   // clef, time signature, staff), counted before anything is kept.
   std::size_t drawn_items = 0;
+  // The syllables and chords on the pieces, in piece order; none for a score without them.
+  std::vector<SongMark> marks;
+  bool has_syllables = false;
+  bool has_chords = false;
 };
 
 // Cuts the whole score. Throws RenderError when a pass would draw more than kMaxDrawnItems

@@ -13,7 +13,7 @@ int print_pages(const PrintChoice& choice, const Score& score, PageSetup setup,
   setup.paper_width_mm = choice.paper_width_mm;
   setup.paper_height_mm = choice.paper_height_mm;
   const int count =
-      static_cast<int>(lay_out_pages(cut_into_bars(score), setup).pages.size());
+      static_cast<int>(lay_out_pages(cut_into_bars(score), song_setup(score, setup)).pages.size());
   const int first = std::max(1, choice.first_page);
   const int last = choice.last_page > 0 ? std::min(choice.last_page, count) : count;
   if (first > last) throw PrintError(kNoSuchPages);
