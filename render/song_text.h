@@ -20,10 +20,10 @@ struct Cut;
 inline constexpr double kSyllableSize = 240;  // 12 pt at the default staff
 inline constexpr double kChordSize = 240;
 inline constexpr double kSyllableBaseline = 1420;
-inline constexpr double kChordBaseline = 270;
+inline constexpr double kChordBaseline = 200;  // above the time signature's top at 250
 // The band a system needs for them, below and above the glyphs' own.
 inline constexpr double kSyllableBottom = 1490;
-inline constexpr double kChordTop = 60;
+inline constexpr double kChordTop = 0;
 // Room kept between two syllables or two chords, and around a hyphen.
 inline constexpr double kSongTextGap = 60;
 inline constexpr double kHyphenLength = 90;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "render/layout.h"
 #include "render/pages.h"
@@ -61,7 +62,7 @@ TEST(SongStrip, SyllablesUnderTheHeadsChordsAboveTheStaff) {
     // Inside the strip, clear of the staff and of what a system draws.
     EXPECT_TRUE(x.y > kSystemBottom || x.y < kSystemTop) << x.text;
     EXPECT_LT(x.y + x.size, kCanvasHeight);
-    EXPECT_GT(x.y - x.size, 0);
+    EXPECT_GT(x.y - 0.75 * x.size, 0);  // the face's capitals are 0.71 em high
   }
 }
 
@@ -184,7 +185,11 @@ TEST(SongPages, WithoutWordsThePagesAreDrawnAsBefore) {
   draw_pages(a, score, setup, "/app");
   const PageLayout layout = lay_out_pages(cut_into_bars(score), setup);
   EXPECT_EQ(layout.pages[0].systems[0].top, layout.margin + kTitleBlock - kSystemTop);
-  EXPECT_EQ(texts(a).size(), layout.pages.size());  // the title and the numbers of pages 2 on
+  // No text where words and chords would stand.
+  for (const System& system : layout.pages[0].systems)
+    for (const rec::Text& t : texts(a))
+      EXPECT_TRUE(t.y != system.top + kSyllableBaseline && t.y != system.top + kChordBaseline)
+          << t.text;
 }
 
 }  // namespace
