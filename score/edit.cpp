@@ -243,16 +243,17 @@ namespace {
 
 bool blank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
-std::string_view trimmed(std::string_view text) {
+std::string_view without_blanks(std::string_view text) {
   while (!text.empty() && blank(text.front())) text.remove_prefix(1);
   while (!text.empty() && blank(text.back())) text.remove_suffix(1);
   return text;
 }
 
+
 // A syllable holds no control characters: it is one line under one note.
 std::string one_line(std::string_view text) {
   std::string out;
-  for (const char c : trimmed(text))
+  for (const char c : without_blanks(text))
     if (static_cast<unsigned char>(c) >= 0x20 && c != 0x7F) out += c;
   return out;
 }
@@ -284,7 +285,7 @@ NoteEdit set_syllable(Score& score, std::size_t index, std::string_view text) {
 
 NoteEdit set_chord(Score& score, std::size_t index, std::string_view text) {
   Element& e = score.elements.at(index);
-  const std::string_view t = trimmed(text);
+  const std::string_view t = without_blanks(text);
   if (t.empty()) {
     e.text.set_akord({});
     return {true, std::nullopt, index};
