@@ -5,6 +5,7 @@
 #include "exchange/pitch.h"
 #include "exchange/title.h"
 #include "render/pieces.h"
+#include "score/chord.h"
 
 namespace ruvy::exchange {
 
@@ -43,6 +44,89 @@ void append_string(std::string& out, std::string_view text) {
   out += '"';
 }
 
+const char* kLilyRoots[12] = {"c", "cis", "d", "es", "e", "f", "fis", "g", "as", "a", "bes", "b"};
+
+void append_duration(std::string& out, const Piece& p) {
+  out += duration_name(p.value);
+  if (p.dotted) out += '.';
+}
+
+// A song: chord names over the staff (in the Czech and German names, B and H), the melody, and
+// its words under it, one syllable a note (a tie holds one, rests take none).
+void write_song(std::string& out, Chunked& chunked, const Score& score, const Cut& cut) {
+  out += "\\score {\n  <<\n";
+  if (cut.has_chords) {
+    out += "    \\new ChordNames \\with { \\germanChords } \\chordmode {\n     ";
+    std::size_t mark = 0;
+    for (std::size_t i = 0; i < cut.pieces.size(); ++i) {
+      const Piece& p = cut.pieces[i];
+      std::optional<Chord> chord;
+      for (; mark < cut.marks.size() && cut.marks[mark].piece == i; ++mark)
+        if (cut.marks[mark].chord) chord = parse_chord(cut.marks[mark].text);
+      out += ' ';
+      if (chord) {
+        out += kLilyRoots[chord->root];
+        append_duration(out, p);
+        const ChordQuality& q = chord_qualities()[static_cast<std::size_t>(chord->quality)];
+        if (!q.lilypond.empty()) {
+          out += ':';
+          out += q.lilypond;
+        }
+        if (chord->bass) {
+          out += '/';
+          out += kLilyRoots[*chord->bass];
+        }
+      } else {
+        out += 's';
+        append_duration(out, p);
+      }
+      chunked.maybe_flush();
+    }
+    out += "\n    }\n";
+  }
+  out += "    \\new Staff {\n      \\clef treble\n";
+  out += "      \\time " + std::to_string(score.takt) + "/" + std::to_string(score.jednotka) +
+         "\n     ";
+  std::uint32_t bar = 0;
+  for (const Piece& p : cut.pieces) {
+    for (; bar < p.bar; ++bar) out += " |\n     ";
+    out += ' ';
+    if (p.note) {
+      append_pitch(out, p);
+    } else {
+      out += 'r';
+    }
+    append_duration(out, p);
+    if (p.tie_next) out += '~';
+    chunked.maybe_flush();
+  }
+  for (; bar < cut.bar_lines.size(); ++bar) out += " |";
+  out += "\n    }\n";
+  if (cut.has_syllables) {
+    out += "    \\addlyrics {\n     ";
+    std::size_t mark = 0;
+    for (std::size_t i = 0; i < cut.pieces.size(); ++i) {
+      const Piece& p = cut.pieces[i];
+      if (!p.note || (i > 0 && cut.pieces[i - 1].element == p.element)) continue;
+      const SongMark* syllable = nullptr;
+      for (; mark < cut.marks.size() && cut.marks[mark].piece == i; ++mark)
+        if (!cut.marks[mark].chord) syllable = &cut.marks[mark];
+      out += ' ';
+      if (syllable) {
+        append_string(out, syllable->text);
+        if (syllable->hyphen) out += " --";
+        if (syllable->extended) out += " __";
+      } else {
+        out += '_';  // a note without a syllable, or one a syllable is held over
+      }
+      chunked.maybe_flush();
+    }
+    out += "\n    }\n";
+  }
+  out += "  >>\n  \\layout { }\n}\n";
+  chunked.flush();
+}
+
 }  // namespace
 
 void write_lilypond(const Score& score, std::string_view title, const TextSink& sink) {
@@ -52,13 +136,19 @@ void write_lilypond(const Score& score, std::string_view title, const TextSink& 
   std::string& out = chunked.text();
   out += "\\version \"2.24.0\"\n\n";
   out += "\\header {\n";
-  const std::string name = printable_title(title);
+  const std::string name = printable_title(score.nazev.empty() ? title : score.nazev);
   if (!name.empty()) {
     out += "  title = ";
     append_string(out, name);
     out += '\n';
   }
+  if (const std::string author = printable_title(score.autor); !author.empty()) {
+    out += "  composer = ";
+    append_string(out, author);
+    out += '\n';
+  }
   out += "  tagline = ##f\n}\n\n";
+  if (!cut.marks.empty()) return write_song(out, chunked, score, cut);
   out += "\\score {\n  \\new Staff {\n    \\clef treble\n";
   if (score.tonina != 0) {
     static constexpr const char* kTonics[] = {"ces", "ges", "des", "aes", "ees", "bes", "f",  "c",

@@ -3,6 +3,7 @@
 #include "exchange/pitch.h"
 #include "exchange/title.h"
 #include "render/pieces.h"
+#include "score/chord.h"
 
 namespace ruvy::exchange {
 
@@ -56,7 +57,40 @@ void append_escaped(std::string& out, std::string_view text) {
   }
 }
 
-void append_note(std::string& out, const Piece& p, bool tie_stop) {
+// A semitone as MusicXML's step and alter, spelled as the chord table spells it.
+void append_step(std::string& out, const char* tag, int semitone) {
+  constexpr const char* kSteps[12] = {"C", "C", "D", "E", "E", "F", "F", "G", "A", "A", "B", "B"};
+  constexpr int kAlters[12] = {0, 1, 0, -1, 0, 0, 1, 0, -1, 0, -1, 0};
+  const auto i = static_cast<std::size_t>(((semitone % 12) + 12) % 12);
+  out += std::string("<") + tag + "-step>" + kSteps[i] + "</" + tag + "-step>";
+  if (kAlters[i] != 0)
+    out += std::string("<") + tag + "-alter>" + std::to_string(kAlters[i]) + "</" + tag + "-alter>";
+}
+
+void append_harmony(std::string& out, std::string_view written) {
+  const auto chord = parse_chord(written);
+  if (!chord) return;
+  const ChordQuality& q = chord_qualities()[static_cast<std::size_t>(chord->quality)];
+  out += "      <harmony><root>";
+  append_step(out, "root", chord->root);
+  out += "</root><kind";
+  if (!q.written.empty()) {
+    out += " text=\"";
+    append_escaped(out, q.written);
+    out += '"';
+  }
+  out += '>';
+  out += q.musicxml;
+  out += "</kind>";
+  if (chord->bass) {
+    out += "<bass>";
+    append_step(out, "bass", *chord->bass);
+    out += "</bass>";
+  }
+  out += "</harmony>\n";
+}
+
+void append_note(std::string& out, const Piece& p, bool tie_stop, std::string_view lyric = {}) {
   out += "      <note>\n";
   if (p.note) {
     const Spelled s = spell(p);
@@ -85,6 +119,7 @@ void append_note(std::string& out, const Piece& p, bool tie_stop) {
     if (p.tie_next) out += "<tied type=\"start\"/>";
     out += "</notations>\n";
   }
+  out += lyric;
   out += "      </note>\n";
 }
 
@@ -100,14 +135,20 @@ void write_musicxml(const Score& score, std::string_view title, const TextSink& 
       "<!DOCTYPE score-partwise PUBLIC \"-//Recordare//DTD MusicXML 4.0 Partwise//EN\" "
       "\"http://www.musicxml.org/dtds/partwise.dtd\">\n"
       "<score-partwise version=\"4.0\">\n";
-  const std::string name = printable_title(title);
+  const std::string name = printable_title(score.nazev.empty() ? title : score.nazev);
   if (!name.empty()) {
     out += "  <work><work-title>";
     append_escaped(out, name);
     out += "</work-title></work>\n";
   }
+  out += "  <identification>";
+  if (const std::string author = printable_title(score.autor); !author.empty()) {
+    out += "<creator type=\"composer\">";
+    append_escaped(out, author);
+    out += "</creator>";
+  }
   out +=
-      "  <identification><encoding><software>Ruvy</software></encoding></identification>\n"
+      "<encoding><software>Ruvy</software></encoding></identification>\n"
       "  <part-list>\n"
       "    <score-part id=\"P1\"><part-name>Melodie</part-name></score-part>\n"
       "  </part-list>\n"
@@ -120,6 +161,11 @@ void write_musicxml(const Score& score, std::string_view title, const TextSink& 
 
   std::size_t next = 0;
   bool tie_open = false;
+  // The words and chords: the first verse, a harmony before its note, hyphens as syllabic.
+  std::size_t mark = 0;
+  bool hyphen_open = false;
+  std::int64_t extend_end = -1;  // the last piece the last syllable is held over
+  std::string lyric;
   for (std::size_t bar = 0; bar < bars; ++bar) {
     out += "    <measure number=\"" + std::to_string(bar + 1) + "\">\n";
     if (bar == 0) {
@@ -133,7 +179,31 @@ void write_musicxml(const Score& score, std::string_view title, const TextSink& 
     }
     for (; next < cut.pieces.size() && cut.pieces[next].bar == bar; ++next) {
       const Piece& p = cut.pieces[next];
-      append_note(out, p, tie_open);
+      lyric.clear();
+      const bool first_piece = next == 0 || cut.pieces[next - 1].element != p.element;
+      for (; mark < cut.marks.size() && cut.marks[mark].piece == next; ++mark) {
+        const SongMark& m = cut.marks[mark];
+        if (m.chord) {
+          append_harmony(out, m.text);
+          continue;
+        }
+        lyric += "        <lyric number=\"1\"><syllabic>";
+        lyric += hyphen_open ? (m.hyphen ? "middle" : "end") : (m.hyphen ? "begin" : "single");
+        lyric += "</syllabic><text>";
+        append_escaped(lyric, m.text);
+        lyric += "</text>";
+        if (m.extended) lyric += "<extend type=\"start\"/>";
+        lyric += "</lyric>\n";
+        hyphen_open = m.hyphen;
+        extend_end = m.extended ? static_cast<std::int64_t>(m.extend_to) : -1;
+      }
+      if (first_piece && lyric.empty() && p.note && extend_end >= 0 &&
+          score.elements[p.element].text.slabika() == "_") {
+        const bool stop = cut.pieces[static_cast<std::size_t>(extend_end)].element == p.element;
+        lyric += std::string("        <lyric number=\"1\"><extend type=\"") +
+                 (stop ? "stop" : "continue") + "\"/></lyric>\n";
+      }
+      append_note(out, p, tie_open, lyric);
       chunked.maybe_flush();
       tie_open = p.tie_next;
     }

@@ -70,13 +70,37 @@ std::string midi_file(const Melody& melody, Tempo tempo, int program) {
     track.push_back(static_cast<char>(melody.tonina));
     track.push_back('\0');
   }
+  // The title as the track's name.
+  if (!melody.title.empty()) {
+    put_vlq(track, 0);
+    track += "\xFF\x03";
+    put_vlq(track, static_cast<std::uint32_t>(melody.title.size()));
+    track += melody.title;
+  }
   // Program.
   put_vlq(track, 0);
   track.push_back('\xC0');
   track.push_back(static_cast<char>(program - 1));
 
   std::int64_t now = 0;
+  // Each syllable just before the note it is sung on.
+  std::size_t lyric = 0;
+  const auto lyrics_until = [&](std::int64_t tick, bool all) {
+    for (; lyric < melody.lyrics.size(); ++lyric) {
+      const Melody::Lyric& l = melody.lyrics[lyric];
+      const std::int64_t at = l.start * kTicksPerEighth;
+      if (!all && at > tick) break;
+      if (at - now > kMaxDelta)
+        throw SoundError("Skladba má příliš dlouhou notu nebo pomlku pro MIDI");
+      put_vlq(track, static_cast<std::uint32_t>(at - now));
+      track += "\xFF\x05";
+      put_vlq(track, static_cast<std::uint32_t>(l.text.size()));
+      track += l.text;
+      now = at;
+    }
+  };
   for (const Message& m : messages) {
+    if (m.status == 0x90) lyrics_until(m.tick, false);
     const std::int64_t delta = m.tick - now;
     if (delta > kMaxDelta) throw SoundError("Skladba má příliš dlouhou notu nebo pomlku pro MIDI");
     put_vlq(track, static_cast<std::uint32_t>(delta));
@@ -85,6 +109,7 @@ std::string midi_file(const Melody& melody, Tempo tempo, int program) {
     track.push_back(static_cast<char>(m.data2));
     now = m.tick;
   }
+  lyrics_until(0, true);
   // Trailing rests last until the end of track.
   const std::int64_t last = std::max(now, melody.length * kTicksPerEighth);
   if (last - now > kMaxDelta)

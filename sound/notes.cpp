@@ -32,6 +32,7 @@ Melody note_events(const Score& score) {
   melody.takt = score.takt;
   melody.jednotka = score.jednotka;
   melody.tonina = score.tonina;
+  melody.title = score.nazev;
   melody.element_starts.reserve(score.elements.size());
 
   // The element whose first piece opens a bar starts on the bar's first beat; in a compound
@@ -56,6 +57,9 @@ Melody note_events(const Score& score) {
     const Element& element = score.elements[i];
     const std::int64_t d = element_eighths(element);
     melody.element_starts.push_back(t);
+    if (const std::string_view s = element.text.slabika();
+        element.is_note != 0 && d > 0 && !s.empty() && s != "_")
+      melody.lyrics.push_back({t, std::string(s)});
     if (d <= 0) continue;
     if (element.is_note != 0) {
       NoteEvent event;

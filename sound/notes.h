@@ -49,6 +49,13 @@ struct Melody {
   // Start of each element in eighths (its onset, whether note or rest), for playing from the
   // middle of the score.
   std::vector<std::int64_t> element_starts;
+  std::string title;  // the song's title, the track's name
+  // The syllables sung, each at its note's start ("spad-" keeps its hyphen).
+  struct Lyric {
+    std::int64_t start = 0;
+    std::string text;
+  };
+  std::vector<Lyric> lyrics;
 };
 
 // A tempo in kTempoRange or a General MIDI program in kProgramRange, a whole number as the
