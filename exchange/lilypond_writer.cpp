@@ -159,6 +159,7 @@ void write_lilypond(const Score& score, std::string_view title, const TextSink& 
   }
   out +=
       "    \\time " + std::to_string(score.takt) + "/" + std::to_string(score.jednotka) + "\n    ";
+  if (score.predtakt > 0) out += "\\partial 8*" + std::to_string(score.predtakt) + "\n    ";
 
   // A bar check where the drawing has a bar line, one bar per line.
   std::uint32_t bar = 0;

@@ -370,13 +370,8 @@ class Reader {
   void pickup(Time length) {
     const Time bar{std::int64_t{takt_} * 8 / jednotka_, 1};
     if (length.num <= 0 || !(length < bar)) return;
-    const Time missing = bar - length;
-    if (!missing.whole()) return;
-    Element rest;
-    rest.delka = static_cast<float>(missing.num);
-    auto& elements = out_.score.elements;
-    elements.insert(elements.begin(), rest);
-    leave_out(LeftOut::pickup);
+    if (!length.whole()) return;
+    out_.score.predtakt = static_cast<std::int16_t>(length.num);
   }
 
   void tie(const XML_Char* type) {

@@ -167,7 +167,10 @@ void write_musicxml(const Score& score, std::string_view title, const TextSink& 
   std::int64_t extend_end = -1;  // the last piece the last syllable is held over
   std::string lyric;
   for (std::size_t bar = 0; bar < bars; ++bar) {
-    out += "    <measure number=\"" + std::to_string(bar + 1) + "\">\n";
+    // An upbeat is measure 0, marked implicit, as notation programs number it.
+    const bool upbeat = score.predtakt > 0;
+    out += "    <measure number=\"" + std::to_string(upbeat ? bar : bar + 1) + "\"" +
+           (upbeat && bar == 0 ? " implicit=\"yes\"" : "") + ">\n";
     if (bar == 0) {
       out += "      <attributes>\n";
       out += "        <divisions>" + std::to_string(kDivisions) + "</divisions>\n";

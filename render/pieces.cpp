@@ -164,7 +164,8 @@ std::optional<std::string> walk(const Score& score, Sink& sink, std::int32_t& en
   const std::int64_t bar = bar_eighths(score);
   if (bar == 0) throw RenderError("Neplatná délka taktu 0");
   std::int64_t x = first_pen(score.tonina, score.takt, score.jednotka);
-  std::int64_t fill = 0;
+  // An upbeat: the first bar line comes after it.
+  std::int64_t fill = score.predtakt > 0 && score.predtakt < bar ? bar - score.predtakt : 0;
   std::uint32_t bar_number = 0;
   end = static_cast<std::int32_t>(x);
   bool stopped = false;
@@ -316,6 +317,7 @@ Cut cut_partial(const Score& score) {
   Cut cut;
   cut.time = {score.takt, score.jednotka};
   cut.tonina = score.tonina;
+  cut.predtakt = score.predtakt;
   cut.pieces.reserve(counter.pieces);
   cut.bar_lines.reserve(counter.bar_lines);
   Collector collector{cut};

@@ -56,6 +56,7 @@ struct Cut {
   // What the score's header draws before the first piece: the time signature and the key.
   TimeSignature time;
   std::int8_t tonina = 0;
+  std::int16_t predtakt = 0;  // eighths of the upbeat the first bar holds
   // Set when the pass stopped early because a pen position left the 32-bit range: the pieces
   // and bar lines before that point are there, `end` is the furthest pen reached.
   std::optional<std::string> error;

@@ -17,6 +17,9 @@ inline constexpr char kBadTimeSignature[] =
 // + the value the file gives
 inline constexpr char kBadKey[] =
     "Neznámá tónina (zapisuje se durová: C G D A E H Fis Cis F B Es As Des Ges Ces): ";
+// + the value the file gives
+inline constexpr char kBadPickup[] =
+    "Předtaktí (predtakt) musí být kratší než takt a zapsané jako délka noty: ";
 inline constexpr char kCannotSave[] = "Nelze uložit soubor ";  // + the path
 
 inline constexpr char kSemitonesTooLow[] =

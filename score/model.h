@@ -66,6 +66,7 @@ struct Score {
   std::int8_t jednotka = 4;     // the beat: 2 halves, 4 quarters, 8 eighths (the lower number)
   std::string nazev;            // the title; empty: the file name stands for it
   std::string autor;            // composer or "lidová", one line; empty for none
+  std::int16_t predtakt = 0;  // eighths of an upbeat, the first bar shorter than the rest; 0: none
 
   friend bool operator==(const Score&, const Score&) = default;
 };

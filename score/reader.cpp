@@ -196,6 +196,17 @@ class ScoreBuilder {
     }
     if (const auto nazev = attribute(parser_, atts, "nazev")) result_.score.nazev = *nazev;
     if (const auto autor = attribute(parser_, atts, "autor")) result_.score.autor = *autor;
+    if (const auto pickup = attribute(parser_, atts, "predtakt")) {
+      float eighths = 0;
+      try {
+        eighths = read_delka(*pickup);
+      } catch (const Failure&) {
+        eighths = 0;
+      }
+      if (eighths <= 0 || eighths >= bar_eighths(result_.score))
+        return fail(msg::kBadPickup + shown_name(*pickup));
+      result_.score.predtakt = static_cast<std::int16_t>(eighths);
+    }
   }
 
   void child(const XML_Char* name, const XML_Char** atts) {

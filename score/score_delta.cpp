@@ -51,6 +51,7 @@ void ScoreDelta::put(Score& score, const Header& h) {
   score.jednotka = h.jednotka;
   score.nazev = h.nazev;
   score.autor = h.autor;
+  score.predtakt = h.predtakt;
 }
 
 void ScoreDelta::replace(Score& score, const std::vector<Element>& old_side,

@@ -30,11 +30,12 @@ class ScoreDelta {
     std::int8_t jednotka = 4;
     std::string nazev;
     std::string autor;
+    std::int16_t predtakt = 0;
     friend bool operator==(const Header&, const Header&) = default;
   };
   static Header header(const Score& score) {
-    return {score.takt,    score.min_vyska, score.max_vyska, score.tonina,
-            score.jednotka, score.nazev,     score.autor};
+    return {score.takt,     score.min_vyska, score.max_vyska, score.tonina,
+            score.jednotka, score.nazev,     score.autor,     score.predtakt};
   }
   static void put(Score& score, const Header& h);
   void replace(Score& score, const std::vector<Element>& old_side,

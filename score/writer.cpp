@@ -92,6 +92,11 @@ std::string sestav_xml(const Score& score) {
     out += key_name(score.tonina);
     out += '"';
   }
+  if (score.predtakt != 0) {
+    out += " predtakt=\"";
+    append_quarter_beats(out, score.predtakt);
+    out += '"';
+  }
   append_attribute(out, "nazev", score.nazev);
   append_attribute(out, "autor", score.autor);
   out += ">\r\n";

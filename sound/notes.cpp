@@ -43,6 +43,8 @@ Melody note_events(const Score& score) {
   for (std::size_t p = 0; p < cut.pieces.size(); ++p) {
     const Piece& piece = cut.pieces[p];
     if (p == 0 || cut.pieces[p - 1].bar != piece.bar) in_bar = 0;
+    // An upbeat ends where a bar ends: its first note is no bar's first beat.
+    if (p == 0 && piece.bar == 0 && cut.predtakt > 0) in_bar = bar_eighths(score) - cut.predtakt;
     if (p == 0 || cut.pieces[p - 1].element != piece.element) {
       if (in_bar == 0)
         velocity[piece.element] = kAccentVelocity;

@@ -364,12 +364,12 @@ INSTANTIATE_TEST_SUITE_P(
                  3,
                  {melody::note(6, 0), melody::note(4, 2)},
                  "změny taktu"},
-        ReadCase{"an upbeat gets a rest in front",
+        ReadCase{"an upbeat is read as the pickup bar",
                  partwise(measure("0", attributes(1, "3/4") + note("D4", 1), " implicit=\"yes\"") +
                           measure("1", note("G4", 3))),
                  3,
-                 {melody::rest(4), melody::note(2, 2), melody::note(6, 8)},
-                 "předtaktí (doplněno pomlkou)"},
+                 {melody::note(2, 2), melody::note(6, 8)},
+                 ""},
         ReadCase{"score-timewise, first part only",
                  "<score-timewise version=\"4.0\"><part-list/>"
                  "<measure number=\"1\"><part id=\"A\">" +

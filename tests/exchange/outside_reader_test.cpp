@@ -81,6 +81,14 @@ std::vector<Named> scores() {
   a_major.tonina = 3;
   a_major.elements = {note(2, 10), note(2, 15), note(2, 14), note(2, 9), note(2, 8), note(2, 7)};
   out.push_back({"a-major", a_major});
+  // An upbeat of three eighths in 6/8, the last bar short to match.
+  Score upbeat;
+  upbeat.takt = 6;
+  upbeat.jednotka = 8;
+  upbeat.predtakt = 3;
+  upbeat.elements = {note(1, 4),  note(1, 6),  note(1, 8), note(6, 14),
+                     note(3, 12), note(2, 10), note(1, 8)};
+  out.push_back({"upbeat", upbeat});
   // Compound and cut time, and a long bar of quarters.
   Score six_eight;
   six_eight.takt = 6;
@@ -216,6 +224,10 @@ TEST_F(OutsideReader, Musicxml2lyReadsOurMusicXmlIntoTheSameNotes) {
         "\\time " + std::to_string(s.score.takt) + "/" + std::to_string(s.score.jednotka);
     EXPECT_NE(test::read_bytes(dir_.path() / files.back()).find(time), std::string::npos)
         << s.name << ": " << time;
+    if (s.score.predtakt != 0) {
+      EXPECT_NE(test::read_bytes(dir_.path() / files.back()).find("\\partial"), std::string::npos)
+          << s.name;
+    }
     if (s.score.tonina != 0) {
       static constexpr const char* kTonics[] = {"ces", "ges", "des", "as", "es", "bes", "f",  "c",
                                                 "g",   "d",   "a",   "e",  "b",  "fis", "cis"};

@@ -207,6 +207,24 @@ TEST(Writers, KeySignature) {
   EXPECT_NE(to_lilypond(score).find("bes'4 ees'4 ges'2"), std::string::npos) << to_lilypond(score);
 }
 
+TEST(Writers, PickupBar) {
+  // 3/4 with an upbeat of one quarter: measure 0 implicit, then whole bars; the last is short.
+  Score score = score_of(3, {note(2, 8), note(6, 10), note(4, 12)});
+  score.predtakt = 2;
+  const std::string xml = to_musicxml(score);
+  EXPECT_NE(xml.find("<measure number=\"0\" implicit=\"yes\">"), std::string::npos);
+  EXPECT_EQ(notes(xml),
+            (std::vector<std::string>{"0 G4 2 quarter", "1 A4 6 half.", "2 B4 4 half"}));
+  EXPECT_NE(to_lilypond(score).find("\\time 3/4\n    \\partial 8*2\n    g'4 |\n    a'2. |"),
+            std::string::npos)
+      << to_lilypond(score);
+  const ReadResult back = read_musicxml_text(xml);
+  ASSERT_TRUE(back.ok());
+  EXPECT_EQ(back.score.predtakt, 2);
+  EXPECT_EQ(back.score.elements, score.elements);
+  EXPECT_TRUE(back.messages.empty());
+}
+
 TEST(MusicXmlWriter, EmptyScoreIsOneEmptyMeasure) {
   const std::string xml = to_musicxml(score_of(4, {rest(0)}));
   EXPECT_NE(xml.find("<measure number=\"1\">"), std::string::npos);

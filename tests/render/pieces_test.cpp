@@ -72,6 +72,15 @@ INSTANTIATE_TEST_SUITE_P(
                               {"0:0 n8~ @900", "0:0 n8~ @1275", "0:0 n1 @1650"},
                               {},
                               2025},
+                      CutCase{"pickup_bar_first",
+                              [] {
+                                Score s = score_of(3, {note(2, 4), note(6, 4), note(4, 4)});
+                                s.predtakt = 2;
+                                return s;
+                              }(),
+                              {"0:0 n2 @750", "1:1 n4. @1325", "2:2 n4 @1900"},
+                              {1125, 1700},
+                              2275},
                       CutCase{"rests_never_tie",
                               score_of(3, {rest(2), rest(16)}),
                               {"0:0 r2 @750", "1:0 r4 @930", "1:1 r4. @1310", "1:2 r4. @1780"},

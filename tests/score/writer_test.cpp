@@ -96,6 +96,27 @@ TEST(Writer, KeyAfterTheTimeSignatureOnlyWhereThereIsOne) {
   }
 }
 
+TEST(Writer, PickupInQuarterBeats) {
+  Score score;
+  score.takt = 3;
+  score.predtakt = 3;
+  score.elements = {{3, 1, 14}};
+  score.min_vyska = score.max_vyska = 14;
+  const std::string xml = sestav_xml(score);
+  EXPECT_TRUE(xml.starts_with("<skladba takt=\"3/4\" predtakt=\"1.5\">\r\n")) << xml;
+  const ReadResult r = nacti_text(xml);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(r.score, score);
+  // Not shorter than the bar, or not a length: refused naming the value.
+  for (const char* bad : {"3", "4", "0", "-1", "x"}) {
+    EXPECT_EQ(nacti_text(std::string("<skladba takt=\"3/4\" predtakt=\"") + bad +
+                         "\"><nota delka=\"1\" vyska=\"c\"/></skladba>")
+                  .error,
+              msg::kBadPickup + std::string(bad))
+        << bad;
+  }
+}
+
 TEST(Writer, EveryReachableCodeReadsBack) {
   Score score;
   for (int code = 0; code <= 26; ++code)

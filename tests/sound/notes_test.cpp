@@ -138,6 +138,15 @@ INSTANTIATE_TEST_SUITE_P(
                   with_unit(2, score_of(2, {note(4), note(4), note(8)})),
                   {"0+4 64 100 #0", "4+4 64 80 #1", "8+8 64 100 #2"},
                   16},
+        // An upbeat of one quarter in 3/4: the bar's first beat comes after it.
+        EventCase{"pickup_is_no_first_beat",
+                  [] {
+                    Score s = score_of(3, {note(2), note(2), note(2), note(2)});
+                    s.predtakt = 2;
+                    return s;
+                  }(),
+                  {"0+2 64 80 #0", "2+2 64 100 #1", "4+2 64 80 #2", "6+2 64 80 #3"},
+                  8},
         EventCase{"bar_opening_with_rest_has_no_accent",
                   score_of(4, {note(8), rest(2), note(6)}),
                   {"0+8 64 100 #0", "10+6 64 80 #2"},
