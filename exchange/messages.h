@@ -1,5 +1,10 @@
 #pragma once
 
+#include <string>
+
+#include "exchange/pitch.h"
+#include "score/model.h"
+
 // Every text the exchange layer hands to the user, in one place.
 namespace ruvy::exchange::msg {
 
@@ -8,8 +13,16 @@ inline constexpr char kRefusedBar[] = "Nelze načíst takt ";  // + measure + ":
 inline constexpr char kChord[] = "akord (více not současně)";
 inline constexpr char kTuplet[] = "triola nebo jiná nepravidelná skupina";
 inline constexpr char kDuration[] = "délka, která není celým počtem osmin";
-inline constexpr char kTooLong[] = "nota nebo pomlka delší než 16383 čtvrťových dob";
-inline constexpr char kRange[] = "tón mimo rozsah C až h (C4 až B5)";
+inline const std::string kTooLong =
+    "nota nebo pomlka delší než " + std::to_string(kMaxEighths / 2) + " čtvrťových dob";
+inline const std::string kRange = [] {
+  const auto written = [](int code) {
+    const Spelled s = spell(static_cast<std::int16_t>(code));
+    return std::string(1, s.step) + std::to_string(s.octave);
+  };
+  return "tón mimo rozsah " + prevedv(kLowestCode) + " až " + prevedv(kHighestCode) + " (" +
+         written(kLowestCode) + " až " + written(kHighestCode) + ")";
+}();
 inline constexpr char kMicrotone[] = "čtvrttón nebo jiná výška mimo půltóny";
 inline constexpr char kUnpitched[] = "nota bez určité výšky";
 inline constexpr char kTimeSignature[] = "taktové označení, které nedává celý počet čtvrťových dob";

@@ -109,9 +109,6 @@ constexpr std::array<const char*, static_cast<std::size_t>(LeftOut::count)> kLef
     "předtaktí (doplněno pomlkou)",
 };
 
-// The longest element the score file can hold: 16383 beats and a half.
-constexpr std::int64_t kLongest = 32767;
-
 std::string_view local(const XML_Char* name) {
   std::string_view n(name);
   const auto colon = n.rfind(':');
@@ -451,7 +448,7 @@ class Reader {
 
   void extend(Element& e, std::int64_t eighths) {
     const auto total = static_cast<std::int64_t>(e.delka) + eighths;
-    if (total > kLongest) return refuse(msg::kTooLong);
+    if (total > kMaxEighths) return refuse(msg::kTooLong);
     e.delka = static_cast<float>(total);
   }
 

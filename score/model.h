@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
@@ -70,6 +71,9 @@ struct Score {
 
   friend bool operator==(const Score&, const Score&) = default;
 };
+
+// The longest element a score file can hold, in eighths: 16383 beats and a half.
+inline constexpr int kMaxEighths = std::numeric_limits<std::int16_t>::max();
 
 // A bar's length in eighths.
 inline std::int64_t bar_eighths(const Score& score) {

@@ -20,7 +20,6 @@ namespace ruvy {
 
 namespace {
 
-constexpr int kMaxEighths = std::numeric_limits<std::int16_t>::max();
 constexpr std::size_t kChunkBytes = 1 << 16;
 // The parser takes lengths as int.
 constexpr std::size_t kMaxChunkBytes = std::size_t{1} << 30;

@@ -412,8 +412,8 @@ std::string bars(const std::string& third) {
                   measure("3", third));
 }
 
-std::string refused(const std::string& measure, const char* reason) {
-  return msg::kRefusedBar + measure + ": " + reason;
+std::string refused(const std::string& measure, std::string_view reason) {
+  return msg::kRefusedBar + measure + ": " + std::string(reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -700,6 +700,12 @@ TEST_F(Files, SavedBesideUnderAFreeName) {
   EXPECT_EQ(skladba_path_beside(xml), (dir_.path() / "tune-2.xml").string());
   EXPECT_EQ(skladba_path_beside((dir_.path() / "x.mxl").string()),
             (dir_.path() / "x.xml").string());
+}
+
+// The messages that name a limit take it from the limit; they read as they always did.
+TEST(Messages, LimitsNamedFromTheirConstants) {
+  EXPECT_EQ(msg::kRange, "tón mimo rozsah C až h (C4 až B5)");
+  EXPECT_EQ(msg::kTooLong, "nota nebo pomlka delší než 16383 čtvrťových dob");
 }
 
 }  // namespace

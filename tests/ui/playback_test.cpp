@@ -184,6 +184,10 @@ TEST_F(PlaybackWindow, TempoAndInstrumentFromTheMenu) {
     EXPECT_EQ(dialogs_.messages, c.messages);
   }
   EXPECT_EQ(dialogs_.prompts.front(), std::string(kTempoPrompt) + "100");
+  // The range in the prompt and the refusal comes from the limits.
+  EXPECT_EQ(kTempoRefused, "Tempo musí být celé číslo od 20 do 400");
+  EXPECT_NE(kTempoPrompt.find("(20 až 400)"), std::string::npos);
+  EXPECT_EQ(kInstrumentRefused, "Nástroj musí být celé číslo od 1 do 128");
   // At 60 a quarter lasts a second.
   key(Qt::Key_Space);
   hear(44100 - 10);
