@@ -14,8 +14,8 @@
 #include "sound/performance.h"
 #include "sound/playback.h"
 #include "sound/synth.h"
+#include "tests/support/scripted_dialogs.h"
 #include "ui/main_window.h"
-#include "ui/scripted_dialogs.h"
 #include "ui/sound_control.h"
 
 namespace {

@@ -12,8 +12,8 @@
 #include "render/layout.h"
 #include "render/pixels.h"
 #include "score/edit.h"
+#include "tests/support/scripted_dialogs.h"
 #include "ui/main_window.h"
-#include "ui/scripted_dialogs.h"
 
 namespace {
 

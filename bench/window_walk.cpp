@@ -13,8 +13,8 @@
 #include <string_view>
 
 #include "bench/big_scores.h"
+#include "tests/support/scripted_dialogs.h"
 #include "ui/main_window.h"
-#include "ui/scripted_dialogs.h"
 
 int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();

@@ -1,32 +1,42 @@
 #!/usr/bin/env bash
-# Fuzzes the score reader and writer for SECONDS (default 30) with clang, ASan and UBSan.
-# Builds in build-fuzz/ and keeps the grown corpus in fuzz-corpus/ (both git-ignored).
-# Exits non-zero when the fuzzer finds a crash; the input is left in build-fuzz/.
+# Fuzzes the score reader (with the writer and the edits) and the MusicXML reader (with our
+# writers) for SECONDS each (default 20), with clang 14, ASan and UBSan.
+# Builds in build-fuzz/ and keeps each target's grown corpus in fuzz-corpus/ (both git-ignored).
+# Exits non-zero when a fuzzer finds a crash; the input is left in build-fuzz/.
 set -euo pipefail
 
-seconds=${1:-30}
+seconds=${1:-20}
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${RUVY_FUZZ_BUILD_DIR:-$root/build-fuzz}
-corpus=$root/fuzz-corpus
+cxx=${RUVY_FUZZ_CXX:-clang++-14}
 
-if ! command -v clang++ >/dev/null; then
-  echo "fuzz/run.sh: clang++ not found" >&2
+if ! command -v "$cxx" >/dev/null; then
+  echo "fuzz/run.sh: $cxx not found (scripts/setup.sh installs it)" >&2
   exit 1
 fi
 
-CC=clang CXX=clang++ cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+CC=${cxx/clang++/clang} CXX=$cxx cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DRUVY_BUILD_FUZZ=ON -DRUVY_BUILD_TESTS=OFF -DRUVY_BUILD_BENCH=OFF >/dev/null
-cmake --build "$build" --target ruvy_fuzz_score -j"$(nproc)"
+cmake --build "$build" --target ruvy_fuzz_score ruvy_fuzz_musicxml -j"${RUVY_JOBS:-$(nproc)}"
 
-mkdir -p "$corpus"
-# The fuzzer's running log is long; keep it in a file and show the summary, or its end on a crash.
-log=$build/fuzz.log
-if "$build/fuzz/ruvy_fuzz_score" -max_total_time="$seconds" -dict="$root/fuzz/score.dict" \
-  -max_len=4096 -artifact_prefix="$build/" -print_final_stats=1 "$corpus" "$root/examples" \
-  >"$log" 2>&1; then
-  echo "fuzz: $(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}') inputs in ${seconds} s, no crash (log: $log)"
-else
-  tail -n 40 "$log" >&2
-  echo "fuzz: the fuzzer found a crash; its input is in $build/" >&2
-  exit 1
-fi
+# fuzz_one NAME MAX_LEN SEEDS...: one round of ruvy_fuzz_NAME. The running log is long; it stays
+# in a file, and the summary (or its end, on a crash) is shown.
+fuzz_one() {
+  local name=$1 max_len=$2
+  shift 2
+  local corpus=$root/fuzz-corpus/$name log=$build/fuzz-$name.log
+  mkdir -p "$corpus"
+  if "$build/fuzz/ruvy_fuzz_$name" -max_total_time="$seconds" -dict="$root/fuzz/$name.dict" \
+    -max_len="$max_len" -artifact_prefix="$build/$name-" -print_final_stats=1 "$corpus" "$@" \
+    >"$log" 2>&1; then
+    echo "fuzz $name: $(grep -E '^stat::number_of_executed_units' "$log" | awk '{print $2}') inputs" \
+      "in ${seconds} s, no crash (log: $log)"
+  else
+    tail -n 40 "$log" >&2
+    echo "fuzz $name: the fuzzer found a crash; its input is in $build/" >&2
+    return 1
+  fi
+}
+
+fuzz_one score 4096 "$root/examples"
+fuzz_one musicxml 8192 "$root/fuzz/seeds/musicxml"

@@ -29,6 +29,9 @@ ruvy_test_packages=(
   librsvg2-bin   # the tests render our SVG with an outside reader
   desktop-file-utils   # checks the menu entry in the tests
   strace         # the tests kill a save at one chosen system call
+  clang-14 libclang-rt-14-dev  # the sanitizer build and the fuzzers (clang's runtimes)
+  llvm-14                # llvm-symbolizer: the sanitizers' reports name files and lines
+  clang-format-14        # the formatting check
 )
 
 ruvy_install_missing() {
@@ -54,17 +57,53 @@ ruvy_score_path() {
   esac
 }
 
-# ruvy_build: everything, tests and benchmarks too. ruvy_build program: only the program (its two
-# executables, the audio module and the glyph images), in the same build folder, so a later
-# ruvy_build reuses what it compiled.
+ruvy_root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# Parallel jobs of the builds and the tests (RUVY_JOBS=6 on a shared machine).
+ruvy_jobs=${RUVY_JOBS:-$(nproc)}
+# RUVY_WERROR=ON makes every warning an error (test.sh sets it in CI). Always passed, so a
+# build folder does not keep the last run's choice.
+ruvy_werror=${RUVY_WERROR:-OFF}
+
+# ruvy_build: everything, tests and benchmarks too, with the system's compiler into build/.
+# ruvy_build program: only the program (its two executables, the audio module and the glyph
+# images), in the same build folder, so a later ruvy_build reuses what it compiled.
 ruvy_build() {
   if [ "${1:-}" = program ]; then
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUVY_BUILD_TESTS=OFF \
-      -DRUVY_BUILD_BENCH=OFF >/dev/null
-    cmake --build build -j "$(nproc)" --target ruvy-bin
+    cmake -S "$ruvy_root" -B "$ruvy_root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DRUVY_BUILD_TESTS=OFF -DRUVY_BUILD_BENCH=OFF -DRUVY_WERROR="$ruvy_werror" >/dev/null
+    cmake --build "$ruvy_root/build" -j "$ruvy_jobs" --target ruvy-bin
   else
-    cmake -S . -B build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUVY_BUILD_TESTS=ON \
-      -DRUVY_BUILD_BENCH=ON >/dev/null
-    cmake --build build -j "$(nproc)"
+    cmake -S "$ruvy_root" -B "$ruvy_root/build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+      -DRUVY_BUILD_TESTS=ON -DRUVY_BUILD_BENCH=ON -DRUVY_WERROR="$ruvy_werror" >/dev/null
+    cmake --build "$ruvy_root/build" -j "$ruvy_jobs"
   fi
+}
+
+# The same with clang 14, AddressSanitizer and UndefinedBehaviorSanitizer, into build-asan/
+# (no benchmarks: their figures would mean nothing).
+ruvy_build_sanitized() {
+  CC=clang-14 CXX=clang++-14 cmake -S "$ruvy_root" -B "$ruvy_root/build-asan" \
+    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DRUVY_SANITIZE=ON -DRUVY_BUILD_TESTS=ON \
+    -DRUVY_BUILD_BENCH=OFF -DRUVY_WERROR="$ruvy_werror" >/dev/null
+  cmake --build "$ruvy_root/build-asan" -j "$ruvy_jobs"
+}
+
+# What the sanitized programs run with: any report ends the program with an error, leaks
+# included, except the ones outside the project that tests/sanitizers/lsan.supp lists.
+ruvy_sanitizer_env() {
+  export ASAN_OPTIONS=detect_leaks=1:check_initialization_order=1:strict_init_order=1:detect_stack_use_after_return=1
+  export LSAN_OPTIONS=suppressions=$ruvy_root/tests/sanitizers/lsan.supp:print_suppressions=0
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  export ASAN_SYMBOLIZER_PATH=/usr/lib/llvm-14/bin/llvm-symbolizer
+}
+
+# Every tracked C++ file as the committed .clang-format has it.
+ruvy_check_format() {
+  local files
+  mapfile -t files < <(git -C "$ruvy_root" ls-files '*.cpp' '*.h')
+  if ! (cd "$ruvy_root" && clang-format-14 --dry-run -Werror "${files[@]}"); then
+    echo "Formatting: run clang-format-14 -i on the files above" >&2
+    return 1
+  fi
+  echo "formatting: ${#files[@]} files as .clang-format has them"
 }

@@ -375,7 +375,7 @@ std::unique_ptr<QMenu> frmMain::make_context_menu() {
       continue;
     }
     auto known = std::find_if(submenus.begin(), submenus.end(),
-                              [&](const auto& entry) { return entry.first == submenu; });
+                              [&name = submenu](const auto& entry) { return entry.first == name; });
     QMenu* into = known != submenus.end() ? known->second : nullptr;
     if (into == nullptr) {
       into = menu->addMenu(submenu);

@@ -13,9 +13,9 @@
 
 #include "score/edit.h"
 #include "score/messages.h"
+#include "tests/support/scripted_dialogs.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/main_window.h"
-#include "ui/scripted_dialogs.h"
 
 namespace ruvy {
 namespace {

@@ -9,10 +9,10 @@
 #include <QScrollBar>
 #include <string>
 
+#include "tests/support/scripted_dialogs.h"
 #include "tests/ui/strip.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/main_window.h"
-#include "ui/scripted_dialogs.h"
 
 namespace ruvy {
 namespace {

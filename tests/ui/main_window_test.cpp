@@ -17,10 +17,10 @@
 #include <sys/stat.h>
 
 #include "score/writer.h"
+#include "tests/support/scripted_dialogs.h"
 #include "tests/ui/strip.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/main_window.h"
-#include "ui/scripted_dialogs.h"
 
 namespace ruvy {
 namespace {

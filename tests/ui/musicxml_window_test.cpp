@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "score/writer.h"
+#include "tests/support/scripted_dialogs.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/main_window.h"
-#include "ui/scripted_dialogs.h"
 
 namespace ruvy {
 namespace {

@@ -28,12 +28,12 @@
 #include "render/pages.h"
 #include "render/pieces.h"
 #include "score/save_file.h"
+#include "tests/support/scripted_dialogs.h"
 #include "tests/ui/run_tool.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/main_window.h"
 #include "ui/print_pages.h"
 #include "ui/qt_dialogs.h"
-#include "ui/scripted_dialogs.h"
 
 namespace ruvy {
 namespace {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scripted_dialogs.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/main_window.h"
-#include "ui/scripted_dialogs.h"
 #include "ui/startup.h"
 
 namespace ruvy {

@@ -5,9 +5,9 @@
 #include <memory>
 #include <string>
 
+#include "tests/support/scripted_dialogs.h"
 #include "tests/ui/ui_fixture.h"
 #include "ui/main_window.h"
-#include "ui/scripted_dialogs.h"
 
 namespace ruvy::testing {
 
