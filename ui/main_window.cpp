@@ -414,7 +414,7 @@ QString frmMain::help_text() const {
     }
     if (!submenu.isEmpty()) {
       auto known = std::find_if(blocks.begin(), blocks.end(),
-                                [&](const Block& b) { return b.title == submenu; });
+                                [&name = submenu](const Block& b) { return b.title == name; });
       if (known != blocks.end()) {
         known->entries.push_back(action);
         continue;

@@ -5,7 +5,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <numbers>
 #include <string>
 #include <variant>
 #include <vector>
@@ -27,8 +26,6 @@ using testing::Image;
 using testing::note;
 using testing::rest;
 using testing::score_of;
-
-constexpr double kPi = std::numbers::pi;
 
 Score example(const char* name) {
   const ReadResult read = nacti(std::string(RUVY_SOURCE_DIR "/examples/") + name + ".xml");

@@ -403,7 +403,7 @@ TEST(QtExportDialog, ANameTypedWithAnExtensionKeepsIt) {
   request.suffix = "png";
   QtDialogs dialogs;
   for (const auto& [typed, returned] : {std::pair{"noty.pdf", "noty.pdf"}, {"noty", "noty.png"}}) {
-    when_shown([typed](QWidget* modal) {
+    when_shown([typed = typed](QWidget* modal) {
       auto* dialog = qobject_cast<QFileDialog*>(modal);
       ASSERT_NE(dialog, nullptr);
       auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
