@@ -231,8 +231,7 @@ class PrintTest : public PrintExportTest {
   }
   int page_count(const PrintChoice& choice) const {
     return static_cast<int>(
-        lay_out_pages(cut_into_bars(window_->score()), setup_for(choice))
-            .pages.size());
+        lay_out_pages(cut_into_bars(window_->score()), setup_for(choice)).pages.size());
   }
   fs::path kept_file(std::size_t i) const {
     const fs::path file = root_ / ("job" + std::to_string(i) + ".pdf");
