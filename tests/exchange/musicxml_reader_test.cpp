@@ -302,36 +302,36 @@ INSTANTIATE_TEST_SUITE_P(
             {melody::note(8, 10)},
             "další nástroje, text písně, dynamiku, tempo, legatové obloučky, předznamenání"},
         // What does not change the melody's rhythm or pitch is left out, named in one message.
-        ReadCase{"a grace note is left out, the note it leads to stays",
-                 partwise(measure("1", attributes(2) + "<note><grace slash=\"yes\"/>" +
-                                           pitch("D4") +
-                                           "<voice>1</voice><type>eighth</type></note>" +
-                                           note("C4", 8))),
-                 4,
-                 {melody::note(8, 0)},
-                 "přírazy"},
-        ReadCase{"a grace chord before the first note is left out",
-                 partwise(measure("1", attributes(1) + "<note><grace/>" + pitch("E4") +
-                                           "<voice>1</voice></note><note><grace/><chord/>" +
-                                           pitch("G4") + "<voice>1</voice></note>" +
-                                           note("F4", 4))),
-                 4,
-                 {melody::note(8, 6)},
-                 "přírazy"},
+        ReadCase{
+            "a grace note is left out, the note it leads to stays",
+            partwise(measure("1", attributes(2) + "<note><grace slash=\"yes\"/>" + pitch("D4") +
+                                      "<voice>1</voice><type>eighth</type></note>" +
+                                      note("C4", 8))),
+            4,
+            {melody::note(8, 0)},
+            "přírazy"},
+        ReadCase{
+            "a grace chord before the first note is left out",
+            partwise(measure("1", attributes(1) + "<note><grace/>" + pitch("E4") +
+                                      "<voice>1</voice></note><note><grace/><chord/>" +
+                                      pitch("G4") + "<voice>1</voice></note>" + note("F4", 4))),
+            4,
+            {melody::note(8, 6)},
+            "přírazy"},
         ReadCase{"a fermata on the last note",
                  partwise(measure("1", attributes(1, "2/4") + note("G4", 1) +
                                            note("C5", 1, "<notations><fermata/></notations>"))),
                  2,
                  {melody::note(2, 8), melody::note(2, 14)},
                  "fermaty"},
-        ReadCase{"a dynamic on the note",
-                 partwise(measure("1", attributes(1, "2/4") +
-                                           note("E4", 2,
-                                                "<notations><dynamics><p/></dynamics>"
-                                                "</notations>"))),
-                 2,
-                 {melody::note(4, 4)},
-                 "dynamiku"},
+        ReadCase{
+            "a dynamic on the note",
+            partwise(measure("1", attributes(1, "2/4") + note("E4", 2,
+                                                              "<notations><dynamics><p/></dynamics>"
+                                                              "</notations>"))),
+            2,
+            {melody::note(4, 4)},
+            "dynamiku"},
         ReadCase{"articulations",
                  partwise(measure("1", attributes(1, "2/4") +
                                            note("D5", 1,
@@ -344,8 +344,7 @@ INSTANTIATE_TEST_SUITE_P(
                  {melody::note(2, 16), melody::note(2, 16)},
                  "artikulaci"},
         ReadCase{"grace note, fermata, dynamic, articulation and a second voice in one message",
-                 partwise(measure("1", attributes(2, "3/4") +
-                                           "<note><grace/>" + pitch("B4") +
+                 partwise(measure("1", attributes(2, "3/4") + "<note><grace/>" + pitch("B4") +
                                            "<voice>1</voice><type>16th</type></note>" +
                                            note("A4", 2,
                                                 "<notations><articulations><tenuto/>"
