@@ -249,7 +249,6 @@ std::string_view without_blanks(std::string_view text) {
   return text;
 }
 
-
 // A syllable holds no control characters: it is one line under one note.
 std::string one_line(std::string_view text) {
   std::string out;

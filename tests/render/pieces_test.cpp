@@ -118,8 +118,8 @@ TEST(Ties, OnePerPairBetweenTheHeads) {
     Element element;
   };
   for (const Case& c : {Case{12, note(3, 4)}, Case{12, note(5, 4)}, Case{12, note(9, 21)},
-                       Case{12, note(16, 14)}, Case{12, note(17, 0)}, Case{12, note(20, 26)},
-                       Case{3, note(14, 13)}, Case{1, note(9, 24)}}) {
+                        Case{12, note(16, 14)}, Case{12, note(17, 0)}, Case{12, note(20, 26)},
+                        Case{3, note(14, 13)}, Case{1, note(9, 24)}}) {
     const Score score = score_of(c.takt, {c.element});
     RecordingCanvas canvas{RecordingCanvas::Images::skip};
     vykresli(canvas, score, "/app");
