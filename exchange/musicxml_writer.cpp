@@ -4,6 +4,7 @@
 #include "exchange/title.h"
 #include "render/pieces.h"
 #include "score/chord.h"
+#include "score/writer.h"
 
 namespace ruvy::exchange {
 
@@ -36,27 +37,6 @@ const char* accidental_name(Accidental a) {
   }
 }
 
-void append_escaped(std::string& out, std::string_view text) {
-  for (const char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
-}
-
 // A semitone as MusicXML's step and alter, spelled as the chord table spells it.
 void append_step(std::string& out, const char* tag, int semitone) {
   constexpr const char* kSteps[12] = {"C", "C", "D", "E", "E", "F", "F", "G", "A", "A", "B", "B"};
@@ -76,7 +56,7 @@ void append_harmony(std::string& out, std::string_view written) {
   out += "</root><kind";
   if (!q.written.empty()) {
     out += " text=\"";
-    append_escaped(out, q.written);
+    append_xml_escaped(out, q.written);
     out += '"';
   }
   out += '>';
@@ -138,13 +118,13 @@ void write_musicxml(const Score& score, std::string_view title, const TextSink& 
   const std::string name = printable_title(score.nazev.empty() ? title : score.nazev);
   if (!name.empty()) {
     out += "  <work><work-title>";
-    append_escaped(out, name);
+    append_xml_escaped(out, name);
     out += "</work-title></work>\n";
   }
   out += "  <identification>";
   if (const std::string author = printable_title(score.autor); !author.empty()) {
     out += "<creator type=\"composer\">";
-    append_escaped(out, author);
+    append_xml_escaped(out, author);
     out += "</creator>";
   }
   out +=
@@ -193,7 +173,7 @@ void write_musicxml(const Score& score, std::string_view title, const TextSink& 
         lyric += "        <lyric number=\"1\"><syllabic>";
         lyric += hyphen_open ? (m.hyphen ? "middle" : "end") : (m.hyphen ? "begin" : "single");
         lyric += "</syllabic><text>";
-        append_escaped(lyric, m.text);
+        append_xml_escaped(lyric, m.text);
         lyric += "</text>";
         if (m.extended) lyric += "<extend type=\"start\"/>";
         lyric += "</lyric>\n";

@@ -10,6 +10,7 @@
 #include "render/arc_geometry.h"
 #include "render/layout.h"
 #include "render/pixels.h"
+#include "score/writer.h"
 
 namespace ruvy {
 
@@ -74,28 +75,6 @@ std::string base64(std::string_view bytes) {
     out += '=';
   }
   return out;
-}
-
-// Text content and attribute values.
-void escaped(std::string& out, std::string_view text) {
-  for (char c : text) {
-    switch (c) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      default:
-        out += c;
-    }
-  }
 }
 
 // A glyph's definition: the paths of its twin in the bitmap's pixel coordinates (a twin of
@@ -197,7 +176,7 @@ void SvgCanvas::text(const std::string& utf8, double x, double y, double size, T
   if (align == TextAlign::centre) svg << " text-anchor=\"middle\"";
   if (align == TextAlign::right) svg << " text-anchor=\"end\"";
   svg << " fill=\"#000\">";
-  escaped(body_, utf8);
+  append_xml_escaped(body_, utf8);
   svg << "</text>\n";
 }
 
