@@ -137,7 +137,10 @@ std::string raw_of(const std::string& png, int& width, int& height) {
   return raw;
 }
 
-void BM_Png(benchmark::State& state) {
+// PNG export beside its floor, the same image encoded by libspng after the same parse; with
+// `durable` the floor syncs its file and folder as the program's save does (on a busy disk the
+// two syncs are most of a run's wall time).
+void png_beside_floor(benchmark::State& state, bool durable) {
   const std::string in = small_score_file(state.range(0));
   const std::string out = (scratch() / "proc.png").string();
   if (run({kRuvy, "--export", out, in}).status != 0) {
@@ -146,25 +149,14 @@ void BM_Png(benchmark::State& state) {
   }
   int w = 0, h = 0;
   const std::string raw = raw_of(out, w, h);
-  side_by_side(state, {kRuvy, "--export", out, in},
-               {RUVY_FLOOR_PNG, in, raw, std::to_string(w), std::to_string(h), out + ".floor.png"});
+  std::vector<std::string> floor = {RUVY_FLOOR_PNG};
+  if (durable) floor.push_back("--sync");
+  floor.insert(floor.end(), {in, raw, std::to_string(w), std::to_string(h), out + ".floor.png"});
+  side_by_side(state, {kRuvy, "--export", out, in}, floor);
 }
 
-// The same with a floor that writes its PNG as durably as the program does (synced file and
-// folder): on a busy disk the two syncs are most of a run's wall time.
-void BM_PngDurable(benchmark::State& state) {
-  const std::string in = small_score_file(state.range(0));
-  const std::string out = (scratch() / "proc.png").string();
-  if (run({kRuvy, "--export", out, in}).status != 0) {
-    state.SkipWithError("export failed");
-    return;
-  }
-  int w = 0, h = 0;
-  const std::string raw = raw_of(out, w, h);
-  side_by_side(state, {kRuvy, "--export", out, in},
-               {RUVY_FLOOR_PNG, "--sync", in, raw, std::to_string(w), std::to_string(h),
-                out + ".floor.png"});
-}
+void BM_Png(benchmark::State& state) { png_beside_floor(state, false); }
+void BM_PngDurable(benchmark::State& state) { png_beside_floor(state, true); }
 
 // The peer: LilyPond engraving the same melody to PNG.
 void BM_PngVsLilyPond(benchmark::State& state) {
