@@ -8,6 +8,7 @@
 #include <numbers>
 
 #include "render/painter.h"
+#include "render/song_text.h"
 
 namespace ruvy {
 namespace {
@@ -72,9 +73,40 @@ std::vector<LineItem> line_items(const Cut& cut) {
     for (; line < cut.bar_lines.size() && line < bar; ++line)
       add(kBarLineAdvance, 0, static_cast<std::uint32_t>(line), true);
   };
+  // Words and chords keep apart at the natural width; justification only widens the gaps.
+  std::size_t mark = 0;
+  double syllable_right = -1e18, chord_right = -1e18;
+  const auto clear_song_marks = [&](std::size_t i) {
+    const std::size_t first = mark;
+    for (; mark < cut.marks.size() && cut.marks[mark].piece == i; ++mark) {
+    }
+    if (first == mark) return;
+    const double centre = pen + song_mark_centre(cut.pieces[i]) - cut.pieces[i].pen;
+    double need = 0;
+    for (std::size_t m = first; m < mark; ++m) {
+      const SongMark& sm = cut.marks[m];
+      const double half = serif_text_width(sm.text, sm.chord ? kChordSize : kSyllableSize) / 2;
+      need = std::max(need,
+                      (sm.chord ? chord_right : syllable_right) + kSongTextGap - (centre - half));
+    }
+    if (need > 0) {
+      if (!items.empty()) items.back().end += need;
+      pen += need;
+    }
+    for (std::size_t m = first; m < mark; ++m) {
+      const SongMark& sm = cut.marks[m];
+      const double half = serif_text_width(sm.text, sm.chord ? kChordSize : kSyllableSize) / 2;
+      if (sm.chord) {
+        chord_right = centre + need + half;
+      } else {
+        syllable_right = centre + need + half + (sm.hyphen ? kHyphenLength + 2 * kSongTextGap : 0);
+      }
+    }
+  };
   for (std::size_t i = 0; i < cut.pieces.size(); ++i) {
     const Piece& piece = cut.pieces[i];
     bar_lines_before(piece.bar);
+    clear_song_marks(i);
     const double room = duration_room(piece.value, piece.dotted);
     // A glyph wider than its room takes the difference as fixed room.
     const double fixed = std::max(fixed_room(piece), ink_of(piece) + kMinGap - room);

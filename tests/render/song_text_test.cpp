@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "render/layout.h"
 #include "render/pages.h"
@@ -174,6 +175,27 @@ TEST(SongPages, TitleCentredAuthorRightAlignedWordsOnTheSystems) {
     const double half = x.align == TextAlign::centre ? serif_text_width(x.text, x.size) / 2 : 0;
     EXPECT_GE(x.x - half, layout.margin - 100) << x.text;
     EXPECT_LE(x.x + half, layout.width - layout.margin + 200) << x.text;
+  }
+}
+
+// Pages space by duration, not as the strip does: words on eighths still keep apart there.
+TEST(SongPages, WordsAndChordsDoNotCollideOnThePages) {
+  std::vector<Element> elements;
+  for (int i = 0; i < 48; ++i)
+    elements.push_back(sung(note(1, 8), i % 2 ? "krás-" : "Ukolé-", i % 4 ? "" : "Ami7/G"));
+  const Score score = score_of(4, elements);
+  RecordingCanvas canvas{RecordingCanvas::Images::skip};
+  draw_pages(canvas, score, PageSetup{}, "/app");
+  std::map<double, std::vector<rec::Text>> rows;  // the words and the chords of each system
+  for (const rec::Text& x : texts(canvas))
+    if (x.align == TextAlign::centre && x.size == kSyllableSize) rows[x.y].push_back(x);
+  ASSERT_GE(rows.size(), 2u);
+  for (auto& [y, row] : rows) {
+    std::sort(row.begin(), row.end(), [](const auto& a, const auto& b) { return a.x < b.x; });
+    for (std::size_t i = 1; i < row.size(); ++i)
+      EXPECT_GE(row[i].x - serif_text_width(row[i].text, row[i].size) / 2,
+                row[i - 1].x + serif_text_width(row[i - 1].text, row[i - 1].size) / 2)
+          << row[i - 1].text << " / " << row[i].text << " at y " << y;
   }
 }
 
