@@ -295,7 +295,7 @@ TEST_F(CommandLine, KilledWhileSavingLeavesNoLitter) {
     EXPECT_EQ(save({"--transpose", "2"}).status, 0);
     return read_bytes(out);
   }();
-  int old_seen = 0, new_seen = 0;
+  int old_seen = 0, new_seen = 0, leftovers_seen = 0;
   for (int trial = 0; trial < 12; ++trial) {
     write_bytes(out, "old");
     const pid_t pid = fork();
@@ -315,11 +315,22 @@ TEST_F(CommandLine, KilledWhileSavingLeavesNoLitter) {
     std::vector<std::string> names;
     for (const auto& entry : fs::directory_iterator(dir)) names.push_back(entry.path().filename());
     std::sort(names.begin(), names.end());
+    // A kill in the few instructions between the link and the rename leaves the new file whole
+    // under the temporary name (the test above); the next save takes it away.
+    const std::string leftover = ".vysledek.xml.ruvy-tmp";
+    if (!names.empty() && names.front() == leftover) {
+      ++leftovers_seen;
+      EXPECT_EQ(read_bytes(dir / leftover), saved) << "trial " << trial;
+      EXPECT_EQ(now, "old") << "trial " << trial;
+      EXPECT_EQ(save({"--transpose", "2"}).status, 0);
+      names.erase(names.begin());
+      EXPECT_FALSE(fs::exists(dir / leftover)) << "trial " << trial;
+    }
     EXPECT_EQ(names, (std::vector<std::string>{"skladba.xml", "stderr", "stdout", "vysledek.xml"}))
         << "trial " << trial;
   }
   std::cout << "killed before the new file was in place: " << old_seen << ", after: " << new_seen
-            << "\n";
+            << ", between the link and the rename: " << leftovers_seen << "\n";
 }
 
 // Without an output option the window opens; with no screen to open it on, one line says so.
