@@ -10,6 +10,7 @@
 #include "exchange/lilypond_writer.h"
 #include "exchange/musicxml_writer.h"
 #include "score/reader.h"
+#include "tests/command.h"
 #include "tests/files.h"
 
 namespace ruvy {
@@ -24,13 +25,9 @@ Score song() {
 }
 
 std::string shell(const std::string& command, int& status) {
-  std::string out;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return out;
-  char buffer[4096];
-  while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  status = ::pclose(pipe);
-  return out;
+  auto r = ruvy::testing::run_command(command);
+  status = r.status;
+  return r.out;
 }
 
 TEST(SongExchange, MusicXmlCarriesTitleComposerLyricsAndHarmonies) {

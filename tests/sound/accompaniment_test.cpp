@@ -11,6 +11,7 @@
 
 #include "sound/midi.h"
 #include "sound/notes.h"
+#include "tests/command.h"
 #include "tests/sound/melody.h"
 
 namespace ruvy {
@@ -104,13 +105,9 @@ TEST(AccompanimentMidi, MidoReadsTheChordsOnTheSecondChannelWithTheGuitar) {
       "    elif m.type == 'note_on':\n"
       "        print('on', now, m.channel, m.note, m.velocity)\n"
       "\" '" +
-      file.string() + "' 2>&1";
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  EXPECT_EQ(::pclose(pipe), 0) << out << "\ninstall python3-mido (scripts/setup.sh does)";
+      file.string() + "'";
+  const auto [status, out] = ruvy::testing::run_command(command);
+  EXPECT_EQ(status, 0) << out << "\ninstall python3-mido (scripts/setup.sh does)";
   std::filesystem::remove(file);
   // Programs counted from 0: the piano, the nylon guitar; chords softer than the melody.
   EXPECT_EQ(out,

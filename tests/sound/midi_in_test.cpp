@@ -14,6 +14,7 @@
 #include "score/edit.h"
 #include "sound/midi.h"
 #include "sound/notes.h"
+#include "tests/command.h"
 #include "tests/melody.h"
 
 namespace ruvy {
@@ -85,12 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                   song(score_of(2, {note(2, 22), note(1, 18), note(1, 18), rest(4)}))}));
 
 std::string run(const std::string& command) {
-  std::string out;
-  FILE* pipe = ::popen((command + " 2>&1").c_str(), "r");
-  if (!pipe) return "popen failed";
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  if (::pclose(pipe) != 0) out += "\n(failed: install python3-mido, scripts/setup.sh does)";
+  auto [status, out] = ruvy::testing::run_command(command);
+  if (status != 0) out += "\n(failed: install python3-mido, scripts/setup.sh does)";
   return out;
 }
 

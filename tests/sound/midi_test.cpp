@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "melody.h"
+#include "tests/command.h"
 #include "tests/files.h"
 
 namespace ruvy {
@@ -36,12 +37,8 @@ std::vector<std::string> read_back(const fs::path& file) {
   const std::string command =
       std::string(kPython) + " " RUVY_TEST_DIR "/read_midi.py '" + file.string() + "'";
   std::vector<std::string> lines;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (!pipe) return lines;
-  char buffer[256];
-  std::string all;
-  while (std::fgets(buffer, sizeof buffer, pipe)) all += buffer;
-  EXPECT_EQ(::pclose(pipe), 0) << all;
+  const auto [status, all] = ruvy::testing::run_command(command);
+  EXPECT_EQ(status, 0) << all;
   std::istringstream in(all);
   for (std::string line; std::getline(in, line);) lines.push_back(line);
   return lines;

@@ -8,6 +8,7 @@
 
 #include "sound/midi.h"
 #include "sound/notes.h"
+#include "tests/command.h"
 
 namespace ruvy {
 namespace {
@@ -34,13 +35,9 @@ TEST(SongMidi, MidoReadsTheTrackNameAndTheSyllablesAtTheirNotes) {
       "        t = m.name if m.type == 'track_name' else m.text\n"
       "        print(m.type, now, t.encode('latin-1').decode('utf-8'))\n"
       "\" '" +
-      file.string() + "' 2>&1";
-  std::string out;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  ASSERT_NE(pipe, nullptr);
-  char buffer[512];
-  while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
-  EXPECT_EQ(::pclose(pipe), 0) << out << "\ninstall python3-mido (scripts/setup.sh does)";
+      file.string() + "'";
+  const auto [status, out] = ruvy::testing::run_command(command);
+  EXPECT_EQ(status, 0) << out << "\ninstall python3-mido (scripts/setup.sh does)";
   std::filesystem::remove(file);
   // 480 ticks a quarter; the rest takes its time, "_" sings nothing new.
   EXPECT_EQ(out,
