@@ -264,6 +264,14 @@ std::vector<SystemBeam> beams_of(const PageLayout& layout, const System& system,
   return out;
 }
 
+// The stem drawn on piece item `i` of `system`: its beam's, or its image's own.
+Stem stem_on(const PageLayout& layout, const System& system, const Cut& cut,
+             const std::vector<BeamPart>& parts, std::size_t i) {
+  for (const SystemBeam& b : beams_of(layout, system, cut, parts))
+    if (b.items.front() <= i && i <= b.items.back()) return b.shape.up ? Stem::up : Stem::down;
+  return own_stem(cut.pieces[layout.items[i].index]);
+}
+
 // The beam itself: its outer edge where the stems end, its thickness toward the heads.
 void paint_beam(Canvas& canvas, const BeamShape& shape) {
   const double inward = shape.up ? kBeamThickness : -kBeamThickness;
@@ -486,13 +494,23 @@ int paint_pages(Canvas& canvas, const Cut& cut, const PageLayout& layout, const 
   std::uint32_t system_number = 0;
   // The piece drawn last, where it was drawn: a tie from it may cross into the next system.
   std::optional<Piece> previous;
+  Stem previous_stem = Stem::none;  // as drawn: a tie bends away from the stems at its ends
   int painted = 0;
-  for (const Page& page : layout.pages) {
+  for (std::size_t p = 0; p < layout.pages.size(); ++p) {
+    const Page& page = layout.pages[p];
     if (page.number < first || (last > 0 && page.number > last)) {
       // Not painted, but a tie from its last piece goes on on the next page.
+      const System* at = nullptr;
+      std::size_t item = 0;
       for (const System& system : page.systems)
         for (std::size_t i = system.first; i < system.last; ++i)
-          if (!layout.items[i].bar_line) previous = cut.pieces[layout.items[i].index];
+          if (!layout.items[i].bar_line) {
+            previous = cut.pieces[layout.items[i].index];
+            at = &system;
+            item = i;
+          }
+      if (at != nullptr && previous->tie_next)
+        previous_stem = stem_on(layout, *at, cut, beams, item);
       system_number += static_cast<std::uint32_t>(page.systems.size());
       continue;
     }
@@ -512,7 +530,8 @@ int paint_pages(Canvas& canvas, const Cut& cut, const PageLayout& layout, const 
                   layout.height - layout.margin / 2 + kPageNumberSize / 3, kPageNumberSize,
                   TextAlign::centre);
     }
-    for (const System& system : page.systems) {
+    for (std::size_t s = 0; s < page.systems.size(); ++s) {
+      const System& system = page.systems[s];
       shifted.shift(layout.margin, system.top);
       painter.paint_clef();
       painter.paint_key_signature(cut.tonina);
@@ -551,30 +570,47 @@ int paint_pages(Canvas& canvas, const Cut& cut, const PageLayout& layout, const 
           painter.repeat_sign(x - repeat_sign_offset(marks), marks);
         Piece piece = cut.pieces[item.index];
         piece.pen = x;
+        Stem stem = own_stem(piece);
         while (beam < system_beams.size() && system_beams[beam].items.back() < i) ++beam;
         if (beam < system_beams.size() && system_beams[beam].items.front() <= i) {
           const SystemBeam& b = system_beams[beam];
           const std::size_t k = i - b.items.front();
           painter.paint_beamed_note(piece, b.shape.up, b.shape.stem_end[k]);
           if (i == b.items.back()) paint_beam(shifted, b.shape);
+          stem = b.shape.up ? Stem::up : Stem::down;
         } else {
           painter.paint_piece(piece);
         }
         if (previous && previous->tie_next) {
+          const bool over = tie_over(piece.shown, previous_stem, stem);
           if (first_piece) {
             painter.kresli_oblouk(system.start - kBrokenTieLead, Painter::tie_end(piece),
-                                  piece.shown);
+                                  piece.shown, over);
           } else {
-            painter.tie(*previous, piece);
+            painter.tie(*previous, piece, over);
           }
         }
         previous = piece;
+        previous_stem = stem;
         first_piece = false;
       }
-      // A tie that goes on in the next system: its first part ends with this line.
+      // A tie that goes on in the next system: its first part ends with this line, bent as the
+      // whole tie is, by the stems at both its ends.
       if (previous && previous->tie_next && !first_piece && system.last < layout.items.size()) {
+        const System* next = s + 1 < page.systems.size() ? &page.systems[s + 1]
+                             : p + 1 < layout.pages.size() && !layout.pages[p + 1].systems.empty()
+                                 ? &layout.pages[p + 1].systems.front()
+                                 : nullptr;
+        Stem next_stem = Stem::none;
+        if (next != nullptr) {
+          for (std::size_t i = next->first; i < next->last; ++i) {
+            if (layout.items[i].bar_line) continue;
+            next_stem = stem_on(layout, *next, cut, beams, i);
+            break;
+          }
+        }
         painter.kresli_oblouk(Painter::tie_start(*previous), system.staff_end - kBrokenTieGap,
-                              previous->shown);
+                              previous->shown, tie_over(previous->shown, previous_stem, next_stem));
       }
       for (const Ending& e : cut.endings) paint_ending(painter, cut, layout, system, e, where);
       painter.paint_staff(system.staff_end);

@@ -31,6 +31,8 @@ int value_index(int delka) {
 bool stem_up(int delka, int vyska) { return delka != 8 && vyska < kStemDownFrom; }
 // How the file's own spelling draws a code: on its natural, a sharp for an odd code.
 Accidental own_sign(int vyska) { return is_sharp(vyska) ? Accidental::sharp : Accidental::none; }
+// The staff position of the middle line, H4.
+constexpr int kMiddleLineCode = code_of_step(6);
 constexpr std::array<const char*, 4> kSignPrefixes = {"", "#", "n", "b"};
 
 constexpr double kNoteDotRadius = 20;
@@ -97,6 +99,18 @@ std::string note_image_name(int delka, int shown, Accidental sign) {
 
 std::string note_image_name(int delka, int vyska) {
   return note_image_name(delka, natural_of(vyska), own_sign(vyska));
+}
+
+Stem own_stem(const Piece& piece) {
+  if (!piece.note || piece.value == 8) return Stem::none;
+  return stem_up(piece.value, piece.shown) ? Stem::up : Stem::down;
+}
+
+bool tie_over(int shown, Stem from, Stem to) {
+  if (from == Stem::none) from = to;
+  if (to == Stem::none) to = from;
+  if (from == to && from != Stem::none) return from == Stem::down;
+  return natural_of(shown) >= kMiddleLineCode;
 }
 
 std::int32_t key_signature_width(int fifths) {
@@ -246,6 +260,10 @@ void Painter::kresli_tecku(std::int32_t left, int vyska) {
 }
 
 void Painter::kresli_oblouk(double startc, double endc, int vyska) {
+  kresli_oblouk(startc, endc, vyska, vyska >= kStemDownFrom);
+}
+
+void Painter::kresli_oblouk(double startc, double endc, int vyska, bool over) {
   // A flat arc of a circle through both ends, rising slowly with its length and never more
   // than a staff space, away from the stems.
   const double chord = std::max(endc - startc, 2 * kTieGap);
@@ -254,7 +272,7 @@ void Painter::kresli_oblouk(double startc, double endc, int vyska) {
   const double half = std::asin(std::min(1.0, chord / 2 / radius));
   const double x = (startc + endc) / 2;
   constexpr double kUp = std::numbers::pi / 2;
-  if (vyska >= kStemDownFrom) {
+  if (over) {
     const double ends = head_y(vyska) - kTieEndOffset;
     canvas_.arc(x, ends - height + radius, radius, kUp - half, kUp + half);
   } else {
@@ -309,6 +327,10 @@ double Painter::tie_end(const Piece& to) { return to.pen - kTieGap; }
 
 void Painter::tie(const Piece& from, const Piece& to) {
   kresli_oblouk(tie_start(from), tie_end(to), from.shown);
+}
+
+void Painter::tie(const Piece& from, const Piece& to, bool over) {
+  kresli_oblouk(tie_start(from), tie_end(to), from.shown, over);
 }
 
 void Painter::paint_clef() { picture(clef_path_, clef_id_, kClefX, kClefY); }

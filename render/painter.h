@@ -89,6 +89,15 @@ std::int32_t nota_sirka(int delka, Accidental sign);
 std::string note_image_name(int delka, int vyska);
 std::string note_image_name(int delka, int shown, Accidental sign);
 
+// The way a piece's stem is drawn; a whole note and a rest have none.
+enum class Stem : std::uint8_t { none, up, down };
+// The stem of a piece's own image.
+Stem own_stem(const Piece& piece);
+// Whether a tie between heads on the staff position of `shown` bends over them, from the stems
+// drawn at its two ends: away from the stems where they go one way (or only one has a stem),
+// else by the head's place, over from the middle line up, as LilyPond ties.
+bool tie_over(int shown, Stem from, Stem to);
+
 // Draws glyphs onto one canvas from the images of one application folder. Every procedure
 // that advances the pen returns the new position; positions are checked against the 32-bit
 // range (RenderError). `reach()` is the furthest pen position drawn so far, so a caller can
@@ -113,6 +122,8 @@ class Painter {
   // A tie from x `startc` to x `endc` at the heads of `vyska`: a flat arc above stem-down
   // notes and below stem-up ones.
   void kresli_oblouk(double startc, double endc, int vyska);
+  // The same over the heads of `shown` or under them.
+  void kresli_oblouk(double startc, double endc, int shown, bool over);
   // One piece of a cut: the note or rest image and its dot.
   void paint_piece(const Piece& piece);
   // An eighth of a beamed group: its head from the quarter note's image with the stem the way
@@ -124,6 +135,8 @@ class Painter {
   static double head_left(const Piece& piece);
   // The tie between two consecutive pieces of one note.
   void tie(const Piece& from, const Piece& to);
+  // The same, bent over the heads or under them.
+  void tie(const Piece& from, const Piece& to, bool over);
   // Where the tie after `from` starts and where the tie before `to` ends; a tie broken by the
   // end of a line of staff runs from one of them to the line's edge.
   static double tie_start(const Piece& from);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 #include <string>
 #include <variant>
 #include <vector>
@@ -246,6 +247,77 @@ TEST(BeamsOnPages, NoBeamReachesFromOneSystemIntoTheNext) {
   }
   // 32 groups, less the final bar line's block, and no group lost to a break but one split.
   EXPECT_GE(beams, 32u);
+}
+
+// Each tie the pages draw, in order: 'o' bent over its heads, 'u' under them.
+std::string tie_sides(const Cut& cut, const PageLayout& layout) {
+  RecordingCanvas canvas(RecordingCanvas::Images::skip);
+  paint_pages(canvas, cut, layout, "", "/app");
+  std::string sides;
+  for (const DrawCall& call : canvas.drawn())
+    if (const auto* arc = std::get_if<rec::Arc>(&call))
+      sides += (arc->start + arc->end) / 2 < std::numbers::pi ? 'o' : 'u';
+  return sides;
+}
+
+TEST(BeamsOnPages, ATieBendsAwayFromTheStemsAsDrawnNotAsThePitchAlone) {
+  // 4/4: two quarters, the second half beamed with a note tied over the bar line into the
+  // next bar's first group, as LilyPond engraves the same music.
+  const auto over_the_bar_line = [](std::int16_t group, std::int16_t tied, int tied_length,
+                                    bool beamed_after) {
+    std::vector<Element> e = {note(2, 0),     note(2, 0),
+                              note(1, group), note(1, group),
+                              note(1, group), note(static_cast<float>(tied_length), tied)};
+    if (beamed_after) {
+      for (int k = 0; k < 3; ++k) e.push_back(note(1, group));
+      e.push_back(note(4, 0));
+    } else {
+      e.push_back(note(2, 0));
+      e.push_back(note(2, 0));
+    }
+    return score_of(4, e);
+  };
+  struct Case {
+    const char* name;
+    Score score;
+    const char* want;
+  };
+  const std::vector<Case> cases = {
+      {"E4 in groups turned down by A5: both stems down, over", over_the_bar_line(24, 4, 2, true),
+       "o"},
+      {"G5 in groups turned up by C4: both stems up, under", over_the_bar_line(0, 22, 2, true),
+       "u"},
+      {"E4 in groups of F4: both up, under", over_the_bar_line(6, 4, 2, true), "u"},
+      {"A5 in groups of A5: both down, over", over_the_bar_line(24, 24, 2, true), "o"},
+      {"E4 beamed down into a quarter with its stem up: by the place, under",
+       over_the_bar_line(24, 4, 3, false), "u"},
+      {"H4 beamed down into a quarter with its stem up: the middle line, over",
+       over_the_bar_line(20, 12, 3, false), "o"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Cut cut = cut_into_bars(c.score);
+    EXPECT_EQ(tie_sides(cut, lay_out_pages(cut, PageSetup{})), c.want);
+  }
+}
+
+TEST(BeamsOnPages, BothPartsOfATieBrokenByASystemBreakBendAsTheWholeTie) {
+  // Bars of E4 tied over every bar line in groups turned down by A5, long enough for breaks.
+  std::vector<Element> e(7, note(1, 24));
+  for (int bar = 0; bar < 40; ++bar) {
+    e.push_back(note(2, 4));
+    for (int k = 0; k < 6; ++k) e.push_back(note(1, 24));
+  }
+  const Score score = score_of(4, e);
+  const Cut cut = cut_into_bars(score);
+  const PageLayout layout = lay_out_pages(cut, PageSetup{});
+  std::size_t systems = 0;
+  for (const Page& page : layout.pages) systems += page.systems.size();
+  ASSERT_GE(systems, 3u);
+  const std::string sides = tie_sides(cut, layout);
+  // A tie for every bar line, plus a second part for every break.
+  EXPECT_EQ(sides.size(), 40 + systems - 1) << sides;
+  EXPECT_EQ(sides, std::string(sides.size(), 'o'));
 }
 
 }  // namespace
