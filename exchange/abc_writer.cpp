@@ -7,6 +7,7 @@
 
 #include "exchange/pitch.h"
 #include "exchange/title.h"
+#include "render/beams.h"
 #include "render/pieces.h"
 #include "score/chord.h"
 #include "score/spelling.h"
@@ -207,11 +208,8 @@ void write_abc(const Score& score, std::string_view title, const TextSink& sink)
     return sign;
   };
 
-  // Eighths are beamed by the beat: a quarter, or a dotted quarter in a compound meter.
-  const std::int64_t bar = bar_eighths(score);
-  const int beat = is_compound_meter(score) ? 3 : 2;
-  std::int64_t at = score.predtakt > 0 && score.predtakt < bar ? bar - score.predtakt : 0;
-  const auto beamed = [](const Piece& p) { return p.note && p.value == 1 && !p.dotted; };
+  // Eighths written together share a beam: the groups the pages and MusicXML beam.
+  const std::vector<BeamPart> beams = beam_parts(cut);
 
   if (!pieces.empty()) {
     const Sign first = separator(0, false);
@@ -221,9 +219,7 @@ void write_abc(const Score& score, std::string_view title, const TextSink& sink)
   for (std::size_t i = 0; i < pieces.size(); ++i) {
     const Piece& p = pieces[i];
     const Element& e = elements[p.element];
-    if (i > 0 && pieces[i - 1].bar != p.bar) at = 0;
-    const bool joined = i > 0 && pieces[i - 1].bar == p.bar && beamed(pieces[i - 1]) && beamed(p) &&
-                        (at - 1) / beat == at / beat;
+    const bool joined = beams[i] == BeamPart::middle || beams[i] == BeamPart::end;
     if (i > 0 && joined && separator(i, false).empty()) {
       // no space: one beam
     } else if (i > 0) {
@@ -254,7 +250,6 @@ void write_abc(const Score& score, std::string_view title, const TextSink& sink)
         eighths += pieces[++i].eighths();
     }
     append_note(line, p, eighths, accidentals);
-    at += eighths;
     if (p.note) {
       line_has_notes = true;
       if (!lyrics.empty() && !lyric_hyphen) lyrics += ' ';

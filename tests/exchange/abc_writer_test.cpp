@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "exchange/abc_reader.h"
+#include "render/beams.h"
 #include "score/reader.h"
 #include "score/writer.h"
 #include "sound/midi.h"
@@ -66,7 +69,7 @@ TEST(AbcWriter, AccidentalsAsEveryReaderTakesThem) {
   // written on every note, as it is drawn.
   const Score s = read_abc("X:1\nT:t\nM:4/4\nL:1/8\nK:C\n^F f F f | _B B2 ^c c ^G2 |]\n");
   const std::string abc = to_abc(s, "t");
-  EXPECT_NE(abc.find("^F=f ^F=f| ^A ^A2 ^c ^c ^G2|]"), std::string::npos) << abc;
+  EXPECT_NE(abc.find("^F=f^F=f| ^A ^A2 ^c ^c ^G2|]"), std::string::npos) << abc;
 }
 
 // Consecutive rests as one: ABC has no tie for rests, so a rest over a bar line comes back as
@@ -180,6 +183,79 @@ TEST_F(OutsideAbcReader, Abcm2psEngravesItWithoutAWord) {
     EXPECT_EQ(c.out.find("rror"), std::string::npos) << name << ": " << c.out;
     EXPECT_EQ(c.out.find("arning"), std::string::npos) << name << ": " << c.out;
     EXPECT_GT(fs::file_size(ps), 1000u) << name;
+  }
+}
+
+// The beams abcm2ps engraves in its SVG, in order: how many stems each one joins. A beam is a
+// filled parallelogram "M x y l dx dy v h l -dx -dy"; a stem "M x y v length", joined to the
+// beam where its end meets the beam's edge.
+std::vector<int> abcm2ps_beams(const std::string& svg) {
+  struct Beam {
+    double x, y, dx, dy, h;
+  };
+  struct Stem {
+    double x, end;
+  };
+  std::vector<Beam> beams;
+  std::vector<Stem> stems;
+  static const std::regex kBeam(
+      R"re(d="M([-\d.]+) ([-\d.]+)l([-\d.]+) ([-\d.]+)v([-\d.]+)l[-\d.]+ [-\d.]+")re");
+  static const std::regex kStem(R"re(<path d="M([-\d.]+) ([-\d.]+)v([-\d.]+)" class="stroke")re");
+  for (std::sregex_iterator m(svg.begin(), svg.end(), kBeam), end; m != end; ++m)
+    beams.push_back({std::stod((*m)[1]), std::stod((*m)[2]), std::stod((*m)[3]), std::stod((*m)[4]),
+                     std::stod((*m)[5])});
+  for (std::sregex_iterator m(svg.begin(), svg.end(), kStem), end; m != end; ++m)
+    stems.push_back({std::stod((*m)[1]), std::stod((*m)[2]) + std::stod((*m)[3])});
+  std::vector<int> joined;
+  for (const Beam& b : beams) {
+    int n = 0;
+    for (const Stem& s : stems) {
+      if (s.x < b.x - 1 || s.x > b.x + b.dx + 1) continue;
+      const double edge = b.y + b.dy * (s.x - b.x) / b.dx;
+      if (std::abs(s.end - (edge + b.h / 2)) < std::abs(b.h) / 2 + 1.5) ++n;
+    }
+    joined.push_back(n);
+  }
+  return joined;
+}
+
+// The beams of our pages and MusicXML: how many pieces each joins.
+std::vector<int> our_beams(const Score& score) {
+  std::vector<int> joined;
+  for (const BeamPart part : beam_parts(cut_into_bars(score))) {
+    if (part == BeamPart::begin) joined.push_back(0);
+    if (part != BeamPart::none) ++joined.back();
+  }
+  return joined;
+}
+
+TEST_F(OutsideAbcReader, Abcm2psBeamsOurAbcAsOurPagesDo) {
+  const std::vector<std::pair<const char*, const char*>> tunes = {
+      {"2/4", "M:2/4\nL:1/8\nK:C\nCDEF|GAB2|z CDE|]"},
+      {"3/4", "M:3/4\nL:1/8\nK:C\nCDEFGA|B2 cdef|]"},
+      {"4/4, the halves", "M:4/4\nL:1/8\nK:G\nCDEFGABc|dcBA G4|CD z E FGAB|]"},
+      {"2/2", "M:2/2\nL:1/8\nK:C\nCDEFGABc|C2 DE F4|]"},
+      {"3/8", "M:3/8\nL:1/8\nK:C\nCDE|F2 G|]"},
+      {"6/8", "M:6/8\nL:1/8\nK:D\nFAA dAA|BAB c2 A|]"},
+      {"9/8", "M:9/8\nL:1/8\nK:C\nCDE FGA Bcd|]"},
+      {"12/8", "M:12/8\nL:1/8\nK:C\nCDE FGA Bcd cBA|]"},
+      {"5/8", "M:5/8\nL:1/8\nK:C\nCDEFG|A3 Bc|]"},
+      {"7/8", "M:7/8\nL:1/8\nK:C\nCDEFGAB|c4 BAG|]"},
+      {"an upbeat of one eighth", "M:4/4\nL:1/8\nK:C\nG|CDEFGABc|d8|]"},
+      {"tied eighths over the bar line", "M:2/4\nL:1/8\nK:C\nC2 DE-|EF G2|]"},
+  };
+  for (const auto& [name, body] : tunes) {
+    SCOPED_TRACE(name);
+    const Score score = read_abc(std::string("X:1\nT:t\n") + body + "\n");
+    const std::vector<int> ours = our_beams(score);
+    ASSERT_FALSE(ours.empty());
+    const fs::path abc = dir_.path() / "beams.abc";
+    test::write_bytes(abc, to_abc(score, "t"));
+    const auto c = run_command("abcm2ps -g -O " + quoted((dir_.path() / "beams.svg").string()) +
+                               " " + quoted(abc.string()));
+    ASSERT_EQ(c.status, 0) << c.out;
+    const std::string svg = test::read_bytes(dir_.path() / "beams001.svg");
+    EXPECT_EQ(abcm2ps_beams(svg), ours) << test::read_bytes(abc);
   }
 }
 
