@@ -171,8 +171,9 @@ EditResult transpose_semitones_answer(Score& score, std::string_view answer) {
 NoteEdit step_note(Score& score, std::size_t index, int direction) {
   const Element& e = score.elements.at(index);
   if (!is_note(e)) return refused_note(msg::kNotANote);
-  // A sharpened note sits on the staff place of its natural.
-  return set_pitch(score, index, code_of_step(staff_step(e.vyska) + direction));
+  // A sharpened note sits on the staff place of its natural; the next place is what the key
+  // makes it (E up in G major is Fis).
+  return set_pitch(score, index, code_in_key(staff_step(e.vyska) + direction, score.tonina));
 }
 
 NoteEdit semitone_note(Score& score, std::size_t index, int direction) {

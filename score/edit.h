@@ -62,7 +62,7 @@ struct NoteEdit {
   std::optional<std::string> message;
   std::optional<std::size_t> selection;  // the element to select afterwards
 };
-// One staff step up (+1) or down (-1), to a natural.
+// One staff step up (+1) or down (-1), to the note the key signature gives that step.
 NoteEdit step_note(Score& score, std::size_t index, int direction);
 // One semitone up or down, spelled with a sharp where there is no natural.
 NoteEdit semitone_note(Score& score, std::size_t index, int direction);

@@ -41,6 +41,10 @@ int key_alter(int fifths, int letter) {
   return 0;
 }
 
+int code_in_key(int step, int fifths) {
+  return code_of_semitone(natural_semitone(step) + key_alter(fifths, step_letter(step)));
+}
+
 Spelling spell_in_key(int vyska, int fifths) {
   const int step = staff_step(vyska);
   const bool sharp = is_sharp(vyska);

@@ -16,6 +16,9 @@ std::string_view key_name(int fifths);
 
 // What the key signature does to a staff position's letter (0 C .. 6 H): +1, -1 or 0.
 int key_alter(int fifths, int letter);
+// The pitch code of staff step `step` (0 the low C) as the key has it: F on the F place is Fis
+// in G major, H is B in F major. It may lie outside the score's range (Ces of the low C).
+int code_in_key(int step, int fifths);
 // The staff letters the signature alters, in the order it is written (F C G ... or H E A ...).
 int key_letter(int fifths, int i);
 

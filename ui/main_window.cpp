@@ -52,6 +52,18 @@ QString dropped_file(const QMimeData* data) {
 
 QString utf8(const char* text) { return QString::fromUtf8(text); }
 
+// The Czech name of the note the key gives staff place `place`: "Fis", "B", "es" (the upper
+// octave in lower case, as the score file names notes).
+QString note_name(int place, int fifths) {
+  static const char* const kNames[3][kStepsPerOctave] = {
+      {"Ces", "Des", "Es", "Fes", "Ges", "As", "B"},
+      {"C", "D", "E", "F", "G", "A", "H"},
+      {"Cis", "Dis", "Eis", "Fis", "Gis", "Ais", "His"}};
+  const int letter = step_letter(place);
+  QString name = utf8(kNames[key_alter(fifths, letter) + 1][letter]);
+  return step_octave(place) > 0 ? name.toLower() : name;
+}
+
 // "+2", "-1", "0": the way a shift is typed into the input box.
 QString signed_number(int k) { return k > 0 ? QStringLiteral("+%1").arg(k) : QString::number(k); }
 
@@ -342,15 +354,23 @@ void frmMain::add_note_commands() {
       for (int step = 0; step < kStepsPerOctave; ++step) {
         const QString letter = QString::fromStdString(prevedv(code_of_step(step)));
         if (before && octave == 1 && letter == QLatin1String("E")) continue;
-        const auto code = static_cast<std::int16_t>(code_of_step(kStepsPerOctave * octave + step));
-        const QString name = QString::fromStdString(prevedv(code));
+        const int place = kStepsPerOctave * octave + step;
+        const QString name = QString::fromStdString(prevedv(code_of_step(place)));
         const QString key = QString::fromLatin1(before ? "Ctrl+" : "") +
                             QString::fromLatin1(octave == 1 ? "Shift+" : "") + letter;
         add_command(
             utf8(before ? "Nota %1 před vybranou" : "Nota %1").arg(name), {QKeySequence(key)},
-            [this, code, name, before] {
-              insert_element(utf8("Vložení noty ") + name,
-                             Element{static_cast<float>(last_length_), 1, code}, before);
+            [this, place, before] {
+              // The letter is the note the key signature gives its place: F is Fis in G major.
+              const int code = code_in_key(place, score().tonina);
+              if (code < kLowestCode || code > kHighestCode) {
+                QApplication::beep();  // Ces of the low C, His of the high H
+                return;
+              }
+              insert_element(
+                  utf8("Vložení noty ") + note_name(place, score().tonina),
+                  Element{static_cast<float>(last_length_), 1, static_cast<std::int16_t>(code)},
+                  before);
             },
             utf8(before ? "Vložit notu před" : "Vložit notu"));
       }
@@ -473,6 +493,8 @@ QString frmMain::help_text() const {
       "ni), bez výběru na konec. Délky se počítají v osminách a platí\n"
       "i pro noty psané potom; na české klávesnici poslouží i klávesy\n"
       "horní řady bez Shiftu. Esc nejprve zastaví přehrávání.\n"
+      "Písmena not i šipky se drží předznamenání (v G dur je F fis),\n"
+      "Shift+šipka posune notu o půltón.\n"
       "Text pod notou: mezera přejde na další notu, - rozdělí slovo,\n"
       "_ podrží slabiku přes další notu, Shift+mezera vrátí o notu,\n"
       "Enter psaní ukončí (Esc zahodí, co je napsáno u noty).\n"

@@ -145,7 +145,8 @@ struct StepCase {
   int code;
   int direction;
   bool semitone;
-  int result;  // -1: refused
+  int result;      // -1: refused
+  int fifths = 0;  // the key signature
 };
 
 void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
@@ -155,6 +156,7 @@ class PitchStep : public ::testing::TestWithParam<StepCase> {};
 TEST_P(PitchStep, MovesOneNoteAndTheBounds) {
   const StepCase& c = GetParam();
   Score score = notes({8, c.code});
+  score.tonina = static_cast<std::int8_t>(c.fifths);
   const Score before = score;
   const NoteEdit r =
       c.semitone ? semitone_note(score, 1, c.direction) : step_note(score, 1, c.direction);
@@ -174,21 +176,29 @@ TEST_P(PitchStep, MovesOneNoteAndTheBounds) {
   EXPECT_EQ(score.max_vyska, std::max(8, c.result));
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, PitchStep,
-                         ::testing::Values(StepCase{"e_up_a_step_is_f", 4, 1, false, 6},
-                                           StepCase{"h_up_a_step_is_c", 12, 1, false, 14},
-                                           StepCase{"fis_up_a_step_is_g", 7, 1, false, 8},
-                                           StepCase{"fis_down_a_step_is_e", 7, -1, false, 4},
-                                           StepCase{"h_top_cannot_step_up", 26, 1, false, -1},
-                                           StepCase{"c_bottom_cannot_step_down", 0, -1, false, -1},
-                                           StepCase{"e_up_a_semitone_is_f", 4, 1, true, 6},
-                                           StepCase{"f_down_a_semitone_is_e", 6, -1, true, 4},
-                                           StepCase{"g_up_a_semitone_is_gis", 8, 1, true, 9},
-                                           StepCase{"c_down_a_semitone_is_h", 14, -1, true, 12},
-                                           StepCase{"nameless_eis_up_is_fis", 5, 1, true, 7},
-                                           StepCase{"h_top_cannot_go_up", 26, 1, true, -1},
-                                           StepCase{"c_bottom_cannot_go_down", 0, -1, true, -1}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Table, PitchStep,
+    ::testing::Values(StepCase{"e_up_a_step_is_f", 4, 1, false, 6},
+                      StepCase{"h_up_a_step_is_c", 12, 1, false, 14},
+                      StepCase{"fis_up_a_step_is_g", 7, 1, false, 8},
+                      StepCase{"fis_down_a_step_is_e", 7, -1, false, 4},
+                      StepCase{"h_top_cannot_step_up", 26, 1, false, -1},
+                      StepCase{"c_bottom_cannot_step_down", 0, -1, false, -1},
+                      // A step goes to the note the key gives the place.
+                      StepCase{"e_up_in_g_major_is_fis", 4, 1, false, 7, 1},
+                      StepCase{"g_down_in_g_major_is_fis", 8, -1, false, 7, 1},
+                      StepCase{"a_up_in_f_major_is_b", 10, 1, false, 11, -1},
+                      StepCase{"a_up_in_ces_major_is_b", 24, 1, false, 25, -7},
+                      StepCase{"d_down_in_ces_major_ces_is_too_low", 2, -1, false, -1, -7},
+                      StepCase{"a_up_in_cis_major_his_is_too_high", 24, 1, false, -1, 7},
+                      StepCase{"e_up_a_semitone_is_f", 4, 1, true, 6},
+                      StepCase{"f_down_a_semitone_is_e", 6, -1, true, 4},
+                      StepCase{"g_up_a_semitone_is_gis", 8, 1, true, 9},
+                      StepCase{"c_down_a_semitone_is_h", 14, -1, true, 12},
+                      StepCase{"nameless_eis_up_is_fis", 5, 1, true, 7},
+                      StepCase{"h_top_cannot_go_up", 26, 1, true, -1},
+                      StepCase{"c_bottom_cannot_go_down", 0, -1, true, -1}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(PitchStep, ARestHasNoPitch) {
   Score score = notes({8});

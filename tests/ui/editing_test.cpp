@@ -306,6 +306,49 @@ TEST_F(EditingTest, EditsThatTheScoreCannotHoldChangeNothing) {
   EXPECT_TRUE(dialogs_.calls.empty());
 }
 
+// A letter enters the note the key signature gives its place, as a musician reads the staff;
+// the arrows step through the key's notes, Shift with them by a semitone.
+TEST_F(EditingTest, LettersAndArrowsFollowTheKeySignature) {
+  struct Case {
+    const char* tonina;
+    QKeyCombination key;
+    std::optional<int> code;  // appended at the end; none: refused with a beep
+    const char* undo_name;
+  };
+  for (const Case& c : {Case{"G", QKeyCombination(Qt::Key_F), 7, "Vložení noty Fis"},
+                        Case{"F", QKeyCombination(Qt::Key_H), 11, "Vložení noty B"},
+                        Case{"Es", Qt::SHIFT | Qt::Key_E, 17, "Vložení noty es"},
+                        Case{"Ces", Qt::SHIFT | Qt::Key_H, 25, "Vložení noty b"},
+                        Case{"Ces", QKeyCombination(Qt::Key_C), std::nullopt, ""},
+                        Case{"Cis", Qt::SHIFT | Qt::Key_H, std::nullopt, ""}}) {
+    open(kTriad);
+    dialogs_.inputs = {c.tonina};
+    window_->key_command();
+    const std::size_t steps = static_cast<std::size_t>(window_->undo_stack().count());
+    key(c.key);
+    if (!c.code) {
+      EXPECT_EQ(window_->score().elements.size(), 4u) << c.tonina;
+      EXPECT_EQ(static_cast<std::size_t>(window_->undo_stack().count()), steps) << c.tonina;
+      continue;
+    }
+    ASSERT_EQ(window_->score().elements.size(), 5u) << c.tonina;
+    EXPECT_EQ(window_->score().elements.back().vyska, *c.code) << c.tonina;
+    EXPECT_EQ(window_->undo_stack().undoText().toStdString(), c.undo_name);
+  }
+
+  open(kTriad);
+  dialogs_.inputs = {"G"};
+  window_->key_command();
+  click_on(1);  // E
+  key(Up);
+  EXPECT_EQ(codes(), (Codes{0, 7, 8, 0}));  // Fis, not F with a natural
+  key(Up);
+  EXPECT_EQ(codes(), (Codes{0, 8, 8, 0}));
+  key(Down);
+  key(Qt::SHIFT | Qt::Key_Down);
+  EXPECT_EQ(codes(), (Codes{0, 6, 8, 0}));  // Shift reaches the F the key does not have
+}
+
 TEST_F(EditingTest, WithoutASelectionOnlyEnteringWorks) {
   open(kTriad);
   for (QKeyCombination k : {Up, QKeyCombination(Qt::Key_4), QKeyCombination(Qt::Key_Delete),
