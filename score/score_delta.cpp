@@ -19,7 +19,11 @@ ScoreDelta::ScoreDelta(const Score& before, const Score& after)
   const std::size_t b_end = b.size() - suffix;
   const std::size_t a_end = a.size() - suffix;
   empty_ = b.size() == a.size() && prefix_ == b.size() && before_ == after_;
+  keep(b, b_end, a, a_end);
+}
 
+template <class Before, class After>
+void ScoreDelta::keep(const Before& b, std::size_t b_end, const After& a, std::size_t a_end) {
   const auto step = [&](std::size_t i) {
     return static_cast<std::uint16_t>(static_cast<std::uint16_t>(a[i].vyska) -
                                       static_cast<std::uint16_t>(b[i].vyska));
@@ -41,46 +45,39 @@ ScoreDelta::ScoreDelta(const Score& before, const Score& after)
     }
     return;
   }
-  removed_.assign(b.begin() + static_cast<std::ptrdiff_t>(prefix_),
-                  b.begin() + static_cast<std::ptrdiff_t>(b_end));
-  inserted_.assign(a.begin() + static_cast<std::ptrdiff_t>(prefix_),
-                   a.begin() + static_cast<std::ptrdiff_t>(a_end));
+  removed_.reserve(b_end - prefix_);
+  for (std::size_t i = prefix_; i < b_end; ++i) removed_.push_back(b[i]);
+  inserted_.reserve(a_end - prefix_);
+  for (std::size_t i = prefix_; i < a_end; ++i) inserted_.push_back(a[i]);
 }
 
-ScoreDelta ScoreDelta::one_element(const Score& before, std::size_t index, const Element& after) {
+ScoreDelta ScoreDelta::of_range(const Score& before, std::size_t first, std::size_t removed,
+                                std::vector<Element> inserted, PitchBounds bounds) {
   ScoreDelta delta;
   delta.before_ = delta.after_ = header(before);
-  const Element& old = before.elements.at(index);
-  // The bounds as recompute_bounds gives them: a file's reader may have left them loose, so
-  // they are looked for again rather than moved by the one element.
-  // Without branches on the pitches, which the compiler keeps in registers.
-  std::int32_t low = INT32_MAX, high = INT32_MIN;
-  const auto take = [&](const Element& e) {
-    const bool note = e.is_note != 0;
-    low = std::min(low, note ? std::int32_t{e.vyska} : INT32_MAX);
-    high = std::max(high, note ? std::int32_t{e.vyska} : INT32_MIN);
-  };
+  delta.after_.min_vyska = bounds.min_vyska;
+  delta.after_.max_vyska = bounds.max_vyska;
   const auto& elements = before.elements;
-  for (std::size_t i = 0; i < index; ++i) take(elements[i]);
-  take(after);
-  for (std::size_t i = index + 1; i < elements.size(); ++i) take(elements[i]);
-  Header& h = delta.after_;
-  const bool any = low <= high;
-  h.min_vyska = any ? static_cast<std::int16_t>(low) : Score{}.min_vyska;
-  h.max_vyska = any ? high : Score{}.max_vyska;
-  delta.prefix_ = index;
-  delta.empty_ = old == after && delta.before_ == delta.after_;
-  delta.pitches_only_ = old.delka == after.delka && old.is_note == after.is_note &&
-                        old.text == after.text && old.repetice == after.repetice &&
-                        old.volta == after.volta;
-  if (delta.pitches_only_) {
-    delta.count_ = 1;
-    delta.step_ = static_cast<std::uint16_t>(static_cast<std::uint16_t>(after.vyska) -
-                                             static_cast<std::uint16_t>(old.vyska));
-  } else {
-    delta.removed_.push_back(old);
-    delta.inserted_.push_back(after);
-  }
+  first = std::min(first, elements.size());
+  removed = std::min(removed, elements.size() - first);
+  // Both sides as seen from the score's start, so the steps index them as the whole copy does.
+  const auto* b = elements.data();
+  const std::size_t b_size = first + removed;
+  const std::size_t a_size = first + inserted.size();
+  struct Shifted {
+    const Element* data;
+    std::size_t first;
+    const Element& operator[](std::size_t i) const { return data[i - first]; }
+  } const after{inserted.data(), first};
+  std::size_t prefix = first;
+  while (prefix < std::min(b_size, a_size) && b[prefix] == after[prefix]) ++prefix;
+  std::size_t suffix = 0;
+  while (suffix < std::min(b_size, a_size) - prefix &&
+         b[b_size - 1 - suffix] == after[a_size - 1 - suffix])
+    ++suffix;
+  delta.prefix_ = prefix;
+  delta.empty_ = prefix == b_size && b_size == a_size && delta.before_ == delta.after_;
+  delta.keep(b, b_size - suffix, after, a_size - suffix);
   return delta;
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "score/model.h"
+#include "score/pitch_counts.h"
 
 namespace ruvy {
 
@@ -24,9 +25,12 @@ class ScoreDelta {
   };
 
   ScoreDelta(const Score& before, const Score& after);
-  // The edit that makes element `index` of `before` into `after`, with the pitch bounds of the
-  // score after it, and changes nothing else: found without a copy of the score.
-  static ScoreDelta one_element(const Score& before, std::size_t index, const Element& after);
+  // The edit that makes elements [first, first + removed) of `before` into `inserted` and its
+  // pitch bounds into `bounds`, and changes nothing else: made from those elements alone,
+  // without a copy of the score. It is the step the whole copy gives, except that where equal
+  // elements stand side by side it may take another of them for the one removed or inserted.
+  static ScoreDelta of_range(const Score& before, std::size_t first, std::size_t removed,
+                             std::vector<Element> inserted, PitchBounds bounds);
 
   bool empty() const { return empty_; }  // the two scores are equal
   void apply(Score& before) const;       // turns before into after
@@ -57,6 +61,9 @@ class ScoreDelta {
   void replace(Score& score, const std::vector<Element>& old_side,
                const std::vector<Element>& new_side) const;
   void step_pitches(Score& score, bool forward) const;
+  // Keeps elements [prefix_, b_end) of `b` against [prefix_, a_end) of `a` in the smaller form.
+  template <class Before, class After>
+  void keep(const Before& b, std::size_t b_end, const After& a, std::size_t a_end);
 
   Header before_;
   Header after_;

@@ -3,6 +3,8 @@
 #include <QFileInfo>
 #include <QUndoCommand>
 #include <QUndoStack>
+#include <algorithm>
+#include <span>
 
 #include "exchange/read_any.h"
 #include "score/edit.h"
@@ -26,15 +28,27 @@ class Document::Step : public QUndoCommand {
         selected_before_(selected_before),
         selected_after_(selected_after) {}
   void undo() override {
-    delta_.revert(document_.score_);
-    shown(delta_.backward(), selected_before_);
+    const ScoreDelta::Change change = delta_.backward();
+    step([&](Score& score) { delta_.revert(score); }, change);
+    shown(change, selected_before_);
   }
   void redo() override {
-    delta_.apply(document_.score_);
-    shown(delta_.forward(), selected_after_);
+    const ScoreDelta::Change change = delta_.forward();
+    step([&](Score& score) { delta_.apply(score); }, change);
+    shown(change, selected_after_);
   }
 
  private:
+  // The pitch counts follow the elements the step replaces.
+  template <class Run>
+  void step(Run run, const ScoreDelta::Change& change) {
+    const std::span<const Element> elements(document_.score_.elements);
+    document_.pitches_.remove(elements.subspan(change.first, change.removed));
+    run(document_.score_);
+    document_.pitches_.add(
+        std::span<const Element>(document_.score_.elements).subspan(change.first, change.inserted));
+  }
+
   void shown(const ScoreDelta::Change& change, std::optional<std::size_t> selection) {
     if (document_.on_step_) document_.on_step_(change, selection);
   }
@@ -69,6 +83,7 @@ bool Document::open(const std::string& file, const exchange::ReadOptions& option
             : opened.format == exchange::Format::abc   ? Source::abc
                                                        : Source::musicxml;
   score_ = std::move(read.score);
+  pitches_ = PitchCounts(score_.elements);
   return true;
 }
 
@@ -78,6 +93,7 @@ void Document::start_new(Score score) {
   source_ = Source::score_file;
   new_ = true;
   score_ = std::move(score);
+  pitches_ = PitchCounts(score_.elements);
 }
 
 bool Document::is_untouched_new() const { return new_ && undo_->index() == 0 && is_blank(score_); }
@@ -90,10 +106,24 @@ bool Document::change(const QString& name, Score after, std::optional<std::size_
   return true;
 }
 
-bool Document::change_element(const QString& name, std::size_t index, const Element& after,
-                              std::optional<std::size_t> selected_before,
-                              std::optional<std::size_t> selected_after) {
-  ScoreDelta delta = ScoreDelta::one_element(score_, index, after);
+bool Document::change_elements(const QString& name, std::size_t first, std::size_t removed,
+                               std::vector<Element> inserted, bool bounds_follow,
+                               std::optional<std::size_t> selected_before,
+                               std::optional<std::size_t> selected_after) {
+  first = std::min(first, score_.elements.size());
+  removed = std::min(removed, score_.elements.size() - first);
+  PitchBounds bounds{score_.min_vyska, score_.max_vyska};
+  if (bounds_follow) {
+    // The counts as the step would leave them, then back: the step itself moves them on.
+    const std::span<const Element> old =
+        std::span<const Element>(score_.elements).subspan(first, removed);
+    pitches_.remove(old);
+    pitches_.add(inserted);
+    bounds = pitches_.bounds();
+    pitches_.remove(inserted);
+    pitches_.add(old);
+  }
+  ScoreDelta delta = ScoreDelta::of_range(score_, first, removed, std::move(inserted), bounds);
   if (delta.empty()) return false;
   undo_->push(new Step(*this, name, std::move(delta), selected_before, selected_after));
   return true;

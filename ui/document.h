@@ -6,9 +6,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "exchange/read_any.h"
 #include "score/model.h"
+#include "score/pitch_counts.h"
 #include "score/score_delta.h"
 
 class QUndoStack;
@@ -71,11 +73,15 @@ class Document {
   // Ulož jako does. False after the message of a failed write, or when the name is cancelled.
   bool save_in_place();
 
-  // The same for a change of element `index` alone into `after` (the pitch bounds follow):
-  // the score is not copied for it.
-  bool change_element(const QString& name, std::size_t index, const Element& after,
-                      std::optional<std::size_t> selected_before,
-                      std::optional<std::size_t> selected_after);
+  // The same for elements [first, first + removed) replaced by `inserted`, the rest of the score
+  // as it is: the score is neither copied nor compared for it. With `bounds_follow` the pitch
+  // bounds become those of the notes (as recompute_bounds gives them), else they stay.
+  bool change_elements(const QString& name, std::size_t first, std::size_t removed,
+                       std::vector<Element> inserted, bool bounds_follow,
+                       std::optional<std::size_t> selected_before,
+                       std::optional<std::size_t> selected_after);
+  // The bounds of the notes as they are now, kept along with every step.
+  PitchBounds pitch_bounds() const { return pitches_.bounds(); }
 
   bool has_unsaved_changes() const;
   // Asks "Uložit změny?" when there are changes not saved; true when the caller may go on
@@ -100,6 +106,7 @@ class Document {
 
   Dialogs& dialogs_;
   Score score_;
+  PitchCounts pitches_;  // of score_'s notes
   std::string path_;
   Source source_ = Source::score_file;
   bool new_ = false;  // started by start_new, not read from a file

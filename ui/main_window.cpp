@@ -300,9 +300,13 @@ void frmMain::add_note_commands() {
   selection_commands_.push_back(add_command(
       utf8("Smazat"), keys("Del"),
       [this] {
-        const bool note = score().elements[*selection()].is_note != 0;
-        edit_selection(utf8(note ? "Smazání noty" : "Smazání pomlky"),
-                       [](Score& score, std::size_t i) { return remove_element(score, i); });
+        const std::size_t i = *selection();
+        const bool note = score().elements[i].is_note != 0;
+        // The element after it (else the one before) comes along: it takes the selection.
+        const std::size_t from = i + 1 < score().elements.size() || i == 0 ? i : i - 1;
+        const std::size_t to = std::min(score().elements.size(), i + 2);
+        edit_part(utf8(note ? "Smazání noty" : "Smazání pomlky"), from, to, true,
+                  [at = i - from](Score& part) { return remove_element(part, at); });
       },
       edit));
 
@@ -324,9 +328,9 @@ void frmMain::add_note_commands() {
     selection_commands_.push_back(add_command(
         utf8(row.text), keys(row.keys),
         [this, row] {
-          edit_selection(utf8(row.step), [mark = row.mark](Score& score, std::size_t i) {
-            return toggle_repeat(score, i, mark);
-          });
+          const std::size_t i = *selection();
+          edit_part(utf8(row.step), i, i + 1, false,
+                    [mark = row.mark](Score& part) { return toggle_repeat(part, 0, mark); });
         },
         repeats));
   }
@@ -338,11 +342,13 @@ void frmMain::add_note_commands() {
     selection_commands_.push_back(add_command(
         utf8(row.text), QKeySequence::listFromString(utf8(row.keys)),
         [this, row] {
-          const auto [first, last] = picruvy_->bar_elements(*selection());
-          edit_selection(utf8(row.step), [number = row.mark, first = first, last = last](
-                                             Score& score, std::size_t i) {
-            return toggle_volta(score, first, last, number, i);
-          });
+          const std::size_t i = *selection();
+          const auto [first, last] = picruvy_->bar_elements(i);
+          if (i < first || i > last || last >= score().elements.size()) return;
+          edit_part(utf8(row.step), first, last + 1, false,
+                    [number = row.mark, count = last - first, at = i - first](Score& part) {
+                      return toggle_volta(part, 0, count, number, at);
+                    });
         },
         repeats));
   }
@@ -395,49 +401,70 @@ void frmMain::escape() {
   select(std::nullopt);
 }
 
-void frmMain::edit_selection(const QString& name,
-                             const std::function<NoteEdit(Score&, std::size_t)>& edit) {
-  if (!selection() || *selection() >= score().elements.size()) return;
-  Score after = score();
-  const NoteEdit result = edit(after, *selection());
+Score frmMain::part_of(std::size_t from, std::size_t to) const {
+  const auto& elements = score().elements;
+  to = std::min(to, elements.size());
+  from = std::min(from, to);
+  Score part;
+  part.takt = score().takt;
+  part.jednotka = score().jednotka;
+  part.tonina = score().tonina;
+  part.predtakt = score().predtakt;
+  part.elements.assign(elements.begin() + static_cast<std::ptrdiff_t>(from),
+                       elements.begin() + static_cast<std::ptrdiff_t>(to));
+  return part;
+}
+
+void frmMain::change_part(const QString& name, std::size_t from, std::size_t to, Score part,
+                          bool bounds_follow, std::optional<std::size_t> selection) {
+  if (document_.change_elements(name, from, to - from, std::move(part.elements), bounds_follow,
+                                this->selection(), selection))
+    return;
+  redraw();
+  select(selection);
+}
+
+void frmMain::edit_part(const QString& name, std::size_t from, std::size_t to, bool bounds_follow,
+                        const std::function<NoteEdit(Score& part)>& edit) {
+  to = std::min(to, score().elements.size());
+  from = std::min(from, to);
+  Score part = part_of(from, to);
+  const NoteEdit result = edit(part);
   if (!result.applied) {
     QApplication::beep();
     return;
   }
-  change_score(name, std::move(after), result.selection);
+  std::optional<std::size_t> selected;
+  if (result.selection) selected = *result.selection + from;
+  change_part(name, from, to, std::move(part), bounds_follow, selected);
 }
 
 void frmMain::edit_selected_element(const QString& name,
                                     const std::function<NoteEdit(Score&, std::size_t)>& edit) {
   if (!selection() || *selection() >= score().elements.size()) return;
   const std::size_t index = *selection();
-  Score alone;  // the header and the one element, at index 0
-  alone.takt = score().takt;
-  alone.jednotka = score().jednotka;
-  alone.tonina = score().tonina;
-  alone.predtakt = score().predtakt;
-  alone.elements.push_back(score().elements[index]);
-  const NoteEdit result = edit(alone, 0);
-  if (!result.applied) {
-    QApplication::beep();
-    return;
-  }
-  if (document_.change_element(name, index, alone.elements.front(), selection(), index)) return;
-  redraw();
-  select(index);
+  edit_part(name, index, index + 1, true, [&edit](Score& part) { return edit(part, 0); });
 }
 
 void frmMain::insert_element(const QString& name, Element element, bool before) {
-  Score after = score();
+  const std::size_t n = score().elements.size();
   if (element.is_note != 0 && document_.is_untouched_new()) {
+    Score after = score();
     after.elements = {element};
     recompute_bounds(after);
     change_score(name, std::move(after), std::size_t{0});
     return;
   }
-  const NoteEdit result = before ? insert_before(after, selection(), element)
-                                 : insert_after(after, selection(), element);
-  change_score(name, std::move(after), result.selection);
+  std::optional<std::size_t> chosen = selection();
+  if (chosen && *chosen >= n) chosen.reset();
+  // Where it goes, and its neighbours, whose ending it may take.
+  const std::size_t at = before ? chosen.value_or(0) : chosen ? *chosen + 1 : n;
+  const std::size_t from = at > 0 ? at - 1 : 0;
+  edit_part(name, from, std::min(n, at + 1), true, [&](Score& part) {
+    std::optional<std::size_t> local;
+    if (chosen) local = *chosen - from;
+    return before ? insert_before(part, local, element) : insert_after(part, local, element);
+  });
 }
 
 void frmMain::enable_selection_commands() {

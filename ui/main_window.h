@@ -125,6 +125,13 @@ class frmMain : public QWidget {
   // the current one only draws.
   void change_score(const QString& name, Score after);
   void change_score(const QString& name, Score after, std::optional<std::size_t> selection);
+  // A part of the score to edit alone: the header and elements [from, to).
+  Score part_of(std::size_t from, std::size_t to) const;
+  // The same as change_score for elements [from, to) edited into `part`'s, the rest of the score
+  // as it is: a long score is neither copied nor compared for it. With `bounds_follow` the
+  // pitch bounds become those of the notes, as the edits that recompute them have them.
+  void change_part(const QString& name, std::size_t from, std::size_t to, Score part,
+                   bool bounds_follow, std::optional<std::size_t> selection);
 
   // The formats "Exportovat…" offers; the one used last is preselected, at first the first.
   void set_export_formats(std::vector<ExportFormat> formats) {
@@ -192,12 +199,12 @@ class frmMain : public QWidget {
   using AnswerEdit = EditResult (*)(Score&, std::string_view);
   void ask_and_change(const char* prompt, AnswerEdit edit,
                       QString (*name)(const Score& after, int answer));
-  // Runs a single-note edit on the selection as one undo step named `name`; a refused edit
-  // beeps and changes nothing.
-  void edit_selection(const QString& name,
-                      const std::function<NoteEdit(Score&, std::size_t)>& edit);
-  // The same for an edit that reads and changes the selected element alone (its pitch, its
-  // length): it runs on that element, so a long score is not copied for it.
+  // Runs an edit that reads and changes only elements [from, to) as one undo step named
+  // `name`; a refused edit beeps and changes nothing. It runs on them
+  // alone (part_of), its selection counted from `from`, and the step is made of them.
+  void edit_part(const QString& name, std::size_t from, std::size_t to, bool bounds_follow,
+                 const std::function<NoteEdit(Score& part)>& edit);
+  // The same on the selected element alone (its pitch, its length); the bounds follow.
   void edit_selected_element(const QString& name,
                              const std::function<NoteEdit(Score&, std::size_t)>& edit);
   // A new element after the selection (at the end without one), or before it (at the start

@@ -56,13 +56,13 @@ void frmMain::chord_command() {
   const std::optional<std::string> answer =
       dialogs_.edit_text(kChordPrompt, std::string(score().elements[at].text.akord()), false);
   if (!answer) return;  // Zrušit keeps the chord
-  Score after = score();
-  const NoteEdit result = set_chord(after, at, *answer);
+  Score part = part_of(at, at + 1);
+  const NoteEdit result = set_chord(part, 0, *answer);
   if (result.message) dialogs_.message(*result.message);
   if (!result.applied) return;
-  const std::string_view chord = after.elements[at].text.akord();
-  change_score(chord.empty() ? utf8("Smazání akordu") : utf8("Akord ") + utf8(chord),
-               std::move(after), at);
+  const std::string chord(part.elements.front().text.akord());
+  change_part(chord.empty() ? utf8("Smazání akordu") : utf8("Akord ") + utf8(chord), at, at + 1,
+              std::move(part), false, at);
 }
 
 }  // namespace ruvy

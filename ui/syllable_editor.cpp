@@ -82,15 +82,18 @@ void SyllableEditor::finish(bool keep) {
 
 void SyllableEditor::commit(const QString& text) {
   if (!note_ || *note_ >= window_.score().elements.size()) return;
-  Score after = window_.score();
+  const std::size_t at = *note_;
+  Score part = window_.part_of(at, at + 1);
   const std::string typed = text.toStdString();
-  if (!set_syllable(after, *note_, typed).applied || after == window_.score()) return;
-  const std::string_view now = after.elements[*note_].text.slabika();
+  if (!set_syllable(part, 0, typed).applied ||
+      part.elements.front() == window_.score().elements[at])
+    return;
+  const std::string now(part.elements.front().text.slabika());
   const QString name =
       now.empty() ? QString::fromUtf8("Smazání slabiky")
                   : QString::fromUtf8("Slabika „%1“")
                         .arg(QString::fromUtf8(now.data(), static_cast<qsizetype>(now.size())));
-  window_.change_score(name, std::move(after), *note_);
+  window_.change_part(name, at, at + 1, std::move(part), false, at);
   place();  // the syllable may have moved its note on
 }
 
