@@ -643,6 +643,13 @@ void CairoCanvas::arc(double x, double y, double radius, double start, double en
 
 void CairoCanvas::text(const std::string& utf8, double x, double y, double size, TextAlign align) {
   if (mode_ == Mode::pages && !page_open_) throw RenderError("Kreslení stránky bez stránky");
+  if (mode_ == Mode::image) {
+    // A line far from the image is skipped before it is shaped: no character of the face is
+    // two ems wide per byte of it.
+    const double anchor = x / kRasterTwipsPerPx, em = size / kRasterTwipsPerPx;
+    const double most = 2 * em * static_cast<double>(utf8.size());
+    if (misses(anchor - most - em, anchor + most + em)) return;
+  }
   if (!text_) text_ = std::make_unique<SerifText>();
   cairo_t* cr = cr_;
   cairo_save(cr);

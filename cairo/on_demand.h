@@ -5,9 +5,11 @@
 // run of the command line, --version and --save included. After this header (included last, in
 // this folder's and pdf/'s sources only) their calls go through the functions the loader
 // (score/on_demand.h) finds in each library, named by the SONAMEs the build read.
+#include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
 #include <fontconfig/fontconfig.h>
+#include <hb.h>
 #include <pango/pangocairo.h>
 #include <pango/pangofc-fontmap.h>
 
@@ -25,6 +27,18 @@ inline const OnDemandLibrary<RenderError>& cairo() {
 inline const OnDemandLibrary<RenderError>& fontconfig() {
   static const OnDemandLibrary<RenderError> library(
       RUVY_FONTCONFIG_SONAME, "Nelze načíst knihovnu fontconfig: ", "V knihovně fontconfig chybí ");
+  return library;
+}
+
+inline const OnDemandLibrary<RenderError>& freetype() {
+  static const OnDemandLibrary<RenderError> library(
+      RUVY_FREETYPE_SONAME, "Nelze načíst knihovnu FreeType: ", "V knihovně FreeType chybí ");
+  return library;
+}
+
+inline const OnDemandLibrary<RenderError>& harfbuzz() {
+  static const OnDemandLibrary<RenderError> library(
+      RUVY_HARFBUZZ_SONAME, "Nelze načíst knihovnu HarfBuzz: ", "V knihovně HarfBuzz chybí ");
   return library;
 }
 
@@ -254,3 +268,66 @@ inline const OnDemandLibrary<RenderError>& pangoft2() {
   RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::pangocairo, pango_cairo_update_context, __VA_ARGS__)
 #define pango_fc_font_map_set_config(...) \
   RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::pangoft2, pango_fc_font_map_set_config, __VA_ARGS__)
+// Latin text without Pango (cairo/serif_text.cpp).
+#define cairo_ft_font_face_create_for_ft_face(...)                                        \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_ft_font_face_create_for_ft_face, \
+                      __VA_ARGS__)
+#define cairo_font_face_status(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_font_face_status, __VA_ARGS__)
+#define cairo_scaled_font_create(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_scaled_font_create, __VA_ARGS__)
+#define cairo_scaled_font_destroy(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_scaled_font_destroy, __VA_ARGS__)
+#define cairo_scaled_font_status(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_scaled_font_status, __VA_ARGS__)
+#define cairo_matrix_init_identity(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_matrix_init_identity, __VA_ARGS__)
+#define FT_Init_FreeType(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::freetype, FT_Init_FreeType, __VA_ARGS__)
+#define FT_Done_FreeType(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::freetype, FT_Done_FreeType, __VA_ARGS__)
+#define FT_New_Memory_Face(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::freetype, FT_New_Memory_Face, __VA_ARGS__)
+#define FT_Done_Face(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::freetype, FT_Done_Face, __VA_ARGS__)
+#define hb_blob_create_from_file(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::harfbuzz, hb_blob_create_from_file, __VA_ARGS__)
+#define hb_blob_get_data(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::harfbuzz, hb_blob_get_data, __VA_ARGS__)
+#define hb_blob_destroy(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::harfbuzz, hb_blob_destroy, __VA_ARGS__)
+#define hb_face_create(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::harfbuzz, hb_face_create, __VA_ARGS__)
+#define hb_face_destroy(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::harfbuzz, hb_face_destroy, __VA_ARGS__)
+#define hb_font_create(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::harfbuzz, hb_font_create, __VA_ARGS__)
+#define hb_font_destroy(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::harfbuzz, hb_font_destroy, __VA_ARGS__)
+#define hb_font_set_scale(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::harfbuzz, hb_font_set_scale, __VA_ARGS__)
+#define hb_language_from_string(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::harfbuzz, hb_language_from_string, __VA_ARGS__)
+#define hb_buffer_create(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::harfbuzz, hb_buffer_create, __VA_ARGS__)
+#define hb_buffer_destroy(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::harfbuzz, hb_buffer_destroy, __VA_ARGS__)
+#define hb_buffer_set_direction(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::harfbuzz, hb_buffer_set_direction, __VA_ARGS__)
+#define hb_buffer_set_script(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::harfbuzz, hb_buffer_set_script, __VA_ARGS__)
+#define hb_buffer_set_language(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::harfbuzz, hb_buffer_set_language, __VA_ARGS__)
+#define hb_buffer_set_cluster_level(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::harfbuzz, hb_buffer_set_cluster_level, __VA_ARGS__)
+#define hb_buffer_set_flags(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::harfbuzz, hb_buffer_set_flags, __VA_ARGS__)
+#define hb_buffer_set_invisible_glyph(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::harfbuzz, hb_buffer_set_invisible_glyph, __VA_ARGS__)
+#define hb_buffer_add_utf8(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::harfbuzz, hb_buffer_add_utf8, __VA_ARGS__)
+#define hb_shape(...) RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::harfbuzz, hb_shape, __VA_ARGS__)
+#define hb_buffer_get_glyph_infos(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::harfbuzz, hb_buffer_get_glyph_infos, __VA_ARGS__)
+#define hb_buffer_get_glyph_positions(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::harfbuzz, hb_buffer_get_glyph_positions, __VA_ARGS__)

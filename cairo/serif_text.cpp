@@ -1,6 +1,7 @@
 #include "cairo/serif_text.h"
 
 #include <unistd.h>
+#include <clocale>
 
 #include <algorithm>
 #include <cmath>
@@ -14,64 +15,13 @@
 
 namespace ruvy {
 
-namespace serif_detail {
-
-// A line shaped once: its glyphs in the font, its advance and its baseline below the top.
-struct Shaped {
-  PangoGlyphString* glyphs = nullptr;
-  PangoItem* item = nullptr;  // the run, its font and script, for the glyphs' text
-  double width = 0, baseline = 0;
-  // The same as cairo takes it, from the left end of the baseline, with the text's clusters:
-  // drawn straight, without a renderer per line. Empty when a glyph is missing from the face
-  // (Pango draws those as boxes).
-  cairo_scaled_font_t* font = nullptr;
-  std::vector<cairo_glyph_t> cairo_glyphs;
-  std::vector<cairo_text_cluster_t> clusters;
-};
-
-// Pango's glyphs as cairo's, with the clusters that map them to the text's bytes.
-static void to_cairo(Shaped& line, PangoFont* font, int bytes) {
-  const PangoGlyphString* glyphs = line.glyphs;
-  double x = 0;
-  for (int i = 0; i < glyphs->num_glyphs; ++i) {
-    const PangoGlyphInfo& g = glyphs->glyphs[i];
-    if (g.glyph & PANGO_GLYPH_UNKNOWN_FLAG) {
-      line.cairo_glyphs.clear();
-      line.clusters.clear();
-      return;
-    }
-    const int start = glyphs->log_clusters[i];
-    if (i == 0 || start != glyphs->log_clusters[i - 1]) {
-      int end = bytes;
-      for (int k = i + 1; k < glyphs->num_glyphs; ++k)
-        if (glyphs->log_clusters[k] != start) {
-          end = glyphs->log_clusters[k];
-          break;
-        }
-      line.clusters.push_back({end - start, 0});
-    }
-    if (g.glyph != PANGO_GLYPH_EMPTY) {
-      line.cairo_glyphs.push_back({g.glyph,
-                                   x + static_cast<double>(g.geometry.x_offset) / PANGO_SCALE,
-                                   static_cast<double>(g.geometry.y_offset) / PANGO_SCALE});
-      ++line.clusters.back().num_glyphs;
-    }
-    x += static_cast<double>(g.geometry.width) / PANGO_SCALE;
-  }
-  line.font = pango_cairo_font_get_scaled_font(reinterpret_cast<PangoCairoFont*>(font));
-  if (!line.font) {
-    line.cairo_glyphs.clear();
-    line.clusters.clear();
-  }
-}
-
-}  // namespace serif_detail
-
 using serif_detail::Shaped;
 
 namespace {
 
 bool owns_fontconfig = false;
+
+constexpr const char* kNoSerifFace = "Písmo pro text stránek nelze najít (balík fonts-noto-core)";
 
 struct Face {
   const char* file;
@@ -165,11 +115,158 @@ bool simple_text(const std::string& utf8, bool& letters) {
   return true;
 }
 
+// The face for lines of simple text, without Pango and fontconfig: HarfBuzz shapes them from
+// the font file's own tables, as Pango itself would (the same scale, script, language and
+// buffer), and cairo draws the glyphs from the same file through FreeType, unhinted as Pango's
+// font is. Loading Pango, with GLib's object system and its dozen libraries, and setting up a
+// fontconfig configuration cost more than all the text of a song's strip.
+struct DirectFace {
+  hb_face_t* hb = nullptr;
+  cairo_font_face_t* cairo = nullptr;
+};
+
+const DirectFace* direct_face() {
+  static const DirectFace* face = []() -> const DirectFace* {
+    const Face* file = serif_face();
+    if (!file) return nullptr;
+    // The file mapped once, for both: FreeType reads the face from HarfBuzz's blob.
+    hb_blob_t* blob = hb_blob_create_from_file(file->file);
+    unsigned int length = 0;
+    const char* data = hb_blob_get_data(blob, &length);
+    FT_Library library = nullptr;
+    FT_Face ft = nullptr;
+    if (length == 0 || FT_Init_FreeType(&library) != 0 ||
+        FT_New_Memory_Face(library, reinterpret_cast<const FT_Byte*>(data),
+                           static_cast<FT_Long>(length), 0, &ft) != 0) {
+      if (library) FT_Done_FreeType(library);
+      hb_blob_destroy(blob);
+      return nullptr;
+    }
+    auto* out = new DirectFace;  // kept to the end, with the blob, the library and the face
+    out->hb = hb_face_create(blob, 0);
+    out->cairo = cairo_ft_font_face_create_for_ft_face(ft, 0);
+    if (cairo_font_face_status(out->cairo) != CAIRO_STATUS_SUCCESS) {
+      cairo_font_face_destroy(out->cairo);
+      hb_face_destroy(out->hb);
+      delete out;
+      FT_Done_Face(ft);
+      FT_Done_FreeType(library);
+      hb_blob_destroy(blob);
+      return nullptr;
+    }
+    return out;
+  }();
+  return face;
+}
+
+// The language Pango would shape in: the locale's, as it reads it, cut at its encoding.
+hb_language_t shaping_language() {
+  static const hb_language_t language = [] {
+    const char* locale = std::setlocale(LC_CTYPE, nullptr);
+    std::string tag;
+    for (const char* c = locale ? locale : "C"; *c; ++c) {
+      const bool kept = (*c >= 'a' && *c <= 'z') || (*c >= 'A' && *c <= 'Z') ||
+                        (*c >= '0' && *c <= '9') || *c == '-' || *c == '_';
+      if (!kept) break;
+      tag += *c;
+    }
+    return hb_language_from_string(tag.c_str(), static_cast<int>(tag.size()));
+  }();
+  return language;
+}
+
+// A size of the face: HarfBuzz's font at Pango's scale (the size in 1/1024 units, cut as Pango
+// cuts it) and cairo's font at the same size, unhinted.
+struct SizedFont {
+  hb_font_t* hb = nullptr;
+  cairo_scaled_font_t* cairo = nullptr;
+};
+
+SizedFont make_sized_font(const DirectFace& face, double size) {
+  constexpr int kUnits = 1024;  // Pango's units per pixel
+  const int scale = static_cast<int>(size * kUnits);
+  SizedFont out;
+  out.hb = hb_font_create(face.hb);
+  hb_font_set_scale(out.hb, scale, scale);
+  cairo_matrix_t font_matrix, identity;
+  cairo_matrix_init_scale(&font_matrix, static_cast<double>(scale) / kUnits,
+                          static_cast<double>(scale) / kUnits);
+  cairo_matrix_init_identity(&identity);
+  cairo_font_options_t* options = cairo_font_options_create();
+  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+  out.cairo = cairo_scaled_font_create(face.cairo, &font_matrix, &identity, options);
+  cairo_font_options_destroy(options);
+  if (cairo_scaled_font_status(out.cairo) != CAIRO_STATUS_SUCCESS) {
+    cairo_scaled_font_destroy(out.cairo);
+    hb_font_destroy(out.hb);
+    return {};
+  }
+  return out;
+}
+
+// What Pango puts for a default-ignorable character (a soft hyphen, a zero-width space):
+// nothing is drawn, the cluster stays.
+constexpr hb_codepoint_t kEmptyGlyph = 0x0FFFFFFF;
+
+// `utf8` shaped in `font` into `line`; false when the face lacks one of its characters (Pango
+// then draws a box for it in a layout).
+bool shape_into(const SizedFont& font, const std::string& utf8, bool letters, Shaped& line) {
+  hb_buffer_t* buffer = hb_buffer_create();
+  hb_buffer_set_direction(buffer, HB_DIRECTION_LTR);
+  hb_buffer_set_script(buffer, letters ? HB_SCRIPT_LATIN : HB_SCRIPT_COMMON);
+  hb_buffer_set_language(buffer, shaping_language());
+  hb_buffer_set_cluster_level(buffer, HB_BUFFER_CLUSTER_LEVEL_MONOTONE_CHARACTERS);
+  hb_buffer_set_flags(buffer,
+                      static_cast<hb_buffer_flags_t>(HB_BUFFER_FLAG_BOT | HB_BUFFER_FLAG_EOT));
+  hb_buffer_set_invisible_glyph(buffer, kEmptyGlyph);
+  const int bytes = static_cast<int>(utf8.size());
+  hb_buffer_add_utf8(buffer, utf8.data(), bytes, 0, bytes);
+  hb_shape(font.hb, buffer, nullptr, 0);
+  unsigned int count = 0;
+  const hb_glyph_info_t* info = hb_buffer_get_glyph_infos(buffer, &count);
+  const hb_glyph_position_t* position = hb_buffer_get_glyph_positions(buffer, nullptr);
+  // Positions in Pango's units, as its glyph strings keep them.
+  constexpr double kUnits = 1024;
+  line.cairo_glyphs.clear();
+  line.clusters.clear();
+  bool known = true;
+  double x = 0;
+  for (unsigned int i = 0; i < count && known; ++i) {
+    if (info[i].codepoint == 0) {
+      known = false;
+      break;
+    }
+    const int start = static_cast<int>(info[i].cluster);
+    if (i == 0 || info[i].cluster != info[i - 1].cluster) {
+      int end = bytes;
+      for (unsigned int k = i + 1; k < count; ++k)
+        if (info[k].cluster != info[i].cluster) {
+          end = static_cast<int>(info[k].cluster);
+          break;
+        }
+      line.clusters.push_back({end - start, 0});
+    }
+    if (info[i].codepoint != kEmptyGlyph) {
+      line.cairo_glyphs.push_back(
+          {info[i].codepoint, x + position[i].x_offset / kUnits, -position[i].y_offset / kUnits});
+      ++line.clusters.back().num_glyphs;
+    }
+    x += position[i].x_advance / kUnits;
+  }
+  hb_buffer_destroy(buffer);
+  if (!known) return false;
+  line.width = x;
+  line.font = font.cairo;
+  return true;
+}
+
 // The fonts by size and the lines shaped in them, for the whole process: the same syllables,
 // numbers and chords come again on every page and in every pass.
 struct ShapeCache {
   std::mutex lock;
-  std::map<double, PangoFont*> fonts;
+  std::map<double, SizedFont> fonts;
+  // A line the face cannot show whole is kept without a font: it takes a layout.
   std::map<std::pair<std::string, double>, serif_detail::Shaped> lines;
 };
 
@@ -184,17 +281,41 @@ constexpr std::size_t kMaxShapedLines = 2048;
 
 }  // namespace
 
+namespace serif_detail {
+
+const Shaped* shape_simple(const std::string& utf8, double size) {
+  bool letters = false;
+  if (utf8.empty() || utf8.size() > 256 || !(size > 0) || !std::isfinite(size) ||
+      !simple_text(utf8, letters))
+    return nullptr;
+  const DirectFace* face = direct_face();
+  if (!face) return nullptr;
+  // Metrics are not hinted: a line's glyphs and advance are the same at every scale and on
+  // every surface, so the size alone is the key.
+  ShapeCache& cache = shape_cache();
+  const std::lock_guard<std::mutex> hold(cache.lock);
+  const auto key = std::make_pair(utf8, size);
+  if (const auto found = cache.lines.find(key); found != cache.lines.end())
+    return found->second.font ? &found->second : nullptr;
+  auto font = cache.fonts.find(size);
+  if (font == cache.fonts.end()) {
+    const SizedFont made = make_sized_font(*face, size);
+    if (!made.cairo) return nullptr;
+    font = cache.fonts.emplace(size, made).first;
+  }
+  // A bound for a long session.
+  if (cache.lines.size() >= kMaxShapedLines) cache.lines.clear();
+  Shaped& line = cache.lines[key];
+  if (!shape_into(font->second, utf8, letters, line)) line = Shaped{};
+  return line.font ? &line : nullptr;
+}
+
+}  // namespace serif_detail
+
+using serif_detail::shape_simple;
+
 SerifText::SerifText() {
-  PangoFontMap* fonts = serif_font_map();
-  if (!fonts) throw RenderError("Písmo pro text stránek nelze najít (balík fonts-noto-core)");
-  context_ = pango_font_map_create_context(fonts);
-  cairo_font_options_t* options = cairo_font_options_create();
-  cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
-  cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
-  pango_cairo_context_set_font_options(context_, options);
-  cairo_font_options_destroy(options);
-  pango_context_set_round_glyph_positions(context_, FALSE);
-  layout_ = pango_layout_new(context_);
+  if (!serif_face()) throw RenderError(kNoSerifFace);
 }
 
 SerifText::~SerifText() {
@@ -203,6 +324,20 @@ SerifText::~SerifText() {
 }
 
 void SerifText::set(cairo_t* cr, const std::string& utf8, double size) {
+  if (!layout_) {
+    // Pango only for what simple shaping does not do: other scripts, a character the face
+    // lacks.
+    PangoFontMap* fonts = serif_font_map();
+    if (!fonts) throw RenderError(kNoSerifFace);
+    context_ = pango_font_map_create_context(fonts);
+    cairo_font_options_t* options = cairo_font_options_create();
+    cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
+    cairo_font_options_set_hint_style(options, CAIRO_HINT_STYLE_NONE);
+    pango_cairo_context_set_font_options(context_, options);
+    cairo_font_options_destroy(options);
+    pango_context_set_round_glyph_positions(context_, FALSE);
+    layout_ = pango_layout_new(context_);
+  }
   pango_cairo_update_context(cr, context_);
   pango_layout_context_changed(layout_);
   PangoFontDescription* desc = pango_font_description_new();
@@ -213,71 +348,8 @@ void SerifText::set(cairo_t* cr, const std::string& utf8, double size) {
   pango_layout_set_text(layout_, utf8.data(), static_cast<int>(utf8.size()));
 }
 
-bool SerifText::shape(cairo_t*, const std::string& utf8, double size, Shaped*& out) {
-  bool letters = false;
-  if (utf8.size() > 256 || !simple_text(utf8, letters)) return false;
-  // Metrics are not hinted: a line's glyphs and advance are the same at every scale and on
-  // every surface, so the size alone is the key.
-  ShapeCache& cache = shape_cache();
-  const std::lock_guard<std::mutex> hold(cache.lock);
-  auto& line = cache.lines[{utf8, size}];
-  if (line.glyphs) {
-    out = &line;
-    return true;
-  }
-  PangoFont*& font = cache.fonts[size];
-  if (!font) {
-    PangoFontDescription* desc = pango_font_description_new();
-    pango_font_description_set_family(desc, serif_face()->family);
-    pango_font_description_set_absolute_size(desc, size * PANGO_SCALE);
-    font = pango_font_map_load_font(serif_font_map(), context_, desc);
-    pango_font_description_free(desc);
-    if (!font) {
-      cache.fonts.erase(size);
-      cache.lines.erase({utf8, size});
-      return false;
-    }
-  }
-  if (cache.lines.size() > kMaxShapedLines) {
-    // A bound for a long session; the entry being made is kept.
-    for (auto it = cache.lines.begin(); it != cache.lines.end();) {
-      if (&it->second == &line) {
-        ++it;
-        continue;
-      }
-      pango_glyph_string_free(it->second.glyphs);
-      it->second.item->analysis.font = nullptr;
-      pango_item_free(it->second.item);
-      it = cache.lines.erase(it);
-    }
-  }
-  PangoItem* item = pango_item_new();
-  item->offset = 0;
-  item->length = static_cast<int>(utf8.size());
-  item->num_chars = static_cast<int>(std::count_if(utf8.begin(), utf8.end(), [](char c) {
-    return (static_cast<unsigned char>(c) & 0xc0) != 0x80;
-  }));
-  item->analysis.font = font;  // the cache's: the item holds no reference of its own
-  item->analysis.level = 0;
-  item->analysis.gravity = PANGO_GRAVITY_SOUTH;
-  item->analysis.script = letters ? PANGO_SCRIPT_LATIN : PANGO_SCRIPT_COMMON;
-  item->analysis.language = pango_context_get_language(context_);
-  PangoGlyphString* glyphs = pango_glyph_string_new();
-  pango_shape_with_flags(utf8.data(), item->length, utf8.data(), item->length, &item->analysis,
-                         glyphs, PANGO_SHAPE_NONE);
-  PangoRectangle logical;
-  pango_glyph_string_extents(glyphs, font, nullptr, &logical);
-  line.glyphs = glyphs;
-  line.item = item;
-  line.width = static_cast<double>(logical.width) / PANGO_SCALE;
-  line.baseline = static_cast<double>(-logical.y) / PANGO_SCALE;
-  serif_detail::to_cairo(line, font, item->length);
-  out = &line;
-  return true;
-}
-
 double SerifText::width(cairo_t* cr, const std::string& utf8, double size) {
-  if (Shaped* line = nullptr; shape(cr, utf8, size, line)) return line->width;
+  if (const Shaped* line = shape_simple(utf8, size)) return line->width;
   set(cr, utf8, size);
   PangoRectangle logical;
   pango_layout_get_extents(layout_, nullptr, &logical);
@@ -292,25 +364,18 @@ void SerifText::show(cairo_t* cr, const std::string& utf8, double x, double y, d
     if (align == TextAlign::right) return x - advance;
     return x;
   };
-  if (Shaped* line = nullptr; shape(cr, utf8, size, line)) {
+  if (const Shaped* line = shape_simple(utf8, size)) {
+    if (line->cairo_glyphs.empty()) return;  // only ignorable characters
     const double left = left_of(line->width);
-    if (!line->cairo_glyphs.empty()) {
-      std::vector<cairo_glyph_t> placed = line->cairo_glyphs;
-      for (cairo_glyph_t& g : placed) {
-        g.x += left;
-        g.y += y;
-      }
-      cairo_set_scaled_font(cr, line->font);
-      cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), placed.data(),
-                             static_cast<int>(placed.size()), line->clusters.data(),
-                             static_cast<int>(line->clusters.size()), cairo_text_cluster_flags_t{});
-      return;
+    std::vector<cairo_glyph_t> placed = line->cairo_glyphs;
+    for (cairo_glyph_t& g : placed) {
+      g.x += left;
+      g.y += y;
     }
-    cairo_move_to(cr, left, y);
-    PangoGlyphItem run{};
-    run.item = line->item;
-    run.glyphs = line->glyphs;
-    pango_cairo_show_glyph_item(cr, utf8.c_str(), &run);
+    cairo_set_scaled_font(cr, line->font);
+    cairo_show_text_glyphs(cr, utf8.data(), static_cast<int>(utf8.size()), placed.data(),
+                           static_cast<int>(placed.size()), line->clusters.data(),
+                           static_cast<int>(line->clusters.size()), cairo_text_cluster_flags_t{});
     return;
   }
   const double advance = width(cr, utf8, size);

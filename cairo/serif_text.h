@@ -1,18 +1,31 @@
 #pragma once
 
+#include <cairo.h>
+
 #include <string>
+#include <vector>
 
 #include "render/canvas.h"
 
-typedef struct _cairo cairo_t;
 typedef struct _PangoContext PangoContext;
 typedef struct _PangoLayout PangoLayout;
 
 namespace ruvy {
 
 namespace serif_detail {
-struct Shaped;
-}
+// A line shaped once, as cairo takes it: its glyphs from the left end of the baseline with the
+// clusters that map them to the text's bytes, drawn straight, without a renderer per line.
+struct Shaped {
+  double width = 0;
+  cairo_scaled_font_t* font = nullptr;  // the size's, kept by the cache
+  std::vector<cairo_glyph_t> cairo_glyphs;
+  std::vector<cairo_text_cluster_t> clusters;
+};
+// A line of Latin letters, digits and punctuation shaped in the face at `size` without Pango,
+// from the process's cache; null when it needs a layout (another script, a character the face
+// lacks).
+const Shaped* shape_simple(const std::string& utf8, double size);
+}  // namespace serif_detail
 
 // The serif face's file: Noto Serif (fonts-noto-core), else DejaVu Serif (fonts-dejavu-core);
 // empty when neither is installed.
@@ -23,9 +36,10 @@ const std::string& serif_font_file();
 // configuration files are never read. The window (Qt uses fontconfig) does not call it.
 void own_fontconfig();
 
-// Text set by Pango in the serif face, from a font map of its own that knows only that file, so
-// no fontconfig scan of the system's fonts is made. Metrics are not hinted, so a line has the
-// same width at every scale and on paper.
+// Text in the serif face: Latin lines shaped by HarfBuzz and drawn through FreeType from the
+// face's file alone, anything else set by Pango from a font map of its own that knows only that
+// file, so no fontconfig scan of the system's fonts is made. Metrics are not hinted, so a line
+// has the same width at every scale and on paper.
 class SerifText {
  public:
   // Throws RenderError when no serif face is installed.
@@ -41,10 +55,8 @@ class SerifText {
   double width(cairo_t* cr, const std::string& utf8, double size);
 
  private:
+  // The layout of other text, made on first use: simple lines never load Pango.
   void set(cairo_t* cr, const std::string& utf8, double size);
-  // The line shaped in the face at `size`, from the process's cache, when it is simple text
-  // (one script, no itemizing needed); false when it needs a layout.
-  bool shape(cairo_t* cr, const std::string& utf8, double size, serif_detail::Shaped*& out);
   PangoContext* context_ = nullptr;
   PangoLayout* layout_ = nullptr;
 };

@@ -15,6 +15,7 @@ ruvy_packages=(
   qt6-multimedia-dev   # sound: the window plays through Qt Multimedia's audio sink
   fonts-noto-core  # Noto Serif: the title and page numbers of the PDF pages
   libcairo2-dev libpango1.0-dev  # the one renderer (cairo) and its text (Pango)
+  libharfbuzz-dev libfreetype-dev  # Latin text shaped and drawn without Pango
   libcups2-dev     # printing: the pages go to the print queue through CUPS
 )
 

@@ -489,7 +489,8 @@ TEST_F(CommandLine, EachRunLoadsOnlyTheLibrariesItsOutputsNeed) {
       {{"--scale", "2", "--export", (dir / "b.png").string(), score.string()},
        {"libcairo", "libspng"}},
       {{"--export", (dir / "a.svg").string(), score.string()}, {}},
-      {{"--export", (dir / "a.pdf").string(), score.string()}, {"libcairo", "libpango"}},
+      // Its title and page numbers are Latin text, shaped without Pango.
+      {{"--export", (dir / "a.pdf").string(), score.string()}, {"libcairo", "libharfbuzz"}},
   };
   for (const auto& run : runs) {
     const std::string& what = run.args.size() > 2 ? run.args[run.args.size() - 2] : run.args[0];
@@ -500,8 +501,8 @@ TEST_F(CommandLine, EachRunLoadsOnlyTheLibrariesItsOutputsNeed) {
     const std::string opened = libraries_opened(run.args, dir);
     ASSERT_NE(opened.find("libc.so"), std::string::npos) << what << ": no loader report";
     EXPECT_EQ(opened.find("libQt"), std::string::npos) << what;
-    for (const char* library :
-         {"libfluidsynth", "libzip", "libdeflate", "libspng", "libcairo", "libpango"}) {
+    for (const char* library : {"libfluidsynth", "libzip", "libdeflate", "libspng", "libcairo",
+                                "libharfbuzz", "libpango"}) {
       const bool expected = std::find_if(run.loads.begin(), run.loads.end(), [&](const char* l) {
                               return std::string_view(l) == library;
                             }) != run.loads.end();
