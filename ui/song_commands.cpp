@@ -53,13 +53,16 @@ void frmMain::chord_command() {
   if (syllable_editor_->note()) syllable_editor_->finish(true);
   sound_->stop();
   const std::size_t at = *selection();
-  const std::optional<std::string> answer =
-      dialogs_.edit_text(kChordPrompt, std::string(score().elements[at].text.akord()), false);
-  if (!answer) return;  // Zrušit keeps the chord
+  std::string typed(score().elements[at].text.akord());
   Score part = part_of(at, at + 1);
-  const NoteEdit result = set_chord(part, 0, *answer);
-  if (result.message) dialogs_.message(*result.message);
-  if (!result.applied) return;
+  for (;;) {
+    const std::optional<std::string> answer = dialogs_.edit_text(kChordPrompt, typed, false);
+    if (!answer) return;  // Zrušit keeps the chord
+    const NoteEdit result = set_chord(part, 0, *answer);
+    if (result.message) dialogs_.message(*result.message);
+    if (result.applied) break;
+    typed = *answer;  // asked again with what was typed, to be mended
+  }
   const std::string chord(part.elements.front().text.akord());
   change_part(chord.empty() ? utf8("Smazání akordu") : utf8("Akord ") + utf8(chord), at, at + 1,
               std::move(part), false, at);

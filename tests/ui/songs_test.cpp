@@ -206,24 +206,30 @@ TEST_F(SongsTest, AVerseIsLaidFromTheSelectedNoteAsOneStep) {
 TEST_F(SongsTest, AChordIsSetClearedAndRefusedNamingTheText) {
   open(kTune);
   window_->select(3);  // a rest holds a chord too
-  dialogs_.inputs = {"Ami", "Hmaj9", "", std::nullopt};
+  dialogs_.inputs = {"Ami", "Hmaj9", "Hmaj7", "", "Xyz", std::nullopt, std::nullopt};
   key(Qt::CTRL | Qt::Key_K);
   EXPECT_EQ(dialogs_.prompts, Texts{kChordPrompt});
   EXPECT_EQ(window_->score().elements[3].text.akord(), "Ami");
   ASSERT_NE(command("Zpět: Akord Ami"), nullptr);
-  // The field holds the chord there is; a chord the table does not hold is refused.
+  // The field holds the chord there is; a chord the table does not hold is refused, and the
+  // box comes back holding what was typed, to be mended.
   command("Akord…")->trigger();
-  EXPECT_EQ(dialogs_.texts_shown.back(), "Ami");
+  EXPECT_EQ(dialogs_.texts_shown, (Texts{"", "Ami", "Hmaj9"}));
   EXPECT_EQ(dialogs_.messages, Texts{bad_chord_message("Hmaj9")});
   EXPECT_NE(dialogs_.messages[0].find("Hmaj9"), std::string::npos);
-  EXPECT_EQ(window_->score().elements[3].text.akord(), "Ami");
-  EXPECT_EQ(window_->undo_stack().count(), 1);
-  // Empty clears; Zrušit keeps.
+  EXPECT_EQ(window_->score().elements[3].text.akord(), "Hmaj7");
+  EXPECT_EQ(window_->undo_stack().count(), 2);
+  ASSERT_NE(command("Zpět: Akord Hmaj7"), nullptr);
+  // Empty clears; Zrušit keeps, also after a refusal.
   command("Akord…")->trigger();
   EXPECT_EQ(window_->score().elements[3].text.akord(), "");
   ASSERT_NE(command("Zpět: Smazání akordu"), nullptr);
   command("Akord…")->trigger();
-  EXPECT_EQ(window_->undo_stack().count(), 2);
+  EXPECT_EQ(dialogs_.texts_shown.back(), "Xyz");
+  command("Akord…")->trigger();
+  EXPECT_EQ(window_->score().elements[3].text.akord(), "");
+  EXPECT_EQ(window_->undo_stack().count(), 3);
+  EXPECT_TRUE(dialogs_.inputs.empty());
   // Without a selection there is nothing to set.
   window_->select(std::nullopt);
   EXPECT_FALSE(command("Akord…")->isEnabled());
