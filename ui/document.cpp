@@ -155,6 +155,8 @@ FileRequest Document::save_request() const {
         qpath(source_ != Source::score_file ? exchange::skladba_path_beside(path_) : path_));
     request.folder = native(current.absolutePath());
     request.name = native(current.fileName());
+  } else {
+    request.name = title_file_name(score_.nazev, ".xml");  // a new score: its title
   }
   return request;
 }

@@ -51,6 +51,8 @@ void frmMain::export_command() {
     const QFileInfo current(qpath(path()));
     request.folder = native(current.absolutePath());
     request.name = native(current.completeBaseName()) + first.extension;
+  } else {
+    request.name = title_file_name(score().nazev, first.extension);
   }
   const SaveAnswer answer = dialogs_.export_file(request);
   if (answer.path.empty() || answer.filter >= order.size()) return;  // cancelled

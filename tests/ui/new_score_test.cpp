@@ -16,6 +16,7 @@
 #include "render/recording_canvas.h"
 #include "score/reader.h"
 #include "tests/ui/window_fixture.h"
+#include "ui/file_names.h"
 #include "ui/qt_dialogs.h"
 
 namespace ruvy {
@@ -224,6 +225,12 @@ TEST_F(NewScoreTest, TabGoesDownTheDialogsFieldsInTheOrderTheyRead) {
   EXPECT_EQ(new_score_choice(*box).time, (TimeSignature{2, 4}));
 }
 
+TEST(TitleFileName, IsTheTitleWithoutSlashes) {
+  EXPECT_EQ(title_file_name("Skákal pes", ".xml"), "Skákal pes.xml");
+  EXPECT_EQ(title_file_name("Tam/zpátky", ".pdf"), "Tam-zpátky.pdf");
+  EXPECT_EQ(title_file_name("", ".xml"), "");
+}
+
 TEST_F(NewScoreTest, TheTitleAndTheAuthorGoIntoTheScoreAndOntoItsPagesAtOnce) {
   start_from_nothing();
   dialogs_.new_score_choices = {NewScoreChoice{{2, 4}, 0, "Skákal pes", "lidová"}};
@@ -240,9 +247,17 @@ TEST_F(NewScoreTest, TheTitleAndTheAuthorGoIntoTheScoreAndOntoItsPagesAtOnce) {
     if (const auto* t = std::get_if<rec::Text>(&call)) texts.push_back(t->text);
   EXPECT_NE(std::find(texts.begin(), texts.end(), "Skákal pes"), texts.end());
   EXPECT_NE(std::find(texts.begin(), texts.end(), "lidová"), texts.end());
+  // Without a file yet, the export and the save offer the title as the file's name.
+  window_->set_export_formats(
+      {{"Stránky PDF (*.pdf)", ".pdf", [](const Score&, const std::string&, ByteSink&) {}}});
+  dialogs_.export_answers.push_back({});  // cancelled
+  key(Qt::CTRL | Qt::SHIFT | Qt::Key_E);
+  ASSERT_EQ(dialogs_.requests.size(), 2u);  // the open dialog at start, the export
+  EXPECT_EQ(dialogs_.requests.back().name, "Skákal pes.pdf");
   // Saved, the file holds them.
   dialogs_.save_paths = {(root_ / "skakal-pes.xml").string()};
   key(Qt::CTRL | Qt::Key_S);
+  EXPECT_EQ(dialogs_.requests.back().name, "Skákal pes.xml");
   const ReadResult back = nacti((root_ / "skakal-pes.xml").string());
   ASSERT_TRUE(back.ok());
   EXPECT_EQ(back.score.nazev, "Skákal pes");
