@@ -593,10 +593,11 @@ int run_outputs(const Options& options, const Plan& plan, const Environment& env
   const ExportSettings settings = export_settings(options);
   const ExportJob job{*score, settings, env.app_dir};
   // Every exporter cuts the score: one that cannot be cut is refused before anything is made.
-  const bool exports = std::any_of(plan.outputs.begin(), plan.outputs.end(),
-                                   [](const Output& o) { return o.exporter != nullptr; });
+  const auto first_export = std::find_if(plan.outputs.begin(), plan.outputs.end(),
+                                         [](const Output& o) { return o.exporter != nullptr; });
   try {
-    if (exports) check_cut(*score);
+    if (first_export != plan.outputs.end() && !first_export->exporter->prepare_cuts_first)
+      check_cut(*score);
     for (const Output& output : plan.outputs) {
       if (output.exporter && output.exporter->prepare) output.exporter->prepare(job, output.path);
     }

@@ -86,6 +86,9 @@ struct Exporter {
   // refusal known before writing (a picture too wide, a sound too long). May be null.
   void (*prepare)(const ExportJob& job, const std::string& path) = nullptr;
   std::string_view label = {};  // in the window's export dialog; empty: the format in capitals
+  // prepare cuts the score before it refuses anything else, so a run whose first export this is
+  // needs no cut of its own to refuse a score that cannot be cut.
+  bool prepare_cuts_first = false;
 };
 
 struct ParseResult {

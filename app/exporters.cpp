@@ -25,7 +25,7 @@ constexpr cli::Exporter kExporters[] = {
     {".pdf", "pdf", "stránky k tisku, vektorově (viz --paper, --staff-size)", write_pdf_export,
      nullptr, "Stránky PDF"},
     {".mid", "mid", "Standard MIDI File (jedna stopa, tempo, takt, nástroj)", write_midi_export,
-     prepare_midi_export, "MIDI"},
+     prepare_midi_export, "MIDI", true},
     {".wav", "wav", "zvuk WAV 44,1 kHz, 16 bitů, stereo (syntezátor FluidSynth)", write_wav_export,
      prepare_wav_export, "Zvuk WAV"},
 };

@@ -1,5 +1,6 @@
 // Arbitrary bytes into the reader; whatever it accepts must survive writing and reading again,
-// also after the edits that change the score.
+// also after the edits that change the score. The plain form, read without the XML parser, must
+// read as the parser reads it.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "score/edit.h"
 #include "score/reader.h"
+#include "score/reader_detail.h"
 #include "score/writer.h"
 
 namespace {
@@ -34,6 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   ruvy::Score scratch;
   (void)ruvy::transpose_answer(scratch, text.substr(0, 64));
   (void)ruvy::bar_length_answer(scratch, text.substr(0, 64));
+
+  // What is read without the XML parser is what the parser reads.
+  if (const auto plain = ruvy::detail::read_plain(text)) {
+    const ruvy::ReadResult expat = ruvy::detail::read_with_expat(text);
+    if (!expat.ok() || !expat.messages.empty() || !(expat.score == plain->score))
+      fail("the plain form reads otherwise than expat", std::string(text));
+  }
 
   const ruvy::ReadResult first = ruvy::nacti_text(text);
   if (!first.ok()) return 0;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <functional>
 #include <limits>
+#include <stdexcept>
 
 #include "render/canvas.h"
 #include "render/painter.h"
@@ -534,6 +535,30 @@ void check_cut(const Score& score) {
   std::int32_t end = 0;
   const std::optional<std::string> error = walk(score, counter, end);
   if (counter.items > kMaxDrawnItems) throw_too_many_items();
+  if (error) throw RenderError(*error);
+}
+
+namespace {
+
+// A counter that hands each piece on as it goes.
+struct Forward : Counter {
+  const std::function<void(const Piece&)>& each;
+  explicit Forward(const std::function<void(const Piece&)>& f) : each(f) {}
+  bool piece(const Piece& p) {
+    if (!Counter::piece(p)) return false;
+    each(p);
+    return true;
+  }
+};
+
+}  // namespace
+
+void each_piece(const Score& score, const std::function<void(const Piece&)>& piece) {
+  if (has_song_text(score)) throw std::invalid_argument("each_piece: a score with words or chords");
+  Forward forward(piece);
+  std::int32_t end = 0;
+  const std::optional<std::string> error = walk(score, forward, end);
+  if (forward.items > kMaxDrawnItems) throw_too_many_items();
   if (error) throw RenderError(*error);
 }
 

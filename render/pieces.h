@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -134,6 +135,11 @@ std::int32_t cut_end(const Score& score);
 // Throws what cut_into_bars would throw, from a walk that keeps nothing: the check a run makes
 // before it writes anything.
 void check_cut(const Score& score);
+
+// The pieces cut_into_bars gives, in their order, one by one from one walk that keeps none of
+// them; throws as cut_into_bars throws, for a score without words or chords (whose marks count
+// too, and which this does not take: std::invalid_argument).
+void each_piece(const Score& score, const std::function<void(const Piece&)>& piece);
 
 // The element's duration in eighths, checked (RenderError for a broken model).
 std::int64_t element_eighths(const Element& element);

@@ -1,18 +1,23 @@
 #include "score/reader.h"
 
 #include <expat.h>
+#include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "score/chord.h"
 #include "score/legacy_encodings.h"
 #include "score/messages.h"
 #include "score/number.h"
+#include "score/reader_detail.h"
 #include "score/reasons.h"
 #include "score/repeats.h"
 #include "score/spelling.h"
@@ -22,6 +27,8 @@ namespace ruvy {
 namespace {
 
 constexpr std::size_t kChunkBytes = 1 << 16;
+// The plain form is read in larger pieces: it keeps no parser state between them.
+constexpr std::size_t kPlainPieceBytes = 1 << 18;
 // The parser takes lengths as int.
 constexpr std::size_t kMaxChunkBytes = std::size_t{1} << 30;
 // Longer element names are cut in messages: a name can be as long as the file.
@@ -66,6 +73,16 @@ std::string shown_name(std::string_view name) {
 
 // The file's delka (quarter beats) as eighths. A negative or out-of-range value fails.
 float read_delka(std::string_view text) {
+  // The forms every written score uses, "2" and "1.5", without the general number reader.
+  if (!text.empty() && text.size() <= 5) {
+    std::size_t i = 0;
+    std::int64_t k = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) k = 10 * k + (text[i] - '0');
+    if (i == text.size() && 2 * k <= kMaxEighths) return static_cast<float>(2 * k);
+    if (i > 0 && i + 2 == text.size() && text[i] == '.' && text[i + 1] == '5' &&
+        2 * k + 1 <= kMaxEighths)
+      return static_cast<float>(2 * k + 1);
+  }
   const auto point = text.find('.');
   if (point != std::string_view::npos) {
     // The point adds half a beat, whatever follows it.
@@ -79,18 +96,92 @@ float read_delka(std::string_view text) {
 }
 
 // Only the attributes the document itself gives count: defaults a DOCTYPE declares do not.
-std::optional<std::string_view> attribute(XML_Parser parser, const XML_Char** atts,
-                                          std::string_view name) {
-  const int specified = XML_GetSpecifiedAttributeCount(parser);
-  for (int i = 0; i < specified; i += 2)
-    if (name == atts[i]) return std::string_view(atts[i + 1]);
+struct ExpatAttributes {
+  XML_Parser parser;
+  const XML_Char** atts;
+
+  std::optional<std::string_view> get(std::string_view name) const {
+    const int specified = XML_GetSpecifiedAttributeCount(parser);
+    for (int i = 0; i < specified; i += 2)
+      if (name == atts[i]) return std::string_view(atts[i + 1]);
+    return std::nullopt;
+  }
+};
+
+template <class Attributes, std::size_t N>
+std::string_view required(const Attributes& atts, const char (&name)[N]) {
+  const auto value = atts.get(name);
+  if (!value) throw Failure{};
+  return *value;
+}
+
+// The root's attributes into the score. Returns the message of a value that cannot be used;
+// throws Failure where the reader's own message stands.
+template <class Attributes>
+std::optional<std::string> read_root(Score& score, const Attributes& atts) {
+  const auto takt = read_time_signature(required(atts, "takt"));
+  if (!takt) return std::string(msg::kBadBarLength);
+  score.takt = takt->beats;
+  score.jednotka = takt->unit;
+  if (const auto tonina = atts.get("tonina")) {
+    const auto fifths = key_fifths(*tonina);
+    if (!fifths) return msg::kBadKey + shown_name(*tonina);
+    score.tonina = static_cast<std::int8_t>(*fifths);
+  }
+  if (const auto tempo = atts.get("tempo")) {
+    const auto bpm = read_whole(*tempo, kTempoRange);
+    if (!bpm) return msg::kBadTempo + shown_name(*tempo);
+    score.tempo = static_cast<std::int16_t>(*bpm);
+  }
+  if (const auto nazev = atts.get("nazev")) score.nazev = *nazev;
+  if (const auto autor = atts.get("autor")) score.autor = *autor;
+  if (const auto pickup = atts.get("predtakt")) {
+    float eighths = 0;
+    try {
+      eighths = read_delka(*pickup);
+    } catch (const Failure&) {
+      eighths = 0;
+    }
+    if (eighths <= 0 || eighths >= bar_eighths(score)) return msg::kBadPickup + shown_name(*pickup);
+    score.predtakt = static_cast<std::int16_t>(eighths);
+  }
   return std::nullopt;
 }
 
-std::string_view required(XML_Parser parser, const XML_Char** atts, std::string_view name) {
-  const auto value = attribute(parser, atts, name);
-  if (!value) throw Failure{};
-  return *value;
+// One note or rest onto the score, as read_root.
+template <class Attributes>
+std::optional<std::string> read_child(Score& score, bool is_note, const Attributes& atts) {
+  Element& slot = score.elements.emplace_back();
+  slot.delka = read_delka(required(atts, "delka"));
+  slot.is_note = is_note ? 1 : 0;
+  if (is_note) {
+    const auto code = pitch_code(required(atts, "vyska"));
+    if (!code) throw Failure{};
+    slot.vyska = *code;
+    if (*code < score.min_vyska) score.min_vyska = *code;
+    if (*code > score.max_vyska) score.max_vyska = *code;
+    if (const auto slabika = atts.get("slabika")) slot.text.set_slabika(*slabika);
+  }
+  const auto where = [&] {
+    return "u elementu " + std::to_string(score.elements.size()) + " (" +
+           (is_note ? "nota" : "pomlka") + ")";
+  };
+  if (const auto akord = atts.get("akord"); akord && !akord->empty()) {
+    const auto chord = parse_chord(*akord);
+    if (!chord) return bad_chord_message(*akord, where());
+    slot.text.set_akord(chord_text(*chord));
+  }
+  if (const auto repetice = atts.get("repetice")) {
+    const auto marks = read_repeat_marks(*repetice);
+    if (!marks) return bad_repeat_message(shown_name(*repetice), where());
+    slot.repetice = *marks;
+  }
+  if (const auto volta = atts.get("volta")) {
+    const auto number = read_volta(*volta);
+    if (!number) return bad_volta_message(shown_name(*volta), where());
+    slot.volta = *number;
+  }
+  return std::nullopt;
 }
 
 // Builds the score while the parser walks the document. The parser checks that the document
@@ -185,70 +276,16 @@ class ScoreBuilder {
   void start_root(const XML_Char* name, const XML_Char** atts) {
     const Name n = split_name(name);
     if (n.prefixed || n.local != "skladba") throw Failure{};
-    const auto takt = read_time_signature(required(parser_, atts, "takt"));
-    if (!takt) return fail(msg::kBadBarLength);
-    result_.score.takt = takt->beats;
-    result_.score.jednotka = takt->unit;
-    if (const auto tonina = attribute(parser_, atts, "tonina")) {
-      const auto fifths = key_fifths(*tonina);
-      if (!fifths) return fail(msg::kBadKey + shown_name(*tonina));
-      result_.score.tonina = static_cast<std::int8_t>(*fifths);
-    }
-    if (const auto tempo = attribute(parser_, atts, "tempo")) {
-      const auto bpm = read_whole(*tempo, kTempoRange);
-      if (!bpm) return fail(msg::kBadTempo + shown_name(*tempo));
-      result_.score.tempo = static_cast<std::int16_t>(*bpm);
-    }
-    if (const auto nazev = attribute(parser_, atts, "nazev")) result_.score.nazev = *nazev;
-    if (const auto autor = attribute(parser_, atts, "autor")) result_.score.autor = *autor;
-    if (const auto pickup = attribute(parser_, atts, "predtakt")) {
-      float eighths = 0;
-      try {
-        eighths = read_delka(*pickup);
-      } catch (const Failure&) {
-        eighths = 0;
-      }
-      if (eighths <= 0 || eighths >= bar_eighths(result_.score))
-        return fail(msg::kBadPickup + shown_name(*pickup));
-      result_.score.predtakt = static_cast<std::int16_t>(eighths);
-    }
+    if (auto error = read_root(result_.score, ExpatAttributes{parser_, atts}))
+      fail(std::move(*error));
   }
 
   void child(const XML_Char* name, const XML_Char** atts) {
     const std::string_view local = split_name(name).local;
     const bool is_note = local == "nota";
     if (!is_note && local != "pomlka") return skip(local);
-    Score& score = result_.score;
-    Element& slot = score.elements.emplace_back();
-    slot.delka = read_delka(required(parser_, atts, "delka"));
-    slot.is_note = is_note ? 1 : 0;
-    if (is_note) {
-      const auto code = pitch_code(required(parser_, atts, "vyska"));
-      if (!code) throw Failure{};
-      slot.vyska = *code;
-      if (*code < score.min_vyska) score.min_vyska = *code;
-      if (*code > score.max_vyska) score.max_vyska = *code;
-      if (const auto slabika = attribute(parser_, atts, "slabika")) slot.text.set_slabika(*slabika);
-    }
-    const auto where = [&] {
-      return "u elementu " + std::to_string(score.elements.size()) + " (" +
-             (is_note ? "nota" : "pomlka") + ")";
-    };
-    if (const auto akord = attribute(parser_, atts, "akord"); akord && !akord->empty()) {
-      const auto chord = parse_chord(*akord);
-      if (!chord) return fail(bad_chord_message(*akord, where()));
-      slot.text.set_akord(chord_text(*chord));
-    }
-    if (const auto repetice = attribute(parser_, atts, "repetice")) {
-      const auto marks = read_repeat_marks(*repetice);
-      if (!marks) return fail(bad_repeat_message(shown_name(*repetice), where()));
-      slot.repetice = *marks;
-    }
-    if (const auto volta = attribute(parser_, atts, "volta")) {
-      const auto number = read_volta(*volta);
-      if (!number) return fail(bad_volta_message(shown_name(*volta), where()));
-      slot.volta = *number;
-    }
+    if (auto error = read_child(result_.score, is_note, ExpatAttributes{parser_, atts}))
+      fail(std::move(*error));
   }
 
   static void on_start(void* data, const XML_Char* name, const XML_Char** atts) {
@@ -353,6 +390,232 @@ class ScoreBuilder {
   std::size_t events_ = 0;
 };
 
+// What a byte may be in the plain form: a blank, part of a name (ASCII only and no colon: any
+// other byte ends the name, and a name must be followed by a blank, '=', '/' or '>', so a name
+// with more in it is not the plain form), a byte of an attribute value by itself (printable
+// ASCII but '<', '&' and the quotes).
+constexpr std::uint8_t kBlank = 1, kNamePart = 2, kValueByte = 4;
+constexpr std::array<std::uint8_t, 256> kByteKinds = [] {
+  std::array<std::uint8_t, 256> kinds{};
+  for (const unsigned char c : {' ', '\t', '\n', '\r'}) kinds[c] = kBlank;
+  for (int c = 0x20; c < 0x7F; ++c)
+    if (c != '<' && c != '&' && c != '"' && c != '\'') kinds[c] |= kValueByte;
+  for (int c = 0; c < 256; ++c)
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+        c == '-' || c == '.')
+      kinds[c] |= kNamePart;
+  return kinds;
+}();
+
+bool is_blank(char c) { return (kByteKinds[static_cast<unsigned char>(c)] & kBlank) != 0; }
+bool is_name_char(char c) { return (kByteKinds[static_cast<unsigned char>(c)] & kNamePart) != 0; }
+
+// The attributes of one element of the plain form, in the document's order.
+class PlainAttributes {
+ public:
+  // False for a second attribute of the same name, or more than the plain form holds.
+  bool add(std::string_view name, std::string_view value) {
+    if (count_ == kMax) return false;
+    for (std::size_t i = 0; i < count_; ++i)
+      if (names_[i].view() == name) return false;
+    names_[count_] = {name.data(), name.size()};
+    values_[count_++] = {value.data(), value.size()};
+    return true;
+  }
+  // By a name the compiler knows, so the comparison needs no call.
+  template <std::size_t N>
+  std::optional<std::string_view> get(const char (&name)[N]) const {
+    for (std::size_t i = 0; i < count_; ++i)
+      if (names_[i].size == N - 1 && std::memcmp(names_[i].data, name, N - 1) == 0)
+        return values_[i].view();
+    return std::nullopt;
+  }
+
+ private:
+  // Left unset until added: the arrays are made for every element.
+  struct Span {
+    const char* data;
+    std::size_t size;
+    std::string_view view() const { return {data, size}; }
+  };
+  static constexpr std::size_t kMax = 12;
+  Span names_[kMax];
+  Span values_[kMax];
+  std::size_t count_ = 0;
+};
+
+// How many bytes the character at `p` takes when it may stand in an attribute value of the plain
+// form: printable ASCII but '<' and '&' (the quote is the caller's), or well-formed UTF-8 of an
+// XML character. 0: it may not; -1: it goes on past `end`.
+int value_char_length(const unsigned char* p, const unsigned char* end) {
+  const unsigned char c = *p;
+  if (c < 0x80) return c >= 0x20 && c != 0x7F && c != '<' && c != '&' ? 1 : 0;
+  int n = 0;
+  unsigned char low = 0x80, high = 0xBF;  // the second byte's range
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) low = 0xA0;
+    if (c == 0xED) high = 0x9F;  // no surrogates
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) low = 0x90;
+    if (c == 0xF4) high = 0x8F;  // nothing past U+10FFFF
+  } else {
+    return 0;
+  }
+  if (end - p < n) return -1;
+  if (p[1] < low || p[1] > high) return 0;
+  for (int i = 2; i < n; ++i)
+    if (p[i] < 0x80 || p[i] > 0xBF) return 0;
+  // U+FFFE and U+FFFF are no XML characters.
+  if (c == 0xEF && p[1] == 0xBF && p[2] >= 0xBE) return 0;
+  return n;
+}
+
+// The plain form of a score file, read without a general XML parser: the root and its notes and
+// rests as empty elements with blanks between them, the attribute values without references,
+// tabs or line breaks. Whatever else a document holds, and whatever the reader would say a word
+// about (a skipped node, a refusal), is left to expat, which then reads the document from its
+// start: what is read here is exactly what expat's reading gives.
+class PlainReader {
+ public:
+  enum class Step { more, done, other };  // other: not the plain form
+
+  // `bytes`: the document's length, if known; room is made for the elements it usually holds.
+  explicit PlainReader(std::size_t bytes) { score_.elements.reserve(bytes / kBytesPerElement); }
+
+  // Reads the complete tags from `from` on and moves it past them; `last`: nothing follows `end`.
+  Step feed(const char*& from, const char* end, bool last) {
+    const char* p = from;
+    for (;;) {
+      while (p < end && is_blank(*p)) ++p;
+      from = p;
+      if (p == end) {
+        if (!last) return Step::more;
+        return where_ == Where::after_root ? Step::done : Step::other;
+      }
+      if (*p != '<' || where_ == Where::after_root) return Step::other;
+      switch (tag(p, end)) {
+        case Scan::ok:
+          break;
+        case Scan::cut:
+          return last ? Step::other : Step::more;
+        case Scan::other:
+          return Step::other;
+      }
+    }
+  }
+
+  ReadResult result() {
+    ReadResult r;
+    r.score = std::move(score_);
+    return r;
+  }
+
+ private:
+  enum class Where { before_root, in_root, after_root };
+  enum class Scan { ok, cut, other };  // cut: the tag goes on past the end
+
+  // One tag from its '<' at `p`; on ok, `p` is past it.
+  Scan tag(const char*& p, const char* end) {
+    const char* q = p + 1;
+    if (q == end) return Scan::cut;
+    if (*q == '/') {
+      if (where_ != Where::in_root) return Scan::other;
+      const char* name = ++q;
+      while (q < end && is_name_char(*q)) ++q;
+      if (q == end) return Scan::cut;
+      if (std::string_view(name, static_cast<std::size_t>(q - name)) != "skladba")
+        return Scan::other;
+      while (q < end && is_blank(*q)) ++q;
+      if (q == end) return Scan::cut;
+      if (*q != '>' || score_.elements.empty()) return Scan::other;
+      where_ = Where::after_root;
+      p = q + 1;
+      return Scan::ok;
+    }
+    const char* name = q;
+    while (q < end && is_name_char(*q)) ++q;
+    if (q == end) return Scan::cut;
+    const std::string_view element(name, static_cast<std::size_t>(q - name));
+    const bool root = where_ == Where::before_root;
+    if (root ? element != "skladba" : element != "nota" && element != "pomlka") return Scan::other;
+    PlainAttributes atts;
+    for (;;) {
+      const char* blank = q;
+      while (q < end && is_blank(*q)) ++q;
+      if (q == end) return Scan::cut;
+      if (*q == '/') {
+        if (root) return Scan::other;  // a root without child nodes
+        if (q + 1 == end) return Scan::cut;
+        if (q[1] != '>') return Scan::other;
+        q += 2;
+        break;
+      }
+      if (*q == '>') {
+        if (!root) return Scan::other;  // a note with content
+        ++q;
+        break;
+      }
+      if (q == blank) return Scan::other;  // attributes stand apart
+      name = q;
+      if (!((*q >= 'a' && *q <= 'z') || (*q >= 'A' && *q <= 'Z') || *q == '_')) return Scan::other;
+      while (q < end && is_name_char(*q)) ++q;
+      if (q == end) return Scan::cut;
+      const std::string_view attribute(name, static_cast<std::size_t>(q - name));
+      // A namespace declaration or another name XML keeps for itself (a prefix ends the name at
+      // its colon, which no blank or '=' follows).
+      const bool reserved = attribute.size() >= 3 && (attribute[0] | 0x20) == 'x' &&
+                            (attribute[1] | 0x20) == 'm' && (attribute[2] | 0x20) == 'l';
+      if (reserved) return Scan::other;
+      while (q < end && is_blank(*q)) ++q;
+      if (q == end) return Scan::cut;
+      if (*q++ != '=') return Scan::other;
+      while (q < end && is_blank(*q)) ++q;
+      if (q == end) return Scan::cut;
+      const char quote = *q++;
+      if (quote != '"' && quote != '\'') return Scan::other;
+      const char* value = q;
+      const auto* u = reinterpret_cast<const unsigned char*>(q);
+      const auto* u_end = reinterpret_cast<const unsigned char*>(end);
+      for (;;) {
+        while (u < u_end && (kByteKinds[*u] & kValueByte) != 0) ++u;
+        if (u == u_end || *u == quote) break;
+        if (*u == '"' || *u == '\'') {  // the other quote
+          ++u;
+          continue;
+        }
+        const int n = value_char_length(u, u_end);
+        if (n < 0) return Scan::cut;
+        if (n == 0) return Scan::other;
+        u += n;
+      }
+      if (u == u_end) return Scan::cut;
+      q = reinterpret_cast<const char*>(u);
+      if (!atts.add(attribute, std::string_view(value, static_cast<std::size_t>(q - value))))
+        return Scan::other;
+      ++q;
+    }
+    try {
+      if (root ? read_root(score_, atts) : read_child(score_, element == "nota", atts))
+        return Scan::other;
+    } catch (const Failure&) {
+      return Scan::other;
+    }
+    if (root) where_ = Where::in_root;
+    p = q;
+    return Scan::ok;
+  }
+
+  // A note as the program writes it, on a line of its own.
+  static constexpr std::size_t kBytesPerElement = 28;
+
+  Where where_ = Where::before_root;
+  Score score_;
+};
+
 struct ParserFree {
   void operator()(XML_Parser p) const { XML_ParserFree(p); }
 };
@@ -378,7 +641,17 @@ struct FileClose {
 
 }  // namespace
 
-ReadResult nacti_text(std::string_view xml) {
+namespace detail {
+
+std::optional<ReadResult> read_plain(std::string_view xml) {
+  PlainReader plain(xml.size());
+  const char* from = xml.data();
+  if (plain.feed(from, xml.data() + xml.size(), true) != PlainReader::Step::done)
+    return std::nullopt;
+  return plain.result();
+}
+
+ReadResult read_with_expat(std::string_view xml) {
   if (xml.empty()) return failed(msg::kCannotRead, msg::why::kEmptyFile);
   try {
     const Parser parser = make_parser();
@@ -398,12 +671,46 @@ ReadResult nacti_text(std::string_view xml) {
   }
 }
 
+}  // namespace detail
+
+ReadResult nacti_text(std::string_view xml) {
+  try {
+    if (std::optional<ReadResult> plain = detail::read_plain(xml)) return std::move(*plain);
+  } catch (const std::bad_alloc&) {
+    return failed(msg::kCannotRead);
+  }
+  return detail::read_with_expat(xml);
+}
+
 ReadResult nacti(const std::string& path) {
   try {
     if (std::string why = unreadable_reason(path); !why.empty())
       return failed(msg::kCannotRead, std::move(why));
     const std::unique_ptr<std::FILE, FileClose> file(std::fopen(path.c_str(), "rb"));
     if (!file) return failed(msg::kCannotRead, system_reason(errno));
+    // A regular file can be read again from its start: the plain form first.
+    struct stat st;
+    if (::fstat(::fileno(file.get()), &st) == 0 && S_ISREG(st.st_mode)) {
+      std::vector<char> buffer(kPlainPieceBytes);
+      std::size_t have = 0;
+      PlainReader plain(static_cast<std::size_t>(st.st_size));
+      for (;;) {
+        if (have == buffer.size()) buffer.resize(2 * buffer.size());  // one tag fills it
+        const std::size_t want = buffer.size() - have;
+        const std::size_t n = std::fread(buffer.data() + have, 1, want, file.get());
+        if (n < want && std::ferror(file.get()))
+          return failed(msg::kCannotRead, system_reason(errno));
+        have += n;
+        const char* from = buffer.data();
+        const PlainReader::Step step = plain.feed(from, buffer.data() + have, n < want);
+        if (step == PlainReader::Step::done) return plain.result();
+        if (step == PlainReader::Step::other) break;
+        const auto used = static_cast<std::size_t>(from - buffer.data());
+        std::memmove(buffer.data(), from, have - used);
+        have -= used;
+      }
+      std::rewind(file.get());
+    }
     const Parser parser = make_parser();
     ScoreBuilder builder(parser.get());
     // Read straight into the parser's own buffer: no copy of a long score. The parser scans

@@ -28,7 +28,6 @@ int midi_key(int vyska) {
 }
 
 Melody note_events(const Score& score) {
-  const Cut cut = cut_into_bars(score);
   Melody melody;
   melody.takt = score.takt;
   melody.jednotka = score.jednotka;
@@ -42,18 +41,28 @@ Melody note_events(const Score& score) {
   const bool compound = is_compound(score.takt, score.jednotka);
   std::vector<std::uint8_t> velocity(score.elements.size(), kNormalVelocity);
   std::int64_t in_bar = 0;
-  for (std::size_t p = 0; p < cut.pieces.size(); ++p) {
-    const Piece& piece = cut.pieces[p];
-    if (p == 0 || cut.pieces[p - 1].bar != piece.bar) in_bar = 0;
+  const Piece* before = nullptr;
+  Piece last;
+  const auto accent = [&](const Piece& piece) {
+    if (before == nullptr || before->bar != piece.bar) in_bar = 0;
     // An upbeat ends where a bar ends: its first note is no bar's first beat.
-    if (p == 0 && piece.bar == 0 && cut.predtakt > 0) in_bar = bar_eighths(score) - cut.predtakt;
-    if (p == 0 || cut.pieces[p - 1].element != piece.element) {
+    if (before == nullptr && piece.bar == 0 && score.predtakt > 0)
+      in_bar = bar_eighths(score) - score.predtakt;
+    if (before == nullptr || before->element != piece.element) {
       if (in_bar == 0)
         velocity[piece.element] = kAccentVelocity;
       else if (compound && in_bar % 3 == 0)
         velocity[piece.element] = kBeatVelocity;
     }
     in_bar += piece.eighths();
+    last = piece;
+    before = &last;
+  };
+  // Words and chords count in what a score may draw: only their whole cut says it.
+  if (has_song_text(score)) {
+    for (const Piece& piece : cut_into_bars(score).pieces) accent(piece);
+  } else {
+    each_piece(score, accent);
   }
 
   // The elements in the order they sound, the repeats taken; each starts where it first sounds.

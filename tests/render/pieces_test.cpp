@@ -46,6 +46,10 @@ TEST_P(Cuts, AsData) {
   EXPECT_EQ(cut.bar_lines, c.bar_lines);
   EXPECT_EQ(cut.end, c.end);
   EXPECT_FALSE(cut.error);
+  // The same pieces one by one, none kept.
+  std::vector<std::string> one_by_one;
+  each_piece(c.score, [&](const Piece& p) { one_by_one.push_back(text(p)); });
+  EXPECT_EQ(one_by_one, c.pieces);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -108,6 +112,7 @@ TEST(Cut, PenPastTheRangeEndsTheCutEarly) {
   EXPECT_EQ(*cut.error, kTooLongMessage);
   EXPECT_EQ(cut.end, cut.pieces.back().pen);
   EXPECT_THROW(cut_into_bars(score), RenderError);
+  EXPECT_THROW(each_piece(score, [](const Piece&) {}), RenderError);
 }
 
 // The drawing: one tie per pair of neighbouring pieces of a note, each between its two heads,

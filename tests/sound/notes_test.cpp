@@ -79,6 +79,13 @@ TEST_P(Events, FromScore) {
   EXPECT_EQ(events, c.events);
   EXPECT_EQ(melody.length, c.length);
   EXPECT_EQ(melody.takt, c.score.takt);
+  // With words the accents come from the whole cut, without them from a walk: the same notes.
+  Score song = c.score;
+  for (Element& e : song.elements)
+    if (e.is_note != 0) e.text.set_slabika("la");
+  std::vector<std::string> sung;
+  for (const NoteEvent& e : note_events(song).notes) sung.push_back(text(e));
+  EXPECT_EQ(sung, c.events);
 }
 
 INSTANTIATE_TEST_SUITE_P(
