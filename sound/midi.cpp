@@ -113,7 +113,7 @@ std::string midi_file(const Melody& melody, Tempo tempo, int program) {
   file.be(kTicksPerQuarter, 2);
   file.text("MTrk");
   const std::size_t length_at = file.size();
-  file.be(0, 4);  // the track's length, once it is known
+  file.be(0, 4);        // the track's length, once it is known
   Bytes& track = file;  // the track's events follow in the same bytes
   // Tempo.
   track.vlq(0);
