@@ -284,6 +284,13 @@ void paint_beam(Canvas& canvas, const BeamShape& shape) {
 
 }  // namespace
 
+std::uint32_t bar_number(const Cut& cut, std::uint32_t bar) {
+  const std::int64_t bar_eighths =
+      std::int64_t{cut.time.beats} * 8 / std::max<int>(cut.time.unit, 1);
+  const bool upbeat = cut.predtakt > 0 && cut.predtakt < bar_eighths;
+  return upbeat ? bar : bar + 1;
+}
+
 double duration_room(int value, bool dotted) {
   const double room = kEighthRoom * std::sqrt(double(std::max(value, 1)));
   return dotted ? room * (1 + (std::numbers::sqrt2 - 1) / 2) : room;
@@ -539,8 +546,8 @@ int paint_pages(Canvas& canvas, const Cut& cut, const PageLayout& layout, const 
         painter.paint_time_signature(cut.time.beats, cut.time.unit,
                                      key_signature_width(cut.tonina));
       if (system.first > 0 && system.first < system.last) {
-        shifted.text(std::to_string(system.first_bar + 1), kClefX, kBarNumberY, kBarNumberSize,
-                     TextAlign::left);
+        shifted.text(std::to_string(bar_number(cut, system.first_bar)), kClefX, kBarNumberY,
+                     kBarNumberSize, TextAlign::left);
       }
       const std::vector<SystemBeam> system_beams = beams_of(layout, system, cut, beams);
       std::size_t beam = 0;

@@ -94,6 +94,9 @@ inline constexpr double kFlagInk = 240;        // an eighth with its stem and fl
 inline constexpr double kHeadAndDotInk = 195;  // a head and its dot, or its ledger line
 inline constexpr double kRestInk = 150;
 inline constexpr double kRestAndDotInk = 225;
+// The number a musician reads for bar `bar` of the cut (from 0): bars count from 1, an upbeat
+// before them is bar 0, as LilyPond and MuseScore number them.
+std::uint32_t bar_number(const Cut& cut, std::uint32_t bar);
 // The duration part of the room of a value of `value` eighths, dotted or not.
 double duration_room(int value, bool dotted);
 

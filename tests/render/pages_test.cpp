@@ -440,6 +440,30 @@ TEST_F(Pages, BarNumbersStartEverySystemButTheFirst) {
     }
 }
 
+TEST_F(Pages, AnUpbeatIsBarNoughtSoTheFirstFullBarIsOne) {
+  // 2/4 quarters after an upbeat of an eighth, a quarter, or a whole bar (no upbeat).
+  for (const std::int16_t upbeat : {1, 2, 4}) {
+    SCOPED_TRACE(upbeat);
+    Score score = score_of(2, std::vector<Element>(160, note(2, 8)));
+    if (upbeat < 4) score.elements.insert(score.elements.begin(), note(upbeat, 8));
+    score.predtakt = upbeat;
+    canvas.clear();
+    draw(score);
+    const std::vector<DrawnSystem> systems = all_systems(pages);
+    ASSERT_GE(systems.size(), 3u);
+    // Bar lines drawn before each system: every one of them ends a full bar but the upbeat's.
+    std::size_t lines = 0;
+    for (std::size_t s = 0; s < systems.size(); ++s) {
+      if (s > 0) {
+        ASSERT_EQ(systems[s].bar_numbers.size(), 1u);
+        const std::size_t full_bars = upbeat < 4 ? lines - 1 : lines;
+        EXPECT_EQ(systems[s].bar_numbers[0].text, std::to_string(full_bars + 1)) << s;
+      }
+      for (const DrawnItem& item : systems[s].items) lines += item.bar_line ? 1 : 0;
+    }
+  }
+}
+
 TEST_F(Pages, TheFinalBarLineEndsCompleteAndIncompleteBars) {
   for (const int notes : {8, 9, 1}) {
     SCOPED_TRACE(notes);
