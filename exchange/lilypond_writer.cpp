@@ -213,7 +213,7 @@ void write_song(std::string& out, Chunked& chunked, const Score& score, const Cu
       if (syllable) {
         append_string(out, syllable->text);
         if (syllable->hyphen) out += " --";
-        if (syllable->extended) out += " __";
+        if (syllable->extended && !syllable->hyphen) out += " __";
       } else {
         out += '_';  // a note without a syllable, or one a syllable is held over
       }

@@ -174,7 +174,8 @@ void paint_song_marks(Canvas& canvas, const Cut& cut, std::size_t first, std::si
       if (to > from && to <= line_end + kHyphenLength)
         canvas.line(from, kSyllableBaseline - 75, to, kSyllableBaseline - 75);
     }
-    if (m.extended) {
+    // Inside a word a melisma is the hyphen's space; only a word's last syllable is extended.
+    if (m.extended && !m.hyphen) {
       const auto end_pen = x(m.extend_to);
       const double end = end_pen ? centre_at(m.extend_to, *end_pen) + kHalfHead : line_end;
       const double from = right + kSongTextGap / 2;

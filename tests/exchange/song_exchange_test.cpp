@@ -66,6 +66,18 @@ TEST(SongExchange, ChordsSpelledAsTheTableInMusicXml) {
             std::string::npos);
 }
 
+TEST(SongExchange, LilyPondsMelismaInsideAWordIsItsHyphenAlone) {
+  // "__" after "--" would have LilyPond draw an extender inside the word as well.
+  Score s;
+  s.takt = 4;
+  for (const char* syllable : {"spa-", "_", "_", "la"}) {
+    s.elements.push_back(Element{2, 1, 8});
+    s.elements.back().text.set_slabika(syllable);
+  }
+  const std::string ly = exchange::to_lilypond(s, "t");
+  EXPECT_NE(ly.find("\"spa\" -- _ _ \"la\""), std::string::npos) << ly;
+}
+
 TEST(SongExchange, LilyPondEngravesTheWordsAndChordNamesWithoutAWarning) {
   const std::string ly = exchange::to_lilypond(song(), "soubor");
   EXPECT_NE(ly.find("title = \"Pec nám spadla\""), std::string::npos);

@@ -90,6 +90,33 @@ TEST(SongStrip, HyphensBetweenSyllablesAndExtendersToTheLastNoteOfTheMelisma) {
   EXPECT_EQ(extenders[0].x2, cut.pieces[3].pen + 135);
 }
 
+TEST(SongStrip, AMelismaInsideAWordIsTheHyphensSpaceWithoutAnExtender) {
+  // "spa-" held over two more notes before "la": one hyphen from "spa" to "la", no line.
+  const Score score = score_of(
+      4, {sung(note(2), "spa-"), sung(note(2), "_"), sung(note(2), "_"), sung(note(2), "la")});
+  for (const bool pages : {false, true}) {
+    SCOPED_TRACE(pages ? "pages" : "strip");
+    RecordingCanvas canvas{RecordingCanvas::Images::skip};
+    if (pages)
+      draw_pages(canvas, score, PageSetup{}, "/app");
+    else
+      draw_score(canvas, score, "/app");
+    std::vector<rec::Text> t;
+    for (const rec::Text& x : texts(canvas))
+      if (x.text == "spa" || x.text == "la") t.push_back(x);
+    ASSERT_EQ(t.size(), 2u);
+    std::vector<rec::Line> under;  // the syllables' lines: hyphens and extenders
+    for (const DrawCall& call : canvas.drawn())
+      if (const auto* l = std::get_if<rec::Line>(&call);
+          l && l->y1 == l->y2 && l->y1 > t[0].y - t[0].size && l->y1 < t[0].y + t[0].size)
+        under.push_back(*l);
+    ASSERT_EQ(under.size(), 1u);
+    EXPECT_GT(under[0].x1, t[0].x + serif_text_width("spa", kSyllableSize) / 2);
+    EXPECT_LT(under[0].x2, t[1].x - serif_text_width("la", kSyllableSize) / 2);
+    EXPECT_LE(under[0].x2 - under[0].x1, kHyphenLength);
+  }
+}
+
 // Wide words and chords push their notes apart; narrow ones leave the spacing as it was.
 TEST(SongStrip, RoomGrowsSoThatNothingCollides) {
   std::vector<Element> plain, narrow, wide;
