@@ -710,6 +710,92 @@ std::optional<Recut> recut(Cut& cut, const Score& score, std::size_t first, std:
   return Recut{k, moved_from};
 }
 
+bool CutInParts::applies(const Score& score) {
+  return !has_song_text(score) && !has_repeats(score);
+}
+
+CutInParts::CutInParts(const Score& score, Cut& into) : score_(score), cut_(into) {
+  if (score.jednotka != 2 && score.jednotka != 4 && score.jednotka != 8)
+    throw RenderError("Neplatné taktové označení");
+  if (bar_eighths(score) == 0) throw RenderError("Neplatná délka taktu 0");
+  cut_ = Cut{};
+  cut_.time = {score.takt, score.jednotka};
+  cut_.tonina = score.tonina;
+  cut_.predtakt = score.predtakt;
+  cut_.plain = true;
+  cut_.end = static_cast<std::int32_t>(first_pen(score.tonina, score.takt, score.jednotka));
+}
+
+template <class Until>
+void CutInParts::cut_on(Until until) {
+  if (done_) return;
+  struct Sink {
+    Cut& cut;
+    std::size_t& items;
+    Until& until;
+    std::size_t first_piece;
+    std::optional<Next> stop;
+    bool element_start(std::size_t i, std::int64_t fill, std::int64_t x, std::uint32_t bar) {
+      // A stretch ends only where a bar begins with an element of its own, as a walk may start.
+      if (fill != 0 || cut.pieces.size() == first_piece || cut.pieces.back().bar == bar ||
+          !until(x, cut.pieces.size() - first_piece))
+        return true;
+      stop = Next{i, x, bar};
+      return false;
+    }
+    bool piece(const Piece& p) {
+      cut.pieces.push_back(p);
+      items += items_of(p);
+      return items <= kMaxDrawnItems;
+    }
+    bool bar_line(std::int32_t pen) {
+      cut.bar_lines.push_back(pen);
+      ++items;
+      return items <= kMaxDrawnItems;
+    }
+    bool repeat(const RepeatSign&) { return true; }  // a plain score has none
+  };
+  // Room for the rest at the rate so far, so a long score is not moved again and again.
+  const std::size_t cut_so_far = started_ ? next_.element : 0;
+  if (cut_so_far >= 256) {
+    const double left = static_cast<double>(score_.elements.size() - cut_so_far) /
+                        static_cast<double>(cut_so_far) * 1.02;
+    const auto room = [left](auto& v) {
+      const auto want = v.size() + static_cast<std::size_t>(static_cast<double>(v.size()) * left);
+      if (want > v.capacity()) v.reserve(want + 64);
+    };
+    room(cut_.pieces);
+    room(cut_.bar_lines);
+  }
+  Sink sink{cut_, items_, until, cut_.pieces.size(), std::nullopt};
+  const WalkStart start{next_.element, next_.x, next_.bar};
+  std::int32_t end = cut_.end;
+  cut_.error = walk(score_, sink, end, started_ ? &start : nullptr, true);
+  started_ = true;
+  cut_.end = end;
+  if (items_ > kMaxDrawnItems) {
+    done_ = true;
+    throw_too_many_items();
+  }
+  if (sink.stop && !cut_.error) {
+    next_ = *sink.stop;
+    return;
+  }
+  done_ = true;
+  const std::size_t fixed =
+      1 + static_cast<std::size_t>(time_signature_pictures(score_.takt, score_.jednotka)) +
+      static_cast<std::size_t>(std::min(std::abs(int{score_.tonina}), 7)) + 5;
+  cut_.drawn_items = items_ + fixed;
+}
+
+void CutInParts::cut_to_pen(std::int64_t pen) {
+  cut_on([pen](std::int64_t x, std::size_t) { return x >= pen; });
+}
+
+void CutInParts::cut_pieces(std::size_t pieces) {
+  cut_on([pieces](std::int64_t, std::size_t made) { return made >= pieces; });
+}
+
 Cut cut_into_bars(const Score& score) {
   Cut cut = cut_partial(score);
   if (cut.error) throw RenderError(*cut.error);

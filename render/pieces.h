@@ -126,6 +126,46 @@ struct Recut {
 std::optional<Recut> recut(Cut& cut, const Score& score, std::size_t first, std::size_t removed,
                            std::size_t inserted);
 
+// The cut of a score without words, chords or repeat marks, made a stretch at a time into
+// `into`, so that the part in view can be drawn before the rest is cut. Each stretch ends where
+// a bar begins, so what is cut is the same as the start of the whole cut, and when done `into`
+// equals cut_partial(score). The score must stay as it is while it is being cut.
+class CutInParts {
+ public:
+  // Whether a score can be cut this way (it has no words, chords or repeat marks).
+  static bool applies(const Score& score);
+  // `into` becomes the cut's header, with nothing cut yet. Throws RenderError as cut_partial
+  // does for a broken time signature or a bar length of 0.
+  CutInParts(const Score& score, Cut& into);
+  // Cuts on until the first bar that begins at pen `pen` or after it (or to the end). Throws
+  // RenderError when the cut would draw more than kMaxDrawnItems items: then `into` is as far
+  // as it got. A pen that leaves the 32-bit range ends the cut with `into.error` set.
+  void cut_to_pen(std::int64_t pen);
+  // Cuts on by about `pieces` pieces, to the next bar start after them.
+  void cut_pieces(std::size_t pieces);
+  void cut_rest() { cut_pieces(SIZE_MAX); }
+  bool done() const { return done_; }
+  // Elements before this one are wholly cut.
+  std::size_t cut_elements() const { return done_ ? score_.elements.size() : next_.element; }
+  const Score& score() const { return score_; }
+
+ private:
+  template <class Until>
+  void cut_on(Until until);
+
+  const Score& score_;
+  Cut& cut_;
+  bool done_ = false;
+  bool started_ = false;
+  std::size_t items_ = 0;  // drawn by the pieces and bar lines so far
+  // Where the next stretch begins: an element that opens a bar.
+  struct Next {
+    std::size_t element = 0;
+    std::int64_t x = 0;
+    std::uint32_t bar = 0;
+  } next_;
+};
+
 // The final pen position of the cut from a walk that keeps nothing, so a caller knows the width
 // of a drawing before anything is drawn. Where a pen would leave the 32-bit range it is the
 // furthest pen reached. Throws RenderError as cut_partial does (too many items, a bar length of

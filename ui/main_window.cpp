@@ -104,6 +104,8 @@ frmMain::frmMain(Dialogs& dialogs, std::string app_dir, QWidget* parent)
     }
   });
   picruvy_->set_on_menu([this](QPoint at) { make_context_menu()->exec(at); });
+  // The rest of a long score is cut after its first view is shown.
+  picruvy_->set_on_failure([this](const std::string& message) { dialogs_.message(message); });
 
   struct ButtonRow {
     QPushButton** button;
@@ -146,6 +148,7 @@ frmMain::~frmMain() {
   syllable_editor_ = nullptr;
   picruvy_->set_on_selection(nullptr);
   picruvy_->set_on_menu(nullptr);
+  picruvy_->set_on_failure(nullptr);
   // The history's commands and signals refer to the window.
   document_.set_on_step(nullptr);
   document_.undo_stack().disconnect(this);

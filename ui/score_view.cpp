@@ -20,6 +20,14 @@ namespace {
 
 constexpr std::uint32_t kSelectionColour = 0x005ad2;
 constexpr std::uint32_t kSoundingColour = 0xd75000;
+// A score this long is cut in parts: what it saves is the time the whole cut takes before the
+// first paint, which a shorter one does not notice.
+constexpr std::size_t kCutInPartsFrom = 20000;
+// How far the cut reaches past the view, in twips: the pieces either side of it whose ties and
+// dots reach into it.
+constexpr double kCutAhead = 3000;
+// Pieces cut in one slice between events: a few milliseconds.
+constexpr std::size_t kSlicePieces = 40000;
 
 }  // namespace
 
@@ -27,6 +35,16 @@ ScoreView::ScoreView(QScrollBar& scroll, std::string app_dir, QWidget* parent)
     : QWidget(parent), scroll_(scroll), app_dir_(std::move(app_dir)) {
   setAttribute(Qt::WA_OpaquePaintEvent);  // the canvas paints its own white background
   connect(&scroll_, &QScrollBar::valueChanged, this, &ScoreView::set_offset);
+  // End goes to the end of the whole strip.
+  connect(&scroll_, &QScrollBar::actionTriggered, this, [this](int action) {
+    if (action != QAbstractSlider::SliderToMaximum || !cutting_) return;
+    finish_cut();
+    scroll_.setSliderPosition(scroll_.maximum());
+  });
+  slices_.setSingleShot(true);
+  slices_.setInterval(0);  // once the events waiting are handled
+  connect(&slices_, &QTimer::timeout, this,
+          [this] { cut_further([](CutInParts& parts) { parts.cut_pieces(kSlicePieces); }); });
 }
 
 ScoreView::~ScoreView() = default;
@@ -69,6 +87,8 @@ void ScoreView::paintEvent(QPaintEvent*) {
     }
   }
   painter.drawImage(QPoint(0, 0), image_);
+  // The rest of the cut follows the first paint of the part in view.
+  if (cutting_ && !slices_.isActive()) slices_.start();
   if (on_painted_) {
     const std::function<void()> painted = std::move(on_painted_);
     on_painted_ = nullptr;
@@ -76,16 +96,29 @@ void ScoreView::paintEvent(QPaintEvent*) {
   }
 }
 
-int ScoreView::strip_width() const { return width_to_px(width_twips_); }
+int ScoreView::strip_width() {
+  finish_cut();
+  return width_to_px(width_twips_);
+}
 
 std::optional<std::string> ScoreView::draw(const Score& score) {
   element_count_ = score.elements.size();
   ++pass_;
+  slices_.stop();
+  cutting_.reset();
   std::optional<std::string> failure;
   try {
-    cut_ = cut_partial(score);
+    if (score.elements.size() >= kCutInPartsFrom && CutInParts::applies(score)) {
+      cutting_ = std::make_unique<CutInParts>(score, cut_);
+      cutting_->cut_to_pen(
+          static_cast<std::int64_t>((offset_ + width()) * kRasterTwipsPerPx + kCutAhead));
+      if (cutting_->done()) cutting_.reset();
+    } else {
+      cut_ = cut_partial(score);
+    }
     drawable_ = true;
   } catch (const RenderError& error) {
+    cutting_.reset();
     cut_ = Cut{};  // nothing is drawn
     drawable_ = false;
     failure = error.what();
@@ -102,7 +135,8 @@ std::optional<std::string> ScoreView::draw(const Score& score) {
 }
 
 std::optional<std::string> ScoreView::draw(const Score& score, const ScoreDelta::Change& change) {
-  if (!drawable_ || change.drawing ||
+  // A cut not made to its end is of the score before the change: the new one is cut afresh.
+  if (!drawable_ || change.drawing || cutting_ ||
       element_count_ != score.elements.size() + change.removed - change.inserted)
     return draw(score);
   std::optional<Recut> made;
@@ -123,27 +157,76 @@ std::optional<std::string> ScoreView::draw(const Score& score, const ScoreDelta:
   return failure;
 }
 
-std::optional<std::string> ScoreView::check_images(std::span<const Piece> pieces) {
+std::optional<std::string> ScoreView::check_images(std::span<const Piece> pieces, bool more) {
   // Each view paints only its own glyphs; a missing one is said when the score is drawn, as
   // a whole pass would say it.
-  probe_.begin_pass();
-  Painter painter(probe_, app_dir_);
+  if (!more || !probe_painter_) {
+    probe_.begin_pass();
+    probe_painter_ = std::make_unique<Painter>(probe_, app_dir_);
+    probe_failed_ = false;
+  }
+  if (probe_failed_) return std::nullopt;  // said already
   try {
-    painter.ask_images(cut_.time.beats, cut_.time.unit, cut_.tonina, pieces);
+    probe_painter_->ask_images(cut_.time.beats, cut_.time.unit, cut_.tonina, pieces);
   } catch (const RenderError& error) {
+    probe_failed_ = true;
     return error.what();
   }
   return std::nullopt;
 }
 
+void ScoreView::finish_cut() {
+  if (cutting_) cut_further([](CutInParts& parts) { parts.cut_rest(); });
+}
+
+void ScoreView::cut_further(const std::function<void(CutInParts&)>& step) {
+  if (!cutting_) return;
+  const std::size_t from = cut_.pieces.size();
+  std::optional<std::string> failure;
+  try {
+    step(*cutting_);
+  } catch (const RenderError& error) {
+    // Refused on the way, as the whole cut would have refused it: nothing is drawn.
+    failure = error.what();
+    cutting_.reset();
+    cut_ = Cut{};
+    drawable_ = false;
+  }
+  if (drawable_) {
+    failure = check_images(std::span<const Piece>(cut_.pieces).subspan(from), true);
+    if (!failure && cut_.error) failure = *cut_.error;
+    if (cutting_->done()) cutting_.reset();
+  }
+  width_twips_ = drawable_ ? ruvy::strip_width(cut_) : kWindowWidth;
+  if (!cutting_) slices_.stop();
+  sync_scroll();
+  if (cutting_ && !slices_.isActive() && isVisible()) slices_.start();
+  if (!drawable_) {
+    update();
+    show_highlights();
+  }
+  if (failure && on_failure_) on_failure_(*failure);
+}
+
+void ScoreView::cut_to_view(int px) {
+  const double reach = (px + width()) * kRasterTwipsPerPx + kCutAhead;
+  if (cutting_ && cut_.end < reach)
+    cut_further([reach](CutInParts& parts) { parts.cut_to_pen(static_cast<std::int64_t>(reach)); });
+}
+
 void ScoreView::set_offset(int px) {
   if (px == offset_) return;
+  cut_to_view(px);
   offset_ = px;
   update();
 }
 
 void ScoreView::sync_scroll() {
-  const int top = std::max(0, strip_width() - width());
+  // While the rest is being cut, the strip is as long as the part cut, at the rate so far.
+  double twips = width_twips_;
+  if (cutting_ && cutting_->cut_elements() > 0)
+    twips *= static_cast<double>(element_count_) / static_cast<double>(cutting_->cut_elements());
+  const int top = std::max(0, width_to_px(twips) - width());
   if (scroll_.maximum() != top) scroll_.setRange(0, top);
 }
 
@@ -155,7 +238,8 @@ void ScoreView::select(std::optional<std::size_t> element) {
   if (selected_) follow(*selected_);
 }
 
-std::pair<std::size_t, std::size_t> ScoreView::bar_elements(std::size_t element) const {
+std::pair<std::size_t, std::size_t> ScoreView::bar_elements(std::size_t element) {
+  if (cutting_ && element >= cutting_->cut_elements()) finish_cut();
   const auto& pieces = cut_.pieces;
   const auto first_of = [&](std::size_t p) {
     return p == 0 || pieces[p - 1].element != pieces[p].element;
@@ -200,7 +284,8 @@ void ScoreView::set_sounding(std::optional<std::size_t> element) {
   if (sounding_) follow(*sounding_);
 }
 
-std::vector<std::pair<double, double>> ScoreView::element_spans(std::size_t element) const {
+std::vector<std::pair<double, double>> ScoreView::element_spans(std::size_t element) {
+  if (cutting_ && element >= cutting_->cut_elements()) finish_cut();
   std::vector<std::pair<double, double>> spans;
   const auto first =
       std::lower_bound(cut_.pieces.begin(), cut_.pieces.end(), element,
@@ -210,9 +295,10 @@ std::vector<std::pair<double, double>> ScoreView::element_spans(std::size_t elem
   return spans;
 }
 
-std::optional<std::size_t> ScoreView::element_at(int x) const {
+std::optional<std::size_t> ScoreView::element_at(int x) {
   // The pieces lie in pen order.
   const double twips = (x + 0.5) * kRasterTwipsPerPx;
+  if (twips >= cut_.end) finish_cut();
   auto after = std::upper_bound(cut_.pieces.begin(), cut_.pieces.end(), twips,
                                 [](double t, const Piece& piece) { return t < piece.pen; });
   if (after == cut_.pieces.begin()) return std::nullopt;
@@ -221,7 +307,7 @@ std::optional<std::size_t> ScoreView::element_at(int x) const {
   return piece.element;
 }
 
-QPoint ScoreView::menu_point() const {
+QPoint ScoreView::menu_point() {
   QPoint at = rect().center();
   if (selected_) {
     const auto spans = element_spans(*selected_);

@@ -1,6 +1,7 @@
 // Cutting again only where an edit is: the result is the cut of the whole edited score.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -152,6 +153,78 @@ TEST(Recut, TheFirstWordsOrRepeatMarkCutTheScoreWhole) {
     inserted.elements.insert(inserted.elements.begin() + 20, silent);
     EXPECT_FALSE(recut(cut, inserted, 20, 0, 1));
   }
+}
+
+// Cut a stretch at a time, from a view's worth to the rest in slices of any size, a score is cut
+// as cut_partial cuts it whole, and every stretch on the way is the start of that cut.
+TEST(CutInParts, StretchByStretchGivesTheWholeCut) {
+  struct Meter {
+    std::int16_t takt;
+    std::int8_t unit;
+    std::int16_t predtakt;
+    std::int8_t tonina;
+  };
+  const Meter meters[] = {{4, 4, 0, 0}, {3, 4, 2, 2}, {6, 8, 1, -3}, {5, 4, 0, 7}, {2, 2, 3, -1}};
+  for (const Meter& m : meters) {
+    for (const std::size_t slice : {std::size_t{1}, std::size_t{7}, std::size_t{500}}) {
+      Score score = mixed(900, m.takt, m.unit, 11);
+      score.predtakt = m.predtakt;
+      score.tonina = m.tonina;
+      score.elements[40] = Element{};  // a slot that draws nothing
+      const Cut whole = cut_partial(score);
+      ASSERT_TRUE(CutInParts::applies(score));
+      Cut cut;
+      CutInParts parts(score, cut);
+      parts.cut_to_pen(9255 + 3000);
+      ASSERT_FALSE(parts.done());
+      ASSERT_FALSE(cut.pieces.empty());
+      EXPECT_GE(cut.pieces.back().pen, 9255 + 1500);
+      int stretches = 0;
+      while (!parts.done()) {
+        // What is cut so far begins the whole cut and ends with a whole bar.
+        ASSERT_LE(cut.pieces.size(), whole.pieces.size());
+        EXPECT_TRUE(std::equal(cut.pieces.begin(), cut.pieces.end(), whole.pieces.begin()));
+        EXPECT_TRUE(
+            std::equal(cut.bar_lines.begin(), cut.bar_lines.end(), whole.bar_lines.begin()));
+        EXPECT_EQ(cut.bar_lines.size(), cut.pieces.back().bar + 1u);
+        const std::size_t elements = parts.cut_elements();
+        EXPECT_EQ(whole.pieces[cut.pieces.size()].element, elements);
+        parts.cut_pieces(slice);
+        ++stretches;
+      }
+      EXPECT_EQ(parts.cut_elements(), score.elements.size());
+      EXPECT_GT(stretches, slice == 500 ? 1 : 20);
+      expect_same_cut(cut, whole);
+      EXPECT_TRUE(cut.plain);
+      EXPECT_EQ(cut.time, whole.time);
+      EXPECT_EQ(cut.tonina, whole.tonina);
+      EXPECT_EQ(cut.predtakt, whole.predtakt);
+    }
+  }
+}
+
+// A score that would draw too much is refused on the way, as the whole cut refuses it; words,
+// chords and repeat marks are not cut in parts.
+TEST(CutInParts, RefusesWhatTheWholeCutRefuses) {
+  Score huge = mixed(200, 4, 4, 2);
+  for (std::size_t i = 150; i < 160; ++i) huge.elements[i].delka = 4'000'000;
+  EXPECT_THROW(cut_partial(huge), RenderError);
+  Cut cut;
+  CutInParts parts(huge, cut);
+  parts.cut_to_pen(12000);
+  EXPECT_THROW(parts.cut_rest(), RenderError);
+  EXPECT_TRUE(parts.done());
+
+  Score bad = mixed(40, 4, 4, 2);
+  bad.takt = 0;
+  EXPECT_THROW(CutInParts(bad, cut), RenderError);
+
+  Score song = mixed(40, 4, 4, 2);
+  song.elements[30].text.set_slabika("la");
+  EXPECT_FALSE(CutInParts::applies(song));
+  Score repeats = mixed(40, 4, 4, 2);
+  repeats.elements[30].volta = 2;
+  EXPECT_FALSE(CutInParts::applies(repeats));
 }
 
 }  // namespace
