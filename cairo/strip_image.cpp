@@ -10,6 +10,7 @@
 
 #include "cairo/cairo_canvas.h"
 #include "render/layout.h"
+#include "render/painter.h"
 #include "render/pieces.h"
 
 // Last: the cairo calls below go through the loader.
@@ -40,19 +41,22 @@ void rgb_row_to_grey(const std::uint32_t* row, std::uint8_t* grey, int columns) 
   int x = 0;
 #if defined(__SSE2__)
   // Sixteen pixels a step: their blue bytes packed into sixteen greys where red, green and
-  // blue are equal throughout, which is nearly everywhere.
+  // blue are equal throughout, which is nearly everywhere. Written out, so that the four
+  // vectors stay in registers.
   const __m128i low_two = _mm_set1_epi32(0xffff), low = _mm_set1_epi32(0xff);
+  const __m128i zero = _mm_setzero_si128();
   for (; x + kRun <= columns; x += kRun) {
-    __m128i v[4];
-    __m128i differs = _mm_setzero_si128();
-    for (int i = 0; i < 4; ++i) {
-      v[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x + 4 * i));
-      differs = _mm_or_si128(differs,
-                             _mm_and_si128(_mm_xor_si128(v[i], _mm_srli_epi32(v[i], 8)), low_two));
-    }
-    if (_mm_movemask_epi8(_mm_cmpeq_epi32(differs, _mm_setzero_si128())) == 0xffff) {
-      const __m128i first = _mm_packs_epi32(_mm_and_si128(v[0], low), _mm_and_si128(v[1], low));
-      const __m128i second = _mm_packs_epi32(_mm_and_si128(v[2], low), _mm_and_si128(v[3], low));
+    const auto* in = reinterpret_cast<const __m128i*>(row + x);
+    const __m128i a = _mm_loadu_si128(in), b = _mm_loadu_si128(in + 1);
+    const __m128i c = _mm_loadu_si128(in + 2), d = _mm_loadu_si128(in + 3);
+    // Red against green and green against blue, in each pixel's two low bytes.
+    const __m128i differs = _mm_or_si128(_mm_or_si128(_mm_xor_si128(a, _mm_srli_epi32(a, 8)),
+                                                      _mm_xor_si128(b, _mm_srli_epi32(b, 8))),
+                                         _mm_or_si128(_mm_xor_si128(c, _mm_srli_epi32(c, 8)),
+                                                      _mm_xor_si128(d, _mm_srli_epi32(d, 8))));
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(differs, low_two), zero)) == 0xffff) {
+      const __m128i first = _mm_packs_epi32(_mm_and_si128(a, low), _mm_and_si128(b, low));
+      const __m128i second = _mm_packs_epi32(_mm_and_si128(c, low), _mm_and_si128(d, low));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(grey + x), _mm_packus_epi16(first, second));
     } else {
       for (int i = 0; i < kRun; ++i) grey[x + i] = grey_of(row[x + i]);
@@ -92,10 +96,20 @@ GreyPicture strip_picture(const Score& score, const std::string& app_dir, int sc
   if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) throw std::bad_alloc();
   // One canvas for every strip, its glyphs read and their twins drawn once for the picture.
   CairoCanvas canvas(surface.get(), View{0, static_cast<double>(scale)});
+  Painter painter(canvas, app_dir);
+  canvas.clear();
+  painter.begin_pass();
+  // Every image first, so a missing one fails the picture before anything is drawn, and the
+  // cut's own error after it, as a whole pass meets them.
+  painter.ask_images(cut.time.beats, cut.time.unit, cut.tonina, cut.pieces);
+  if (cut.error) throw RenderError(*cut.error);
+  canvas.hold_glyphs(true);
   for (int x0 = 0; x0 < width_px; x0 += strip_px) {
     canvas.set_view(View{x0 * kRasterTwipsPerPx, static_cast<double>(scale)});
-    draw_cut(canvas, cut, app_dir);
-    canvas.hold_glyphs(true);
+    canvas.clear();
+    // Each strip paints only what reaches into it, the same pixels as a whole pass there: a
+    // whole pass would walk every piece and shape every syllable for every strip.
+    paint_cut_view(painter, cut, x0 * kRasterTwipsPerPx, (x0 + strip_px) * kRasterTwipsPerPx);
     cairo_surface_flush(surface.get());
     const unsigned char* data = cairo_image_surface_get_data(surface.get());
     const int stride = cairo_image_surface_get_stride(surface.get());
