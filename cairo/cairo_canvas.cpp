@@ -6,6 +6,7 @@
 #include <numbers>
 #include <optional>
 
+#include "cairo/cff_font.h"
 #include "cairo/serif_text.h"
 #include "render/arc_geometry.h"
 #include "render/pages.h"
@@ -118,6 +119,9 @@ void CairoCanvas::begin_pass() {
   bitmaps_.clear();
   masks_.clear();
   page_font_.reset();
+  font_glyphs_ = 0;
+  font_index_.clear();
+  font_outlines_.clear();
   glyphs_.clear();
 }
 
@@ -323,63 +327,173 @@ void CairoCanvas::paint_image_glyph(int id, double x, double y) {
 
 namespace {
 
-// What the glyph font draws: the twins of the pass, copied, since cairo draws a font's glyphs
-// when it needs them, a PDF's at the document's end, after the canvas may be gone; and shapes:
-// discs (the dots) centred on their origin, and the rectangles of lines from it.
-struct PageFont {
-  struct Entry {
-    Twin twin;
-    double width = 0, height = 0;  // the bitmap's box, in font units (canvas pixels)
-  };
-  std::vector<std::optional<Entry>> glyphs;  // by glyph id
-  struct Shape {
-    bool disc = false;
-    double a = 0, b = 0;  // a disc's radius, a rectangle's width and height, in font units
-  };
-  std::vector<Shape> shapes;  // from kShapeGlyphs
-};
+// The glyph font of pages: a CFF font made from the twins of the pass and the dots,
+// which cairo embeds by copying its glyph programs (a Type 3 font of the same outlines
+// costs cairo a printed number for every point, twice). A glyph is an outline moved by its
+// distance below the top line of its system's staff, so that every glyph of a system stands on
+// one baseline and the page shows a system as one run of glyphs spaced by whole numbers.
+constexpr double kEmPx = 64;  // canvas pixels to the font's em
+constexpr double kUnitsPerPx = 1000 / kEmPx;
+// The font's box on every side of a glyph's origin, in units: wider than any line of a page.
+constexpr int kReachUnits = 16000;
+// A staff line: an upright rectangle this wide at least (twips), no taller than kThinTwips.
+constexpr double kStaffLineTwips = 900;
+constexpr double kThinTwips = 30;
+constexpr double kStaffTopToMiddle = 2 * kStaffSpace;
+// A glyph's offset below its baseline is kept to 1/16 twip, so that the same placement on
+// another system is the same glyph.
+constexpr double kOffsetSteps = 16;
 
-// The first index of the shapes; the glyphs' ids stay below it.
-constexpr unsigned long kShapeGlyphs = 1UL << 24;
-
-const cairo_user_data_key_t kPageFontKey{};
-
-cairo_status_t render_page_glyph(cairo_scaled_font_t* font, unsigned long index, cairo_t* cr,
-                                 cairo_text_extents_t* extents) {
-  const auto* data = static_cast<const PageFont*>(
-      cairo_font_face_get_user_data(cairo_scaled_font_get_font_face(font), &kPageFontKey));
-  if (data && index >= kShapeGlyphs && index - kShapeGlyphs < data->shapes.size()) {
-    const PageFont::Shape& shape = data->shapes[index - kShapeGlyphs];
-    cairo_new_path(cr);
-    if (shape.disc) {
-      cairo_arc(cr, 0, 0, shape.a, 0, 2 * std::numbers::pi);
-    } else {
-      cairo_rectangle(cr, 0, 0, shape.a, shape.b);
-    }
-    cairo_fill(cr);
-    extents->x_advance = shape.disc ? 2 * shape.a : shape.a;
-    return CAIRO_STATUS_SUCCESS;
-  }
-  if (!data || index == 0 || index > data->glyphs.size() || !data->glyphs[index - 1])
-    return CAIRO_STATUS_SUCCESS;
-  const PageFont::Entry& glyph = *data->glyphs[index - 1];
-  draw_twin(cr, glyph.twin, glyph.width, glyph.height);
-  extents->x_advance = glyph.width;
-  return CAIRO_STATUS_SUCCESS;
+void add_point(FontOutline& outline, double px, double py, bool on) {
+  outline.points.push_back({px * kUnitsPerPx, -py * kUnitsPerPx, on});
 }
 
-// cairo bounds a long run of glyphs by their origins widened by the font's extents, and clips
-// the run to that box. A glyph's origin is its top-left corner, so the extents must reach past
-// the largest glyph or staff line, or a glyph far below or right of every origin is cut away
-// (a head below the staff when nothing else on the page reaches lower).
-cairo_status_t init_page_font(cairo_scaled_font_t*, cairo_t*, cairo_font_extents_t* extents) {
-  constexpr double kReach = 4096;  // canvas pixels: more than any page is wide or high
-  extents->ascent = kReach;
-  extents->descent = kReach;
-  extents->height = 2 * kReach;
-  extents->max_x_advance = kReach;
-  extents->max_y_advance = 0;
-  return CAIRO_STATUS_SUCCESS;
+void close_contour(FontOutline& outline, std::size_t first) {
+  if (outline.points.size() <= first) return;
+  // A closing line back to the start is implied.
+  while (outline.points.size() > first + 1) {
+    const auto& a = outline.points.back();
+    const auto& b = outline.points[first];
+    if (!a.on || a.x != b.x || a.y != b.y) break;
+    outline.points.pop_back();
+  }
+  if (outline.points.size() < first + 3) {
+    outline.points.resize(first);
+    return;
+  }
+  outline.ends.push_back(static_cast<int>(outline.points.size()) - 1);
+}
+
+// One twin path in font units, the glyph's top-left corner at (0, dy) canvas pixels.
+FontOutline twin_outline(const TwinPath& path, double sx, double sy, double dy) {
+  FontOutline outline;
+  std::size_t first = 0, k = 0;
+  for (const TwinPath::Op op : path.ops) {
+    switch (op) {
+      case TwinPath::Op::move:
+        close_contour(outline, first);
+        first = outline.points.size();
+        add_point(outline, path.xy[k] * sx, path.xy[k + 1] * sy + dy, true);
+        k += 2;
+        break;
+      case TwinPath::Op::line: {
+        const double x = path.xy[k] * sx, y = path.xy[k + 1] * sy + dy;
+        k += 2;
+        if (!outline.points.empty() && outline.points.size() > first) {
+          const auto& last = outline.points.back();
+          if (last.on && last.x == x * kUnitsPerPx && last.y == -y * kUnitsPerPx) break;
+        }
+        add_point(outline, x, y, true);
+        break;
+      }
+      case TwinPath::Op::cubic:
+        add_point(outline, path.xy[k] * sx, path.xy[k + 1] * sy + dy, false);
+        add_point(outline, path.xy[k + 2] * sx, path.xy[k + 3] * sy + dy, false);
+        add_point(outline, path.xy[k + 4] * sx, path.xy[k + 5] * sy + dy, true);
+        k += 6;
+        break;
+      case TwinPath::Op::close:
+        close_contour(outline, first);
+        first = outline.points.size();
+        break;
+    }
+  }
+  close_contour(outline, first);
+  return outline;
+}
+
+// The outline grown by half of `width` font units on every side: the path filled and stroked.
+void embolden(FontOutline& outline, double width) {
+  if (outline.ends.empty()) return;
+  std::vector<FT_Vector> points;
+  std::vector<char> tags;
+  std::vector<short> contours;
+  points.reserve(outline.points.size());
+  for (const auto& p : outline.points) {
+    points.push_back({std::lround(p.x * 64), std::lround(p.y * 64)});
+    tags.push_back(p.on ? FT_CURVE_TAG_ON : FT_CURVE_TAG_CUBIC);
+  }
+  for (const int end : outline.ends) contours.push_back(static_cast<short>(end));
+  FT_Outline ft{};
+  ft.n_contours = static_cast<short>(contours.size());
+  ft.n_points = static_cast<short>(points.size());
+  ft.points = points.data();
+  ft.tags = tags.data();
+  ft.contours = contours.data();
+  const FT_Pos strength = std::lround(width * 64);
+  if (FT_Outline_EmboldenXY(&ft, strength, strength) != 0) return;
+  for (std::size_t i = 0; i < points.size(); ++i) {
+    outline.points[i].x = static_cast<double>(points[i].x) / 64;
+    outline.points[i].y = static_cast<double>(points[i].y) / 64;
+  }
+}
+
+FontOutline glyph_outline(const Twin& twin, double width, double height, double dy) {
+  FontOutline glyph;
+  const double sx = width / twin.width, sy = height / twin.height;
+  for (const TwinPath& path : twin.paths) {
+    FontOutline part = twin_outline(path, sx, sy, dy);
+    if (path.even_odd) {
+      part.orient_even_odd();
+    } else {
+      part.orient_non_zero();
+    }
+    if (path.stroke_width > 0) embolden(part, path.stroke_width * sx * kUnitsPerPx);
+    glyph.append(part);
+  }
+  return glyph;
+}
+
+FontOutline disc_outline(double r, double dy) {
+  // A circle of four curves, as cairo draws one.
+  constexpr double kArc = 0.5522847498307936;
+  FontOutline o;
+  const double c = r * kArc;
+  add_point(o, r, dy, true);
+  add_point(o, r, dy - c, false);
+  add_point(o, c, dy - r, false);
+  add_point(o, 0, dy - r, true);
+  add_point(o, -c, dy - r, false);
+  add_point(o, -r, dy - c, false);
+  add_point(o, -r, dy, true);
+  add_point(o, -r, dy + c, false);
+  add_point(o, -c, dy + r, false);
+  add_point(o, 0, dy + r, true);
+  add_point(o, c, dy + r, false);
+  add_point(o, r, dy + c, false);
+  o.ends.push_back(11);
+  o.orient_non_zero();
+  return o;
+}
+
+FT_Library freetype() {
+  static const FT_Library library = [] {
+    FT_Library l = nullptr;
+    if (FT_Init_FreeType(&l) != 0) throw RenderError("Nelze kreslit: FreeType nelze spustit");
+    return l;
+  }();
+  return library;
+}
+
+// The font's bytes and FreeType's face of them, freed with cairo's font face.
+struct FaceData {
+  std::string bytes;
+  FT_Face face = nullptr;
+};
+
+const cairo_user_data_key_t kFaceKey{};
+
+// Sorts a quad's corners so that it turns as rectangles do: quads filled as one path then add
+// up under the non-zero rule instead of cancelling where they overlap.
+void orient_quad(std::array<double, 8>& q) {
+  double area = 0;
+  for (int k = 0; k < 4; ++k) {
+    const int n = (k + 1) % 4;
+    area += q[2 * k] * q[2 * n + 1] - q[2 * n] * q[2 * k + 1];
+  }
+  if (area >= 0) return;
+  std::swap(q[2], q[6]);
+  std::swap(q[3], q[7]);
 }
 
 }  // namespace
@@ -401,76 +515,129 @@ void CairoCanvas::paint_page_glyph(int id, double x, double y) {
     cairo_restore(cr);
     return;
   }
-  auto* data = static_cast<PageFont*>(cairo_font_face_get_user_data(page_font(), &kPageFontKey));
-  const auto slot = static_cast<std::size_t>(id);
-  if (data->glyphs.size() <= slot) data->glyphs.resize(slot + 1);
-  if (!data->glyphs[slot]) {
-    const Glyph& glyph = glyphs_.at(id);
-    data->glyphs[slot] = PageFont::Entry{*twin, static_cast<double>(glyph.bitmap.width),
-                                         static_cast<double>(glyph.bitmap.height)};
-  }
-  page_glyphs_.push_back({static_cast<unsigned long>(id) + 1, x, y});
+  const Glyph& glyph = glyphs_.at(id);
+  page_glyphs_.push_back(
+      {{id, static_cast<double>(glyph.bitmap.width), static_cast<double>(glyph.bitmap.height), 0},
+       x,
+       y});
 }
 
-cairo_font_face_t* CairoCanvas::page_font() {
-  if (page_font_) return page_font_.get();
-  auto* data = new PageFont;
-  page_font_.reset(cairo_user_font_face_create());
-  if (cairo_font_face_set_user_data(page_font_.get(), &kPageFontKey, data, [](void* d) {
-        delete static_cast<PageFont*>(d);
+unsigned long CairoCanvas::font_glyph(const GlyphKey& key) {
+  const auto [at, added] = font_index_.try_emplace(key, font_outlines_.size() + 1);
+  if (!added) return at->second;
+  const double dy = key.offset / kOffsetSteps / kRasterTwipsPerPx;
+  if (key.kind >= 0) {
+    const Twin* twin = glyphs_.twin(key.kind);
+    font_outlines_.push_back(glyph_outline(*twin, key.a, key.b, dy));
+  } else {
+    font_outlines_.push_back(disc_outline(key.a, dy));
+  }
+  return at->second;
+}
+
+void CairoCanvas::make_page_font() {
+  auto data = std::make_unique<FaceData>();
+  data->bytes = cff_font("RuvyGlyphs", font_outlines_, kReachUnits);
+  if (FT_New_Memory_Face(freetype(), reinterpret_cast<const FT_Byte*>(data->bytes.data()),
+                         static_cast<FT_Long>(data->bytes.size()), 0, &data->face) != 0)
+    throw RenderError("Nelze kreslit: písmo značek nelze načíst");
+  std::unique_ptr<cairo_font_face_t, FontFree> face(
+      cairo_ft_font_face_create_for_ft_face(data->face, FT_LOAD_NO_HINTING | FT_LOAD_NO_BITMAP));
+  FT_Face ft_face = data->face;
+  if (cairo_font_face_status(face.get()) != CAIRO_STATUS_SUCCESS ||
+      cairo_font_face_set_user_data(face.get(), &kFaceKey, data.get(), [](void* d) {
+        auto* font = static_cast<FaceData*>(d);
+        FT_Done_Face(font->face);
+        delete font;
       }) != CAIRO_STATUS_SUCCESS) {
-    delete data;
-    page_font_.reset();
+    face.reset();
+    FT_Done_Face(ft_face);
     throw RenderError("Nelze kreslit: málo paměti");
   }
-  cairo_user_font_face_set_init_func(page_font_.get(), init_page_font);
-  cairo_user_font_face_set_render_glyph_func(page_font_.get(), render_page_glyph);
-  shapes_.clear();
-  return page_font_.get();
-}
-
-unsigned long CairoCanvas::shape_glyph(bool disc, double a, double b) {
-  page_font();
-  auto [at, added] = shapes_.try_emplace({disc, a, b}, kShapeGlyphs + shapes_.size());
-  if (added)
-    static_cast<PageFont*>(cairo_font_face_get_user_data(page_font_.get(), &kPageFontKey))
-        ->shapes.push_back({disc, a, b});
-  return at->second;
+  data.release();
+  page_font_ = std::move(face);
+  font_glyphs_ = font_outlines_.size();
 }
 
 void CairoCanvas::flush_page() {
   cairo_t* cr = cr_;
-  if (!page_lines_.empty()) {
+  // The systems of the page, by the top lines of their staves.
+  std::vector<double> staff_lines;
+  cairo_save(cr);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  for (auto& q : page_lines_) {
+    const double w = q[4] - q[0], h = q[5] - q[1];
+    const bool upright = q[1] == q[3] && q[2] == q[4] && q[5] == q[7] && q[0] == q[6];
+    if (upright && w >= kStaffLineTwips && h <= kThinTwips) staff_lines.push_back(q[1]);
+    if (upright) {
+      // Staff, bar and ledger lines: a rectangle each, filled on its own, which readers snap
+      // to whole pixels as they snap no glyph and no path of many parts.
+      cairo_rectangle(cr, q[0], q[1], w, h);
+      cairo_fill(cr);
+      continue;
+    }
+    page_fills_.push_back(q);
+  }
+  cairo_restore(cr);
+  page_lines_.clear();
+  if (!page_fills_.empty()) {
+    // Stems, beams and slanted lines: one path, filled once.
     cairo_save(cr);
     cairo_set_source_rgb(cr, 0, 0, 0);
-    for (const auto& q : page_lines_) {
-      if (q[1] == q[3] && q[2] == q[4] && q[5] == q[7] && q[0] == q[6]) {
-        // An upright rectangle (staff, bar and ledger lines): a glyph of its size, so a line
-        // is two numbers in the page's one run of glyphs.
-        page_glyphs_.push_back({shape_glyph(false, (q[4] - q[0]) / kRasterTwipsPerPx,
-                                            (q[5] - q[1]) / kRasterTwipsPerPx),
-                                q[0], q[1]});
-        continue;
-      }
-      cairo_new_path(cr);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+    cairo_new_path(cr);
+    for (auto& q : page_fills_) {
+      orient_quad(q);
       cairo_move_to(cr, q[0], q[1]);
       for (int k = 2; k < 8; k += 2) cairo_line_to(cr, q[k], q[k + 1]);
       cairo_close_path(cr);
-      cairo_fill(cr);
     }
-    page_lines_.clear();
+    cairo_fill(cr);
     cairo_restore(cr);
+    page_fills_.clear();
   }
   if (page_glyphs_.empty()) return;
-  std::vector<cairo_glyph_t> glyphs;
-  glyphs.reserve(page_glyphs_.size());
-  for (const PageGlyph& g : page_glyphs_) glyphs.push_back({g.index, g.x, g.y});
+
+  std::vector<double> tops;
+  std::sort(staff_lines.begin(), staff_lines.end());
+  for (std::size_t i = 0; i < staff_lines.size(); ++i)
+    if (i == 0 || staff_lines[i] - staff_lines[i - 1] > 1.5 * kStaffSpace)
+      tops.push_back(staff_lines[i]);
+  if (tops.empty()) tops.push_back(0);
+
+  struct Placed {
+    double baseline, x;
+    unsigned long index;
+  };
+  std::vector<Placed> placed;
+  placed.reserve(page_glyphs_.size());
+  for (PageGlyph& g : page_glyphs_) {
+    const double middle =
+        g.key.kind == GlyphKey::kDisc ? g.y : g.y + g.key.b * kRasterTwipsPerPx / 2;
+    // The system whose staff is nearest to the glyph's middle.
+    auto at = std::lower_bound(tops.begin(), tops.end(), middle - kStaffTopToMiddle);
+    double baseline = at == tops.end() ? tops.back() : *at;
+    if (at != tops.begin() &&
+        (at == tops.end() || std::abs(*(at - 1) + kStaffTopToMiddle - middle) <
+                                 std::abs(*at + kStaffTopToMiddle - middle)))
+      baseline = *(at - 1);
+    g.key.offset = std::round((g.y - baseline) * kOffsetSteps);
+    placed.push_back({baseline, g.x, font_glyph(g.key)});
+  }
   page_glyphs_.clear();
+  if (!page_font_ || font_outlines_.size() > font_glyphs_) make_page_font();
+  // A system at a time, left to right: cairo then writes each system as a run on one line.
+  std::stable_sort(placed.begin(), placed.end(), [](const Placed& a, const Placed& b) {
+    return a.baseline != b.baseline ? a.baseline < b.baseline : a.x < b.x;
+  });
+  std::vector<cairo_glyph_t> glyphs;
+  glyphs.reserve(placed.size());
+  for (const Placed& p : placed) glyphs.push_back({p.index, p.x, p.baseline});
   cairo_save(cr);
   cairo_set_font_face(cr, page_font_.get());
   // A font unit is a canvas pixel, as the glyph's bitmap has it; positions exact, not hinted.
   cairo_matrix_t size;
-  cairo_matrix_init_scale(&size, kRasterTwipsPerPx, kRasterTwipsPerPx);
+  cairo_matrix_init_scale(&size, kEmPx * kRasterTwipsPerPx, kEmPx * kRasterTwipsPerPx);
   cairo_set_font_matrix(cr, &size);
   cairo_font_options_t* options = cairo_font_options_create();
   cairo_font_options_set_hint_metrics(options, CAIRO_HINT_METRICS_OFF);
@@ -537,7 +704,7 @@ void CairoCanvas::disc(double x, double y, double radius) {
     if (!page_open_) throw RenderError("Kreslení stránky bez stránky");
     if (!(radius > 0)) return;
     // A dot is a glyph of the page font, one per radius.
-    page_glyphs_.push_back({shape_glyph(true, radius / kRasterTwipsPerPx, 0), x, y});
+    page_glyphs_.push_back({{GlyphKey::kDisc, radius / kRasterTwipsPerPx, 0, 0}, x, y});
     return;
   }
   const double cx = twips_to_paint(x), cy = twips_to_paint(y), r = radius / kRasterTwipsPerPx;
@@ -554,21 +721,13 @@ void CairoCanvas::polygon(std::span<const Point> points) {
   if (mode_ == Mode::pages) {
     if (!page_open_) throw RenderError("Kreslení stránky bez stránky");
     if (points.size() == 4) {
-      // Held back with the page's line outlines (each filled on its own at the page's end),
-      // turning the way its rectangles turn.
+      // Held back and filled in one path with the page's other stems and beams (flush_page).
       std::array<double, 8> q{};
-      double area = 0;
       for (std::size_t k = 0; k < 4; ++k) {
-        const Point& a = points[k];
-        const Point& b = points[(k + 1) % 4];
-        area += a.x * b.y - b.x * a.y;
+        q[2 * k] = points[k].x;
+        q[2 * k + 1] = points[k].y;
       }
-      for (std::size_t k = 0; k < 4; ++k) {
-        const Point& p = points[area >= 0 ? k : 3 - k];
-        q[2 * k] = p.x;
-        q[2 * k + 1] = p.y;
-      }
-      page_lines_.push_back(q);
+      page_fills_.push_back(q);
       return;
     }
     cairo_save(cr);

@@ -8,6 +8,7 @@
 #include <tuple>
 #include <vector>
 
+#include "cairo/cff_font.h"
 #include "render/canvas.h"
 #include "render/glyph_set.h"
 
@@ -47,9 +48,10 @@ struct Highlight {
 // may be drawn by a whole pass. clear() paints the image white.
 //
 // On pages, the drawing's twips are scaled onto the paper at each begin_page; glyphs are their
-// twins, each a glyph of one font of the pass (a PDF holds it once, as a Type 3 font, and shows
-// a page's glyphs as text), lines, dots and crescent ties vector paths, text through Pango in
-// Noto Serif, embedded as a subset with its Unicode mapping.
+// twins and dots glyphs of one compact font of the pass (cairo/cff_font.h: a PDF holds each
+// glyph once and shows a system's glyphs as one run of text), upright lines rectangles each
+// filled on its own (readers snap them to whole pixels), stems, beams and crescent ties vector
+// paths, text through Pango in Noto Serif, embedded as a subset with its Unicode mapping.
 class CairoCanvas : public Canvas {
  public:
   // On an image surface the caller owns (CAIRO_FORMAT_ARGB32 or RGB24).
@@ -110,11 +112,20 @@ class CairoCanvas : public Canvas {
   cairo_surface_t* twin_mask(int id, int width, int height);
   void paint_image_glyph(int id, double x, double y);
   void paint_page_glyph(int id, double x, double y);
-  // The pass's glyph font, made on first use.
-  cairo_font_face_t* page_font();
-  // The index in it of a disc of radius `a` or a rectangle `a` x `b` (canvas pixels), added on
-  // first use.
-  unsigned long shape_glyph(bool disc, double a, double b);
+  // What a glyph of the page font draws: a twin (its glyph id) at its bitmap's size `a` x `b`
+  // or a disc of radius `a` (canvas pixels), moved down by `offset` sixteenths of a twip from
+  // the glyph's origin.
+  struct GlyphKey {
+    static constexpr int kDisc = -1;
+    int kind = 0;
+    double a = 0, b = 0;
+    double offset = 0;
+    friend auto operator<=>(const GlyphKey&, const GlyphKey&) = default;
+  };
+  // The index in the page font of the glyph, its outline made on first use.
+  unsigned long font_glyph(const GlyphKey& key);
+  // The page font of every glyph made so far.
+  void make_page_font();
   // Draws what the page holds back so far: its lines as fills, its glyphs in one call.
   void flush_page();
 
@@ -140,23 +151,25 @@ class CairoCanvas : public Canvas {
   // Per glyph and pass: its bitmap in each ink, its twin as a mask of each device size.
   std::map<std::pair<int, std::uint32_t>, Surface> bitmaps_;
   std::map<std::tuple<int, int, int>, Surface> masks_;
-  // On pages: the pass's glyph font (glyph id + 1 is the glyph's index in it, the dots and the
-  // lines' rectangles follow from kShapeGlyphs), made on the first glyph, and the lines and glyphs
-  // of the page not drawn yet. Every ink on a page is black, so they may be drawn after the text
-  // and ties that came between them: the page looks the same, and a few long calls cost cairo far
-  // less than many.
+  // On pages: the pass's glyph font (cairo/cff_font.h), remade when a page needs glyphs it
+  // lacks, and the lines, fills and glyphs of the page not drawn yet. Every ink on a page is
+  // black, so they may be drawn after the text and ties that came between them: the page looks
+  // the same, and a few long calls cost cairo far less than many.
   struct FontFree {
     void operator()(cairo_font_face_t* f) const;
   };
   std::unique_ptr<cairo_font_face_t, FontFree> page_font_;
+  std::size_t font_glyphs_ = 0;  // glyphs the page font holds
+  std::map<GlyphKey, unsigned long> font_index_;
+  std::vector<FontOutline> font_outlines_;  // glyph i of the font is font_outlines_[i - 1]
   struct PageGlyph {
-    unsigned long index;
+    GlyphKey key;  // its offset not set yet
     double x, y;
   };
   std::vector<PageGlyph> page_glyphs_;
   std::vector<std::array<double, 8>> page_lines_;  // each line's outline, four corners
-  std::map<std::tuple<bool, double, double>, unsigned long> shapes_;  // discs and rectangles
-  std::unique_ptr<SerifText> text_;                                   // made on the first text
+  std::vector<std::array<double, 8>> page_fills_;  // stems, beams, slanted lines
+  std::unique_ptr<SerifText> text_;                // made on the first text
 };
 
 }  // namespace ruvy

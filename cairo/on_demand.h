@@ -8,6 +8,9 @@
 #include <cairo-ft.h>
 #include <cairo-pdf.h>
 #include <cairo.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_OUTLINE_H
 #include <fontconfig/fontconfig.h>
 #include <hb.h>
 #include <pango/pangocairo.h>
@@ -174,12 +177,8 @@ inline const OnDemandLibrary<RenderError>& pangoft2() {
 // The glyphs of pages as one font (cairo/cairo_canvas.cpp).
 #define cairo_font_face_destroy(...) \
   RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_font_face_destroy, __VA_ARGS__)
-#define cairo_font_face_get_user_data(...) \
-  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_font_face_get_user_data, __VA_ARGS__)
 #define cairo_font_face_set_user_data(...) \
   RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_font_face_set_user_data, __VA_ARGS__)
-#define cairo_scaled_font_get_font_face(...) \
-  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_scaled_font_get_font_face, __VA_ARGS__)
 #define cairo_set_font_face(...) \
   RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_set_font_face, __VA_ARGS__)
 #define cairo_set_font_matrix(...) \
@@ -188,13 +187,8 @@ inline const OnDemandLibrary<RenderError>& pangoft2() {
   RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_set_font_options, __VA_ARGS__)
 #define cairo_show_text_glyphs(...) \
   RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_show_text_glyphs, __VA_ARGS__)
-#define cairo_user_font_face_create(...) \
-  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_user_font_face_create, __VA_ARGS__)
-#define cairo_user_font_face_set_init_func(...) \
-  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_user_font_face_set_init_func, __VA_ARGS__)
-#define cairo_user_font_face_set_render_glyph_func(...)                                        \
-  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_user_font_face_set_render_glyph_func, \
-                      __VA_ARGS__)
+#define FT_Outline_EmboldenXY(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::freetype, FT_Outline_EmboldenXY, __VA_ARGS__)
 #define cairo_matrix_init_scale(...) \
   RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_matrix_init_scale, __VA_ARGS__)
 #define FcConfigAppFontAddFile(...) \

@@ -75,7 +75,7 @@ TEST_F(CairoPdf, PdftotextFindsTheTitleAndThePageNumbers) {
 // The fonts of a page as pdffonts lists them: name, type and the emb, sub and uni columns.
 struct FontRow {
   std::string line;
-  bool type3 = false;
+  bool glyphs = false;  // the font of the score's glyphs
 };
 std::vector<FontRow> font_rows(const fs::path& pdf) {
   const testing::Command fonts = run_command("pdffonts " + quoted(pdf.string()));
@@ -85,7 +85,7 @@ std::vector<FontRow> font_rows(const fs::path& pdf) {
   std::string line;
   for (int i = 0; std::getline(lines, line); ++i)
     if (i >= 2)
-      rows.push_back({line, line.find("Type 3") != std::string::npos});  // past the header
+      rows.push_back({line, line.find("RuvyGlyphs") != std::string::npos});  // past the header
   return rows;
 }
 
@@ -96,7 +96,7 @@ TEST_F(CairoPdf, TheSerifFaceIsEmbeddedAsASubsetWithItsUnicode) {
   setup.title = "Píseň č. 5";
   int serif = 0;
   for (const FontRow& row : font_rows(write(melody(150), setup))) {
-    if (row.type3) continue;
+    if (row.glyphs) continue;
     ++serif;
     EXPECT_NE(row.line.find("NotoSerif-Regular"), std::string::npos) << row.line;
     EXPECT_TRUE(std::regex_search(row.line, std::regex("yes +yes +yes"))) << row.line;
@@ -104,31 +104,32 @@ TEST_F(CairoPdf, TheSerifFaceIsEmbeddedAsASubsetWithItsUnicode) {
   EXPECT_GE(serif, 1);
 }
 
-// The glyphs and dots are one Type 3 font, each glyph drawn once in it and shown wherever it
-// stands: a long melody takes a few bytes per note, the same font for ten times the notes, and
-// the notes give a reader no text (pdftotext finds only the title and page numbers, checked
-// above, and no replacement characters).
+// The glyphs, dots and lines are glyphs of a font of our own, embedded as a compact font
+// (CFF: its glyph programs copied, not printed as numbers), each glyph defined once in it and
+// shown wherever it stands: a long melody takes a few bytes per note, no more fonts for ten times
+// the notes, and the notes give a reader no text (pdftotext finds only the title and page
+// numbers, checked above, and no replacement characters).
 TEST_F(CairoPdf, GlyphsAreOneFontShownByReference) {
   const fs::path short_file = write(melody(40), PageSetup{}, "a.pdf");
   const fs::path long_file = write(melody(400), PageSetup{}, "b.pdf");
+  std::vector<int> glyph_fonts;
   for (const fs::path& file : {short_file, long_file}) {
-    int type3 = 0;
-    for (const FontRow& row : font_rows(file)) type3 += row.type3;
-    EXPECT_EQ(type3, 1) << file;
+    int fonts = 0;
+    for (const FontRow& row : font_rows(file)) {
+      if (!row.glyphs) continue;
+      ++fonts;
+      EXPECT_NE(row.line.find("CID Type 0C"), std::string::npos) << row.line;
+      EXPECT_TRUE(std::regex_search(row.line, std::regex("yes +yes +yes"))) << row.line;
+    }
+    glyph_fonts.push_back(fonts);
     const testing::Command text =
         run_command("pdftotext -enc UTF-8 " + quoted(file.string()) + " -");
     EXPECT_EQ(text.out.find("\xEF\xBF\xBD"), std::string::npos) << text.out;
   }
+  EXPECT_GE(glyph_fonts[0], 1);
+  EXPECT_EQ(glyph_fonts[1], glyph_fonts[0]);
   const std::string short_pdf = testing::read_bytes(short_file);
   const std::string long_pdf = testing::read_bytes(long_file);
-  const auto procs = [](const std::string& pdf) {
-    int n = 0;
-    for (auto at = pdf.find("/CharProcs"); at != std::string::npos;
-         at = pdf.find("/CharProcs", at + 1))
-      ++n;
-    return n;
-  };
-  EXPECT_EQ(procs(long_pdf), procs(short_pdf));
   const double per_note = static_cast<double>(long_pdf.size() - short_pdf.size()) / (360 * 5);
   EXPECT_LT(per_note, 40) << "bytes per note";
   RecordProperty("bytes_per_note", std::to_string(per_note));
