@@ -466,7 +466,7 @@ FontOutline disc_outline(double r, double dy) {
   return o;
 }
 
-FT_Library freetype() {
+FT_Library freetype_library() {
   static const FT_Library library = [] {
     FT_Library l = nullptr;
     if (FT_Init_FreeType(&l) != 0) throw RenderError("Nelze kreslit: FreeType nelze spustit");
@@ -538,7 +538,7 @@ unsigned long CairoCanvas::font_glyph(const GlyphKey& key) {
 void CairoCanvas::make_page_font() {
   auto data = std::make_unique<FaceData>();
   data->bytes = cff_font("RuvyGlyphs", font_outlines_, kReachUnits);
-  if (FT_New_Memory_Face(freetype(), reinterpret_cast<const FT_Byte*>(data->bytes.data()),
+  if (FT_New_Memory_Face(freetype_library(), reinterpret_cast<const FT_Byte*>(data->bytes.data()),
                          static_cast<FT_Long>(data->bytes.size()), 0, &data->face) != 0)
     throw RenderError("Nelze kreslit: písmo značek nelze načíst");
   std::unique_ptr<cairo_font_face_t, FontFree> face(
