@@ -1218,7 +1218,7 @@ ReadResult read_abc_text(std::string_view raw, std::optional<int> tune) {
 
   ReadResult result;
   TuneReader reader(result);
-  if (tunes > 1) reader.leave_out(LeftOut::tunes);
+  if (tunes > 1 && !tune) reader.leave_out(LeftOut::tunes);  // a tune asked for is no surprise
   try {
     bool continued = false;
     for (std::size_t i = begin; i < lines.size(); ++i) {
@@ -1254,6 +1254,25 @@ ReadResult read_abc_text(std::string_view raw, std::optional<int> tune) {
   if (const std::string list = reader.left_out_message(); !list.empty())
     result.messages.push_back(msg::kLeftOut + list);
   return result;
+}
+
+std::vector<AbcTune> abc_tunes(std::string_view raw) {
+  if (raw.starts_with("\xEF\xBB\xBF")) raw.remove_prefix(3);
+  const std::string text = as_utf8(raw);
+  std::vector<AbcTune> tunes;
+  bool in_header = false;
+  for (const Line& l : split_lines(text)) {
+    if (l.text.starts_with("X:")) {
+      const std::optional<int> number = x_number(l.text);
+      in_header = number.has_value();
+      if (in_header) tunes.push_back({*number, {}});
+    } else if (in_header && l.text.starts_with("T:") && tunes.back().title.empty()) {
+      tunes.back().title = std::string(trim(without_comment(l.text.substr(2))));
+    } else if (l.text.starts_with("K:") || is_blank_line(l.text)) {
+      in_header = false;  // a T: in the body titles a part, not the tune
+    }
+  }
+  return tunes;
 }
 
 ReadResult read_abc_file(const std::string& path, std::optional<int> tune) {

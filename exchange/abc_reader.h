@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "score/reader.h"
 
@@ -18,6 +19,15 @@ ReadResult read_abc_text(std::string_view text, std::optional<int> tune = std::n
 
 // The same from a file.
 ReadResult read_abc_file(const std::string& path, std::optional<int> tune = std::nullopt);
+
+// A tune of a tune book: its X: number and its first title (empty without T:).
+struct AbcTune {
+  int number = 0;
+  std::string title;
+  friend bool operator==(const AbcTune&, const AbcTune&) = default;
+};
+// The tunes of an ABC document in their order, as read_abc_text finds them.
+std::vector<AbcTune> abc_tunes(std::string_view text);
 
 // Whether a document's start reads as ABC: after blank and comment lines, an X: field.
 bool looks_like_abc(std::string_view head);

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <system_error>
 
 #include "exchange/abc_reader.h"
@@ -77,6 +78,18 @@ Opened read_any(const std::string& path, const ReadOptions& options) {
   if (!has_extension(path, ".xml") && looks_like_abc(file_head(path)))
     return {read_abc_file(path, options.tune), Format::abc};
   return {nacti(path), Format::skladba};
+}
+
+std::vector<AbcTune> abc_tunes_in(const std::string& path) {
+  const bool abc =
+      has_extension(path, ".abc") ||
+      (!has_extension(path, ".mxl") && !has_extension(path, ".musicxml") &&
+       !has_extension(path, ".xml") && !is_midi_path(path) && looks_like_abc(file_head(path)));
+  std::error_code ec;
+  if (!abc || !fs::is_regular_file(path, ec)) return {};
+  std::ifstream in(path, std::ios::binary);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return abc_tunes(text);
 }
 
 Opened read_any_text(std::string_view text, const ReadOptions& options) {

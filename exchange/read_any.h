@@ -3,7 +3,9 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
+#include "exchange/abc_reader.h"
 #include "score/reader.h"
 
 namespace ruvy::exchange {
@@ -34,6 +36,10 @@ Opened read_any_text(std::string_view text, const ReadOptions& options = {});
 // Whether read_any reads the file as MIDI (by its name, or by its first bytes when it has none
 // of the names of the other formats).
 bool is_midi_path(const std::string& path);
+
+// The tunes of the file when read_any reads it as ABC; empty for any other file, or one that
+// cannot be read.
+std::vector<AbcTune> abc_tunes_in(const std::string& path);
 
 // Where a score read from MusicXML is saved as a score file: beside it, under its name with
 // .xml, or with -1, -2, ... added when that name is the MusicXML file itself or already taken.

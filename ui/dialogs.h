@@ -72,6 +72,10 @@ class Dialogs {
   // `lines` (a verse pasted with its line breaks). The text as left; nullopt on Cancel.
   virtual std::optional<std::string> edit_text(const std::string& prompt, const std::string& text,
                                                bool lines) = 0;
+  // A box with the prompt and a list of `items`, the first one chosen: the index of the one
+  // left chosen, nullopt on Cancel.
+  virtual std::optional<std::size_t> choose(const std::string& prompt,
+                                            const std::vector<std::string>& items) = 0;
 };
 
 }  // namespace ruvy

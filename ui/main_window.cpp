@@ -598,7 +598,10 @@ void frmMain::dropEvent(QDropEvent* event) {
   const QString file = dropped_file(event->mimeData());
   if (file.isEmpty()) return;
   event->acceptProposedAction();
-  if (may_discard_changes()) open_score(native(QFileInfo(file).absoluteFilePath()));
+  if (!may_discard_changes()) return;
+  const std::string path = native(QFileInfo(file).absoluteFilePath());
+  exchange::ReadOptions options;
+  if (choose_tune(path, options)) open_score(path, options);
 }
 
 bool frmMain::start_up(const std::optional<std::string>& score_path,
@@ -615,7 +618,12 @@ bool frmMain::start_up(const std::optional<std::string>& score_path,
       return true;
     }
   }
-  if (!open_score(chosen, options)) return false;
+  exchange::ReadOptions asked = options;
+  if (!choose_tune(chosen, asked)) {
+    start_new_score(blank_score(TimeSignature{}, 0));  // as a cancelled open dialog
+    return true;
+  }
+  if (!open_score(chosen, asked)) return false;
   // As on the command line: a tune or a track of a file that has none is a mistake.
   using Source = Document::Source;
   if (options.tune && document_.source() != Source::abc) {
@@ -668,7 +676,24 @@ void frmMain::open_command() {
   const std::string chosen = dialogs_.open_file(document_.open_request());
   if (chosen.empty()) return;  // cancelled
   if (!may_discard_changes()) return;
-  open_score(native(QFileInfo(qpath(chosen)).absoluteFilePath()));
+  const std::string file = native(QFileInfo(qpath(chosen)).absoluteFilePath());
+  exchange::ReadOptions options;
+  if (choose_tune(file, options)) open_score(file, options);
+}
+
+bool frmMain::choose_tune(const std::string& file, exchange::ReadOptions& options) {
+  if (options.tune) return true;
+  const std::vector<exchange::AbcTune> tunes = exchange::abc_tunes_in(file);
+  if (tunes.size() < 2) return true;
+  std::vector<std::string> items;
+  for (const exchange::AbcTune& tune : tunes) {
+    const std::string number = "č. " + std::to_string(tune.number);
+    items.push_back(tune.title.empty() ? "Píseň " + number : tune.title + " (" + number + ")");
+  }
+  const std::optional<std::size_t> chosen = dialogs_.choose(kTunePrompt, items);
+  if (!chosen || *chosen >= tunes.size()) return false;
+  options.tune = tunes[*chosen].number;
+  return true;
 }
 
 void frmMain::change_score(const QString& name, Score after) {

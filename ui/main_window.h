@@ -36,6 +36,8 @@ class SyllableEditor;
 inline constexpr char kTuneOnlyForAbc[] = "Volba --tune platí jen pro partituru ABC.";
 inline constexpr char kTrackOnlyForMidi[] =
     "Volba --track platí jen pro partituru ve formátu MIDI (.mid, .midi).";
+// Opening a tune book: which of its tunes.
+inline constexpr char kTunePrompt[] = "Soubor obsahuje několik písní. Kterou otevřít?";
 inline constexpr char kTransposePrompt[] = "Zadej o kolik se mají ruvy posunout např +5, -1";
 inline constexpr char kBarLengthPrompt[] = "Zadej novou délku taktu";
 inline constexpr char kTimeSignaturePrompt[] = "Zadej taktové označení, např. 2/4, 6/8 nebo 2/2";
@@ -94,6 +96,9 @@ class frmMain : public QWidget {
   // history and view start afresh. A file that cannot be used leaves the current score as it
   // was, after its message. Asks nothing: callers ask about unsaved changes first.
   bool open_score(const std::string& file, const exchange::ReadOptions& options = {});
+  // An ABC file of several tunes opened without a tune given: asks which one and gives it to
+  // `options`. False when the choice is cancelled.
+  bool choose_tune(const std::string& file, exchange::ReadOptions& options);
   // Asks "Uložit změny?" when there are changes not saved; true when the caller may go on
   // (saved, discarded, or nothing to ask).
   bool may_discard_changes() { return document_.may_discard_changes(); }

@@ -10,6 +10,7 @@
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPageLayout>
 #include <QPlainTextEdit>
@@ -236,6 +237,39 @@ std::unique_ptr<QDialog> make_text_box(const QString& prompt, const QString& tex
   return box;
 }
 
+std::unique_ptr<QDialog> make_choice_box(const QString& prompt, const QStringList& items,
+                                         QWidget* parent) {
+  auto box = std::make_unique<QDialog>(parent);
+  box->setWindowTitle(QString::fromUtf8(kAppTitle));
+  box->setModal(true);
+  auto* label = new QLabel(prompt, box.get());
+  label->setWordWrap(true);
+  auto* list = new QListWidget(box.get());
+  list->setObjectName(QStringLiteral("volba"));
+  list->addItems(items);
+  list->setCurrentRow(0);
+  label->setBuddy(list);
+  auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, box.get());
+  buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
+  buttons->button(QDialogButtonBox::Cancel)->setText(QString::fromUtf8("Zrušit"));
+  QObject::connect(buttons, &QDialogButtonBox::accepted, box.get(), &QDialog::accept);
+  QObject::connect(buttons, &QDialogButtonBox::rejected, box.get(), &QDialog::reject);
+  // A double click or Enter on a row chooses it.
+  QObject::connect(list, &QListWidget::itemActivated, box.get(), &QDialog::accept);
+  auto* layout = new QVBoxLayout(box.get());
+  layout->addWidget(label);
+  layout->addWidget(list, 1);
+  layout->addWidget(buttons);
+  box->resize(420, 320);
+  list->setFocus();
+  return box;
+}
+
+int choice_box_value(const QDialog& box) {
+  const auto* list = box.findChild<QListWidget*>(QStringLiteral("volba"));
+  return list ? list->currentRow() : -1;
+}
+
 QString text_box_value(const QDialog& box) {
   if (const auto* area = box.findChild<QPlainTextEdit*>(QStringLiteral("text")))
     return area->toPlainText();
@@ -344,6 +378,17 @@ std::optional<std::string> QtDialogs::edit_text(const std::string& prompt, const
       make_text_box(QString::fromStdString(prompt), QString::fromStdString(text), lines, owner());
   if (box->exec() != QDialog::Accepted) return std::nullopt;
   return text_box_value(*box).toStdString();
+}
+
+std::optional<std::size_t> QtDialogs::choose(const std::string& prompt,
+                                             const std::vector<std::string>& items) {
+  QStringList rows;
+  for (const std::string& item : items) rows << QString::fromStdString(item);
+  auto box = make_choice_box(QString::fromStdString(prompt), rows, owner());
+  if (box->exec() != QDialog::Accepted) return std::nullopt;
+  const int row = choice_box_value(*box);
+  if (row < 0) return std::nullopt;
+  return static_cast<std::size_t>(row);
 }
 
 SaveChoice QtDialogs::ask_save(const std::string& question) {

@@ -43,6 +43,13 @@ std::unique_ptr<QDialog> make_text_box(const QString& prompt, const QString& tex
 // The text the box's field holds.
 QString text_box_value(const QDialog& box);
 
+// The box of choose: title "Ruvy", the prompt, a list (child "volba") of the items with the
+// first one chosen, OK and Zrušit.
+std::unique_ptr<QDialog> make_choice_box(const QString& prompt, const QStringList& items,
+                                         QWidget* parent);
+// The row the box's list is left on; -1 when none.
+int choice_box_value(const QDialog& box);
+
 // A text too long for a plain message box.
 bool is_long_message(const QString& text);
 
@@ -62,6 +69,8 @@ class QtDialogs : public Dialogs {
   std::optional<NewScoreChoice> new_score() override;
   std::optional<std::string> edit_text(const std::string& prompt, const std::string& text,
                                        bool lines) override;
+  std::optional<std::size_t> choose(const std::string& prompt,
+                                    const std::vector<std::string>& items) override;
 
  private:
   QWidget* owner() const;

@@ -279,6 +279,11 @@ TEST(AbcReader, TheFirstTuneOrTheOneAsked) {
   ASSERT_TRUE(seventh.ok());
   EXPECT_EQ(seventh.score.nazev, "Druhá");
   EXPECT_EQ(describe(seventh.score), "D1 E1");
+  EXPECT_EQ(left_out(seventh), "");  // the tune asked for: no word of the others
+  EXPECT_EQ(abc_tunes(book), (std::vector<AbcTune>{{3, "První"}, {7, "Druhá"}}));
+  // A title in the body names a part, not the tune; a tune may have none.
+  EXPECT_EQ(abc_tunes("X:1\nK:C\nT:díl A\nC\n\nX:2\nT:Jedna % pozn.\nT:Druhý název\nK:C\nD\n"),
+            (std::vector<AbcTune>{{1, ""}, {2, "Jedna"}}));
   EXPECT_EQ(read_abc_text(book, 5).error, std::string(msg::kNotAbc) + "píseň X:5 v souboru není");
   EXPECT_TRUE(looks_like_abc(book));
   EXPECT_FALSE(looks_like_abc("<skladba takt=\"4/4\"/>"));

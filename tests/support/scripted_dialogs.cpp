@@ -70,4 +70,12 @@ std::optional<std::string> ScriptedDialogs::edit_text(const std::string& prompt,
   return take(inputs, "text box");
 }
 
+std::optional<std::size_t> ScriptedDialogs::choose(const std::string& prompt,
+                                                   const std::vector<std::string>& items) {
+  calls.push_back("choose");
+  prompts.push_back(prompt);
+  items_shown.push_back(items);
+  return take(choices, "choice box");
+}
+
 }  // namespace ruvy

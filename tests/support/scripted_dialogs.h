@@ -32,6 +32,9 @@ class ScriptedDialogs : public Dialogs {
   // to `texts_shown`.
   std::optional<std::string> edit_text(const std::string& prompt, const std::string& text,
                                        bool lines) override;
+  // Answered from `choices`; the prompt goes to `prompts`, the items to `items_shown`.
+  std::optional<std::size_t> choose(const std::string& prompt,
+                                    const std::vector<std::string>& items) override;
 
   // The answers, taken front first. nullopt stands for Cancel of an input box.
   std::deque<std::optional<std::string>> inputs;
@@ -41,19 +44,21 @@ class ScriptedDialogs : public Dialogs {
   std::deque<SaveAnswer> export_answers;
   std::deque<std::optional<PrintChoice>> print_choices;
   std::deque<std::optional<NewScoreChoice>> new_score_choices;  // nullopt: Cancel
+  std::deque<std::optional<std::size_t>> choices;               // nullopt: Cancel
 
   // Runs while a message box would be on screen, before it is dismissed.
   std::function<void(const std::string&)> on_message;
 
-  std::vector<std::string> messages;      // the texts of the message boxes shown
-  std::vector<std::string> prompts;       // the prompts of the input boxes shown
-  std::vector<std::string> questions;     // the unsaved-changes questions asked
-  std::vector<FileRequest> requests;      // what each file dialog was asked to offer
-  std::vector<std::string> texts_shown;   // what each edit_text field held at first
+  std::vector<std::string> messages;                  // the texts of the message boxes shown
+  std::vector<std::string> prompts;                   // the prompts of the input boxes shown
+  std::vector<std::string> questions;                 // the unsaved-changes questions asked
+  std::vector<FileRequest> requests;                  // what each file dialog was asked to offer
+  std::vector<std::string> texts_shown;               // what each edit_text field held at first
+  std::vector<std::vector<std::string>> items_shown;  // what each choose offered
   std::vector<std::string> print_titles;  // the document each print dialog was asked about
   std::vector<std::string> calls;         // "message", "input", "open", "save", "ask", "export",
                                           // "print", "new", "text" (edit_text, "lines"
-                                          // for several), in order
+                                          // for several), "choose", in order
 };
 
 }  // namespace ruvy

@@ -6,6 +6,7 @@
 #include <QGuiApplication>
 #include <QInputDialog>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -149,6 +150,40 @@ TEST_F(QtDialogsTest, TheTextBoxHoldsItsTextOnOneLineOrSeveral) {
     qobject_cast<QDialog*>(modal)->reject();
   });
   EXPECT_EQ(dialogs.edit_text("Akord", "G7", false), std::nullopt);
+}
+
+TEST_F(QtDialogsTest, TheChoiceBoxOffersItsItemsTheFirstChosen) {
+  auto box =
+      make_choice_box(QStringLiteral("Kterou?"),
+                      {QStringLiteral("Hoj (č. 1)"), QStringLiteral("Druhá (č. 2)")}, nullptr);
+  EXPECT_EQ(box->windowTitle(), "Ruvy");
+  EXPECT_EQ(choice_box_value(*box), 0);
+
+  QtDialogs dialogs;
+  // The arrow moves down the list, Enter takes the row.
+  when_shown([](QWidget* modal) {
+    auto* list = modal->findChild<QListWidget*>(QStringLiteral("volba"));
+    auto* dialog = qobject_cast<QDialog*>(modal);
+    if (list == nullptr || dialog == nullptr || !QTest::qWaitForWindowActive(modal)) {
+      ADD_FAILURE() << "no active box with a list";
+      if (dialog != nullptr) dialog->reject();
+      return;
+    }
+    EXPECT_EQ(list->count(), 3);
+    EXPECT_TRUE(list->hasFocus());
+    auto* buttons = modal->findChild<QDialogButtonBox*>();
+    EXPECT_EQ(buttons->button(QDialogButtonBox::Cancel)->text(), QString::fromUtf8("Zrušit"));
+    QTest::keyClick(list, Qt::Key_Down);
+    QTest::keyClick(list, Qt::Key_Return);
+    if (dialog->isVisible()) {
+      ADD_FAILURE() << "Enter left the box open";
+      dialog->reject();
+    }
+  });
+  EXPECT_EQ(dialogs.choose("Kterou?", {"a", "b", "c"}), std::optional<std::size_t>(1));
+
+  when_shown([](QWidget* modal) { qobject_cast<QDialog*>(modal)->reject(); });
+  EXPECT_EQ(dialogs.choose("Kterou?", {"a", "b"}), std::nullopt);
 }
 
 TEST_F(QtDialogsTest, TheSaveQuestionHasItsThreeCzechAnswers) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "score/edit.h"
 #include "score/writer.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/ui/ui_fixture.h"
@@ -75,9 +76,10 @@ TEST_F(MusicXmlWindowTest, OpensAnAbcTuneAndSavesBesideIt) {
                                       "\nX:2\nT:Druhá\nK:C\nC\n");
   const std::string original = read_bytes(source);
   window_ = std::make_unique<frmMain>(dialogs_, app_dir_.string());
+  dialogs_.choices = {0};  // of the two tunes, the first
   ASSERT_TRUE(window_->start_up(source.string()));
-  EXPECT_EQ(dialogs_.messages,
-            Texts{"Vynechávám, co partitura nepojme: další písně, legatové obloučky"});
+  EXPECT_EQ(dialogs_.items_shown, (std::vector<Texts>{{"Hoj (č. 1)", "Druhá (č. 2)"}}));
+  EXPECT_EQ(dialogs_.messages, Texts{"Vynechávám, co partitura nepojme: legatové obloučky"});
   EXPECT_EQ(window_->score().nazev, "Hoj");
   EXPECT_EQ(window_->score().tempo, 132);
   EXPECT_EQ(window_->sound().tempo(), 132);
@@ -91,6 +93,39 @@ TEST_F(MusicXmlWindowTest, OpensAnAbcTuneAndSavesBesideIt) {
                    std::string(kSavedBeside) + beside.string() + kSavedBesideAbcEnd}));
   EXPECT_EQ(read_bytes(beside), sestav_xml(window_->score()));
   EXPECT_EQ(read_bytes(source), original);
+}
+
+// A tune book opened in the window asks which tune; Zrušit opens nothing. At start, Zrušit
+// leaves a new score, as a cancelled open dialog does.
+TEST_F(MusicXmlWindowTest, ATuneBookAsksWhichTune) {
+  const fs::path book = write_score("zpěvník.abc",
+                                    "%abc\nX:3\nT:Hoj\nK:F\nF|]\n\nX:7\nK:C\nT:Část\nC D|]\n\n"
+                                    "X:9\nT:Třetí\nT:jinak\nK:G\nG|]\n");
+  const fs::path score =
+      write_score("píseň.xml", "<skladba takt=\"4/4\"><nota delka=\"1\" vyska=\"C\"/></skladba>");
+  window_ = std::make_unique<frmMain>(dialogs_, app_dir_.string());
+  ASSERT_TRUE(window_->start_up(score.string()));
+  EXPECT_TRUE(dialogs_.calls.empty());  // a score file asks nothing
+
+  dialogs_.open_paths = {book.string(), book.string()};
+  dialogs_.choices = {1, std::nullopt};
+  window_->open_command();
+  EXPECT_EQ(dialogs_.prompts, Texts{kTunePrompt});
+  EXPECT_EQ(dialogs_.items_shown,
+            (std::vector<Texts>{{"Hoj (č. 3)", "Píseň č. 7", "Třetí (č. 9)"}}));
+  EXPECT_EQ(window_->path(), book.string());
+  EXPECT_EQ(window_->score().elements.size(), 2u);
+  // The part's title is left out; of the other tunes, chosen against, no word.
+  EXPECT_EQ(dialogs_.messages, Texts{"Vynechávám, co partitura nepojme: další údaje záhlaví (T:)"});
+  window_->open_command();
+  EXPECT_EQ(window_->score().elements.size(), 2u);  // cancelled: the tune stays
+
+  ScriptedDialogs other;
+  other.choices = {std::nullopt};
+  frmMain started(other, app_dir_.string());
+  ASSERT_TRUE(started.start_up(book.string()));
+  EXPECT_TRUE(started.path().empty());
+  EXPECT_TRUE(is_blank(started.score()));
 }
 
 // --tune given at start chooses the tune the window opens; given with a score that is no ABC
