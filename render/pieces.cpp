@@ -7,6 +7,7 @@
 #include <functional>
 #include <limits>
 #include <stdexcept>
+#include <tuple>
 
 #include "render/canvas.h"
 #include "render/painter.h"
@@ -170,16 +171,26 @@ struct WalkStart {
   std::size_t element = 0;
   std::int64_t x = 0;
   std::uint32_t bar = 0;
+  std::uint32_t pieces = 0;                           // pieces before it
+  std::int32_t last_bar_pen = 0;                      // the bar line it follows
+  std::optional<double> syllable_right, chord_right;  // where the texts before it end
+};
+
+// What the walk looks for: words and chords, repeat marks. Unset, it looks in the score.
+struct WalkMarks {
+  bool song = false;
+  bool repeats = false;
 };
 
 // The one walk over the score. The sink takes pieces and bar lines, and hears of each element's
-// start (its index, the bar's fill before it, the pen and the bar number); each may stop the walk
-// by returning false. Returns the message when a pen position leaves the 32-bit range.
-// `plain`: the caller knows the score has no words, chords or repeat marks, so the walk does
-// not look for them.
+// start (its index, the bar's fill before it, the pen, the bar number and the spacing of the
+// words so far); each may stop the walk by returning false. Returns the message when a pen
+// position leaves the 32-bit range. `marks`: the caller knows what the score may hold, so the
+// walk does not look for it.
 template <class Sink>
 std::optional<std::string> walk(const Score& score, Sink& sink, std::int32_t& end,
-                                const WalkStart* start = nullptr, bool plain = false) {
+                                const WalkStart* start = nullptr,
+                                const WalkMarks* marks = nullptr) {
   if (score.jednotka != 2 && score.jednotka != 4 && score.jednotka != 8)
     throw RenderError("Neplatné taktové označení");
   const std::int64_t bar = bar_eighths(score);
@@ -202,12 +213,17 @@ std::optional<std::string> walk(const Score& score, Sink& sink, std::int32_t& en
   // Words and chords wider than their notes push the notes apart; a score without them is
   // spaced as it always was.
   std::optional<SongSpacing> spacing;
-  if (!plain && has_song_text(score)) spacing.emplace();
+  if (marks != nullptr ? marks->song : has_song_text(score)) {
+    if (start != nullptr)
+      spacing.emplace(start->syllable_right, start->chord_right);
+    else
+      spacing.emplace();
+  }
   // Repeat signs take room of their own; a score without them is spaced as it always was.
-  const bool repeats = !plain && has_repeats(score);
-  std::uint32_t pieces_out = 0;
-  bool after_bar_line = false;  // the last thing out was a bar line
-  std::int32_t last_bar_pen = 0;
+  const bool repeats = marks != nullptr ? marks->repeats : has_repeats(score);
+  std::uint32_t pieces_out = start != nullptr ? start->pieces : 0;
+  bool after_bar_line = start != nullptr;  // the last thing out was a bar line
+  std::int32_t last_bar_pen = start != nullptr ? start->last_bar_pen : 0;
   bool pending_end = false;            // the element before ended a repeat inside a bar
   std::int64_t first_ending_fill = 0;  // the bar's fill where the first ending began
   const auto move = [&](std::int64_t room) {
@@ -228,7 +244,7 @@ std::optional<std::string> walk(const Score& score, Sink& sink, std::int32_t& en
   };
 
   for (std::size_t i = from; i < score.elements.size() && !stopped && !error; ++i) {
-    if (!sink.element_start(i, fill, x, bar_number)) break;
+    if (!sink.element_start(i, fill, x, bar_number, spacing ? &*spacing : nullptr)) break;
     const Element& element = score.elements[i];
     const std::int64_t d = element_eighths(element);
     const bool note = element.is_note != 0;
@@ -366,14 +382,16 @@ std::optional<std::string> walk(const Score& score, Sink& sink, std::int32_t& en
   return error;
 }
 
-// The brackets over runs of elements with the same ending number.
-std::vector<Ending> endings_of(const Score& score, const Cut& cut) {
+// The brackets over runs of elements with the same ending number, over pieces [from, to), where
+// no run goes on over either edge.
+std::vector<Ending> endings_of(const Score& score, const Cut& cut, std::size_t from,
+                               std::size_t to) {
   std::vector<Ending> endings;
   const auto& pieces = cut.pieces;
-  for (std::size_t f = 0; f < pieces.size();) {
+  for (std::size_t f = from; f < to;) {
     const std::uint8_t number = score.elements[pieces[f].element].volta;
     std::size_t l = f;
-    while (l + 1 < pieces.size() && score.elements[pieces[l + 1].element].volta == number &&
+    while (l + 1 < to && score.elements[pieces[l + 1].element].volta == number &&
            pieces[l + 1].element - pieces[l].element <= 1)
       ++l;
     if (number != 0) {
@@ -394,15 +412,24 @@ std::vector<Ending> endings_of(const Score& score, const Cut& cut) {
   return endings;
 }
 
+std::vector<Ending> endings_of(const Score& score, const Cut& cut) {
+  return endings_of(score, cut, 0, cut.pieces.size());
+}
+
 // What a pass draws for one piece: its image, dot, tie to the next and ledger line.
 std::size_t items_of(const Piece& p) {
   return 1 + (p.dotted ? 1 : 0) + (p.tie_next ? 1 : 0) +
          (p.note && has_ledger_line(p.shown) ? 1 : 0);
 }
 
+// What a pass draws for a repeat sign: thick lines of a few strokes each, thin lines and dots.
+constexpr std::size_t kRepeatItems = 16;
+
 struct Counter {
   std::size_t items = 0;
-  bool element_start(std::size_t, std::int64_t, std::int64_t, std::uint32_t) { return true; }
+  bool element_start(std::size_t, std::int64_t, std::int64_t, std::uint32_t, const SongSpacing*) {
+    return true;
+  }
   bool piece(const Piece& p) {
     items += items_of(p);
     ++pieces;
@@ -413,9 +440,8 @@ struct Counter {
     ++bar_lines;
     return items <= kMaxDrawnItems;
   }
-  // Thick lines of a few strokes each, thin lines and dots.
   bool repeat(const RepeatSign&) {
-    items += 16;
+    items += kRepeatItems;
     return items <= kMaxDrawnItems;
   }
   std::size_t pieces = 0;
@@ -429,7 +455,9 @@ struct Counter {
 
 struct Collector {
   Cut& cut;
-  bool element_start(std::size_t, std::int64_t, std::int64_t, std::uint32_t) { return true; }
+  bool element_start(std::size_t, std::int64_t, std::int64_t, std::uint32_t, const SongSpacing*) {
+    return true;
+  }
   bool piece(const Piece& p) {
     cut.pieces.push_back(p);
     return true;
@@ -506,7 +534,8 @@ Cut cut_partial(const Score& score) {
   cut.drawn_items = counter.items + fixed;
   const bool repeats = has_repeats(score);
   const bool song_text = has_song_text(score);
-  cut.plain = !repeats && !song_text;
+  cut.song_text = song_text;
+  cut.repeat_marks = repeats;
   if (repeats) {
     cut.endings = endings_of(score, cut);
     cut.drawn_items += 4 * cut.endings.size();  // the line, two hooks, the number
@@ -573,23 +602,30 @@ bool opens_bar(const std::vector<Piece>& pieces, std::size_t k) {
   return before.bar != p.bar && before.element + 1 == p.element;
 }
 
-// The pieces and bar lines of a walk from a bar's start up to the first element at or after
-// `settled` that opens a bar and that opened one in the old cut too (found by `old_opening`).
+// The pieces, bar lines and repeat signs of a walk from a bar's start up to the first element at
+// or after `settled` that opens a bar, opened one in the old cut too (found by `old_opening`) and
+// is where the walk may stop (`may_stop`).
 struct Recutter {
   std::size_t settled = 0;
   std::function<std::optional<std::size_t>(std::size_t)> old_opening;  // new element to piece
+  std::function<bool(std::size_t element, std::size_t old_piece, std::int64_t x,
+                     const SongSpacing* spacing)>
+      may_stop;
   std::vector<Piece> pieces;
   std::vector<std::int32_t> bar_lines;
+  std::vector<RepeatSign> repeats;
+  std::size_t repeat_calls = 0;
   std::size_t items = 0;
   std::optional<std::size_t> synced_piece;  // the old piece the walk met again
   std::size_t synced_element = 0;
   std::int64_t synced_x = 0;
   std::uint32_t synced_bar = 0;
 
-  bool element_start(std::size_t i, std::int64_t fill, std::int64_t x, std::uint32_t bar) {
+  bool element_start(std::size_t i, std::int64_t fill, std::int64_t x, std::uint32_t bar,
+                     const SongSpacing* spacing) {
     if (i < settled || fill != 0 || pieces.empty() || pieces.back().bar == bar) return true;
     const std::optional<std::size_t> old = old_opening(i);
-    if (!old) return true;
+    if (!old || !may_stop(i, *old, x, spacing)) return true;
     synced_piece = old;
     synced_element = i;
     synced_x = x;
@@ -606,44 +642,127 @@ struct Recutter {
     ++items;
     return items <= kMaxDrawnItems;
   }
-  // Repeat signs are numbered by the pieces before them from the score's start.
-  bool repeat(const RepeatSign&) {
-    saw_repeat = true;
-    return false;
+  bool repeat(const RepeatSign& sign) {
+    ++repeat_calls;
+    items += kRepeatItems;
+    Collector{scratch}.repeat(sign);  // merged as the whole cut merges them
+    return items <= kMaxDrawnItems;
   }
-  bool saw_repeat = false;
+  Cut scratch;  // holds the repeat signs while they are merged
 };
+
+// The calls to a sink's repeat() that made a sign: an end and a start on one bar line are two.
+std::size_t calls_of(const RepeatSign& sign) {
+  return sign.bar_line != kNoBarLine && sign.marks == (kRepeatStart | kRepeatEnd) ? 2 : 1;
+}
+
+std::size_t items_of(const SongMark& m) { return 1 + (m.hyphen ? 1 : 0) + (m.extended ? 1 : 0); }
+
+// Replaces v[from, to) by `with`; the index after the new part.
+template <class V, class W>
+std::size_t splice(V& v, std::size_t from, std::size_t to, const W& with) {
+  const std::size_t n = std::min(to - from, with.size());
+  std::copy_n(with.begin(), n, v.begin() + static_cast<std::ptrdiff_t>(from));
+  if (with.size() > n) {
+    v.insert(v.begin() + static_cast<std::ptrdiff_t>(from + n),
+             with.begin() + static_cast<std::ptrdiff_t>(n), with.end());
+  } else {
+    v.erase(v.begin() + static_cast<std::ptrdiff_t>(from + n),
+            v.begin() + static_cast<std::ptrdiff_t>(to));
+  }
+  return from + with.size();
+}
+
+std::size_t first_ending_at(const std::vector<Ending>& endings, std::size_t piece) {
+  return static_cast<std::size_t>(
+      std::lower_bound(endings.begin(), endings.end(), piece,
+                       [](const Ending& en, std::size_t p) { return en.first < p; }) -
+      endings.begin());
+}
+
+// Where the syllables and chords on pieces before `piece` end, as a walk's spacing has them then.
+std::pair<std::optional<double>, std::optional<double>> texts_end_before(const Cut& cut,
+                                                                         std::size_t piece) {
+  std::optional<double> syllable, chord;
+  bool syllables = cut.has_syllables, chords = cut.has_chords;
+  auto m = static_cast<std::size_t>(
+      std::lower_bound(cut.marks.begin(), cut.marks.end(), piece,
+                       [](const SongMark& mark, std::size_t p) { return mark.piece < p; }) -
+      cut.marks.begin());
+  while (m > 0 && (syllables || chords)) {
+    const SongMark& mark = cut.marks[--m];
+    if (mark.chord && chords) {
+      chord = SongSpacing::chord_end(mark, cut.pieces[mark.piece]);
+      chords = false;
+    } else if (!mark.chord && syllables) {
+      syllable = SongSpacing::syllable_end(mark, cut.pieces[mark.piece]);
+      syllables = false;
+    }
+  }
+  return {syllable, chord};
+}
+
+std::size_t first_mark_at(const std::vector<SongMark>& marks, std::size_t piece) {
+  return static_cast<std::size_t>(
+      std::lower_bound(marks.begin(), marks.end(), piece,
+                       [](const SongMark& mark, std::size_t p) { return mark.piece < p; }) -
+      marks.begin());
+}
+
+std::size_t first_sign_at(const std::vector<RepeatSign>& signs, std::size_t piece) {
+  return static_cast<std::size_t>(
+      std::lower_bound(signs.begin(), signs.end(), piece,
+                       [](const RepeatSign& s, std::size_t p) { return s.piece < p; }) -
+      signs.begin());
+}
 
 }  // namespace
 
 std::optional<Recut> recut(Cut& cut, const Score& score, std::size_t first, std::size_t removed,
                            std::size_t inserted) {
   std::vector<Piece>& old = cut.pieces;
-  if (cut.error || !cut.marks.empty() || !cut.repeats.empty() || !cut.endings.empty() ||
-      old.size() < 2)
-    return std::nullopt;
+  if (cut.error || old.size() < 2) return std::nullopt;
   if (cut.time != TimeSignature{score.takt, score.jednotka} || cut.tonina != score.tonina ||
-      cut.predtakt != score.predtakt || !cut.plain)
+      cut.predtakt != score.predtakt)
     return std::nullopt;
-  // The score before had no words, chords or repeat marks, so only the new elements may.
   if (first + inserted > score.elements.size()) return std::nullopt;
+  const std::vector<Element>& e = score.elements;
+  // What the score before held, and what the new elements bring.
+  WalkMarks marks{cut.song_text, cut.repeat_marks};
   for (std::size_t i = first; i < first + inserted; ++i) {
-    const Element& e = score.elements[i];
-    if (!e.text.empty() || e.repetice != 0 || e.volta != 0) return std::nullopt;
+    marks.song = marks.song || !e[i].text.empty();
+    marks.repeats = marks.repeats || e[i].repetice != 0 || e[i].volta != 0;
   }
+  const bool marked = marks.song || marks.repeats;
+  // A bar's start the walk may start or stop at: nothing of a repeat carried over its bar line
+  // (an end that turns it, a first ending going on, whose start the second one's time takes).
+  const auto clean = [&](std::size_t i) {
+    if (!marks.repeats) return true;
+    const Element& before = e[i - 1];
+    return (before.repetice & kRepeatEnd) == 0 && !(before.volta == 1 && e[i].volta == 1);
+  };
   // The walk starts at the last element at or before the first changed one that opens a bar.
-  const auto by_element = [](const Piece& p, std::size_t e) { return p.element < e; };
+  const auto by_element = [](const Piece& p, std::size_t el) { return p.element < el; };
   std::size_t k = static_cast<std::size_t>(
       std::lower_bound(old.begin(), old.end(), first, by_element) - old.begin());
   if (k >= old.size()) k = old.size() - 1;
-  while (k > 0 && !(opens_bar(old, k) && old[k].element <= first)) --k;
+  while (k > 0 && !(opens_bar(old, k) && old[k].element <= first && clean(old[k].element))) --k;
   // At k = 0 the walk starts at the score's start, upbeat and all.
-  const WalkStart start{old[k].element, old[k].pen, old[k].bar};
+  WalkStart start;
+  if (k > 0) {
+    const std::int32_t line = cut.bar_lines[old[k].bar - 1];
+    start = {old[k].element, std::int64_t{line} + kBarLineAdvance,
+             old[k].bar,     static_cast<std::uint32_t>(k),
+             line,           std::nullopt,
+             std::nullopt};
+    if (marks.song) std::tie(start.syllable_right, start.chord_right) = texts_end_before(cut, k);
+  }
 
   Recutter sink;
-  sink.settled = first + inserted;
-  sink.old_opening = [&](std::size_t e) -> std::optional<std::size_t> {
-    const std::size_t e_old = e - inserted + removed;
+  // A marked score stops one element past the change, where the element before is the old one.
+  sink.settled = first + inserted + (marked ? 1 : 0);
+  sink.old_opening = [&](std::size_t el) -> std::optional<std::size_t> {
+    const std::size_t e_old = el - inserted + removed;
     const auto j =
         static_cast<std::size_t>(std::lower_bound(old.begin() + static_cast<std::ptrdiff_t>(k),
                                                   old.end(), e_old, by_element) -
@@ -651,49 +770,105 @@ std::optional<Recut> recut(Cut& cut, const Score& score, std::size_t first, std:
     if (j < old.size() && old[j].element == e_old && opens_bar(old, j)) return j;
     return std::nullopt;
   };
+  sink.may_stop = [&](std::size_t el, std::size_t j, std::int64_t x, const SongSpacing* spacing) {
+    if (!clean(el)) return false;
+    if (spacing == nullptr) return true;
+    // The texts before it end as far before the bar's start in both cuts.
+    const auto [syllable, chord] = texts_end_before(cut, j);
+    const std::int64_t old_x = std::int64_t{cut.bar_lines[old[j].bar - 1]} + kBarLineAdvance;
+    const auto same = [&](std::optional<double> now, std::optional<double> before) {
+      return now.has_value() == before.has_value() &&
+             (!now || *now - static_cast<double>(x) == *before - static_cast<double>(old_x));
+    };
+    return same(spacing->syllable_right(), syllable) && same(spacing->chord_right(), chord);
+  };
   std::int32_t end = 0;
-  if (walk(score, sink, end, k > 0 ? &start : nullptr, true))
+  if (walk(score, sink, end, k > 0 ? &start : nullptr, &marks))
     return std::nullopt;  // a pen left the 32-bit range
-  if (sink.items > kMaxDrawnItems || sink.saw_repeat) return std::nullopt;
+  if (sink.items > kMaxDrawnItems) return std::nullopt;
 
   const std::size_t old_to = sink.synced_piece.value_or(old.size());
   const std::uint32_t first_bar = k > 0 ? old[k].bar : 0;
   const std::size_t old_bars_to =
       sink.synced_piece ? old[old_to].bar : static_cast<std::size_t>(cut.bar_lines.size());
+  // The signs, syllables and chords the walk made again, in the old cut.
+  const std::size_t signs_from = first_sign_at(cut.repeats, k);
+  const std::size_t signs_to =
+      sink.synced_piece ? first_sign_at(cut.repeats, old_to) : cut.repeats.size();
+  // Syllables from the last one before the walk (a "_" after it holds it over), else from k.
+  std::size_t marks_piece = k;
+  const std::size_t marks_at_k = first_mark_at(cut.marks, k);
+  if (cut.has_syllables) {
+    for (std::size_t m = marks_at_k; m-- > 0;) {
+      if (cut.marks[m].chord) continue;
+      marks_piece = cut.marks[m].piece;
+      break;
+    }
+  }
+  const std::size_t marks_from = first_mark_at(cut.marks, marks_piece);
+  const std::size_t marks_to =
+      sink.synced_piece ? first_mark_at(cut.marks, old_to) : cut.marks.size();
+  // The last syllable the old part ended with: what it was hyphened and held over to after it.
+  std::optional<SongMark> last_old;
+  std::optional<std::size_t> last_old_at;
+  for (std::size_t m = marks_to; m-- > marks_from;) {
+    if (cut.marks[m].chord) continue;
+    last_old = cut.marks[m];
+    last_old_at = m;
+    break;
+  }
+
   // What the replaced part drew, to keep the count of drawn items.
   std::size_t old_items = old_bars_to - first_bar;
   for (std::size_t i = k; i < old_to; ++i) old_items += items_of(old[i]);
-  const std::size_t items = cut.drawn_items - old_items + sink.items;
-  if (items > kMaxDrawnItems) return std::nullopt;
+  for (std::size_t i = signs_from; i < signs_to; ++i)
+    old_items += kRepeatItems * calls_of(cut.repeats[i]);
+  for (std::size_t i = marks_from; i < marks_to; ++i) old_items += items_of(cut.marks[i]);
+  std::size_t items = cut.drawn_items - old_items + sink.items;
 
   std::int64_t pen_shift = 0;
   std::int64_t bar_shift = 0;
   const auto element_shift =
       static_cast<std::int64_t>(inserted) - static_cast<std::int64_t>(removed);
   if (sink.synced_piece) {
-    pen_shift = sink.synced_x - old[old_to].pen;
+    const std::int64_t old_x = std::int64_t{cut.bar_lines[old[old_to].bar - 1]} + kBarLineAdvance;
+    pen_shift = sink.synced_x - old_x;
     bar_shift = std::int64_t{sink.synced_bar} - old[old_to].bar;
     const std::int64_t new_end = cut.end + pen_shift;
     if (new_end > std::numeric_limits<std::int32_t>::max() ||
         new_end < std::numeric_limits<std::int32_t>::min())
       return std::nullopt;
   }
+  // The endings the change may reach: from the one that runs into the walk's start to the one
+  // that runs out of where it stopped.
+  std::size_t endings_from_piece = k, endings_to_piece = old_to;
+  std::size_t endings_from = cut.endings.size(), endings_to = 0;
+  for (std::size_t i = 0; i < cut.endings.size(); ++i) {
+    const Ending& en = cut.endings[i];
+    if (std::size_t{en.last} + 1 < k || en.first > old_to) continue;
+    endings_from = std::min(endings_from, i);
+    endings_to = std::max(endings_to, i + 1);
+    endings_from_piece = std::min<std::size_t>(endings_from_piece, en.first);
+    endings_to_piece = std::max<std::size_t>(endings_to_piece, std::size_t{en.last} + 1);
+  }
+  if (endings_from > endings_to) endings_from = endings_to = first_ending_at(cut.endings, k);
+
+  // The most the new endings, syllables and chords can draw: refused before anything changes.
+  {
+    const std::size_t new_pieces = k + sink.pieces.size() + (old.size() - old_to);
+    const std::size_t endings_span = endings_to_piece - endings_from_piece + sink.pieces.size();
+    const std::size_t marks_span = std::min(new_pieces, k - marks_piece + sink.pieces.size());
+    std::size_t most = items;
+    if (marks.repeats) most += 4 * endings_span;
+    if (marks.song) most += 2 * 3 * marks_span;
+    if (most > kMaxDrawnItems) return std::nullopt;
+  }
 
   // Pieces: the new ones in place of the old, then what follows moved along.
-  const auto splice = [](auto& v, std::size_t from, std::size_t to, auto& with) {
-    const std::size_t n = std::min(to - from, with.size());
-    std::copy_n(with.begin(), n, v.begin() + static_cast<std::ptrdiff_t>(from));
-    if (with.size() > n) {
-      v.insert(v.begin() + static_cast<std::ptrdiff_t>(from + n),
-               with.begin() + static_cast<std::ptrdiff_t>(n), with.end());
-    } else {
-      v.erase(v.begin() + static_cast<std::ptrdiff_t>(from + n),
-              v.begin() + static_cast<std::ptrdiff_t>(to));
-    }
-    return from + with.size();
-  };
   const std::size_t moved_from = splice(old, k, old_to, sink.pieces);
   const std::size_t lines_from = splice(cut.bar_lines, first_bar, old_bars_to, sink.bar_lines);
+  const auto piece_shift =
+      static_cast<std::int64_t>(moved_from) - static_cast<std::int64_t>(old_to);
   if (pen_shift != 0 || bar_shift != 0 || element_shift != 0) {
     for (std::size_t i = moved_from; i < old.size(); ++i) {
       Piece& p = old[i];
@@ -705,8 +880,83 @@ std::optional<Recut> recut(Cut& cut, const Score& score, std::size_t first, std:
   if (pen_shift != 0)
     for (std::size_t i = lines_from; i < cut.bar_lines.size(); ++i)
       cut.bar_lines[i] = static_cast<std::int32_t>(cut.bar_lines[i] + pen_shift);
+  const auto moved_bar_line = [&](std::uint32_t line) {
+    return line == kNoBarLine ? line : static_cast<std::uint32_t>(line + bar_shift);
+  };
+
+  // Repeat signs.
+  const std::size_t signs_moved = splice(cut.repeats, signs_from, signs_to, sink.scratch.repeats);
+  for (std::size_t i = signs_moved; i < cut.repeats.size(); ++i) {
+    RepeatSign& sign = cut.repeats[i];
+    sign.pen = static_cast<std::int32_t>(sign.pen + pen_shift);
+    sign.piece = static_cast<std::uint32_t>(sign.piece + piece_shift);
+    sign.bar_line = moved_bar_line(sign.bar_line);
+  }
+
+  // Endings, found again over the pieces they may cover.
+  if (marks.repeats) {
+    const std::size_t to =
+        static_cast<std::size_t>(static_cast<std::int64_t>(endings_to_piece) + piece_shift);
+    const std::vector<Ending> found = endings_of(score, cut, endings_from_piece, to);
+    items = items - 4 * (endings_to - endings_from) + 4 * found.size();
+    const std::size_t endings_moved = splice(cut.endings, endings_from, endings_to, found);
+    for (std::size_t i = endings_moved; i < cut.endings.size(); ++i) {
+      Ending& en = cut.endings[i];
+      en.first = static_cast<std::uint32_t>(en.first + piece_shift);
+      en.last = static_cast<std::uint32_t>(en.last + piece_shift);
+      en.left_bar_line = moved_bar_line(en.left_bar_line);
+      en.right_bar_line = moved_bar_line(en.right_bar_line);
+    }
+  }
+
+  // Syllables and chords.
+  if (marks.song) {
+    std::vector<SongMark> fresh;
+    const std::size_t new_to = sink.synced_piece ? moved_from : old.size();
+    append_song_marks(e, old, marks_piece, new_to, fresh, marks_from);
+    const auto mark_shift =
+        static_cast<std::int64_t>(fresh.size()) - static_cast<std::int64_t>(marks_to - marks_from);
+    std::optional<std::size_t> last_new;
+    for (std::size_t m = fresh.size(); m-- > 0;) {
+      if (fresh[m].chord) continue;
+      last_new = m;
+      break;
+    }
+    // The walk stops only where the texts before end alike in both cuts, so when the new part
+    // ends with a syllable, so did the old one: the new one is hyphened on to the syllable the
+    // old one was, and held over the "_" notes after the walk that held the old one over.
+    if (last_new && last_old && sink.synced_piece) {
+      SongMark& mark = fresh[*last_new];
+      if (last_old->next != *last_old_at)
+        mark.next =
+            static_cast<std::uint32_t>(static_cast<std::int64_t>(last_old->next) + mark_shift);
+      if (last_old->extend_to >= old_to) {
+        mark.extend_to = static_cast<std::uint32_t>(last_old->extend_to + piece_shift);
+        mark.extended = true;
+      }
+    }
+    for (const SongMark& m : fresh) items += items_of(m);
+    bool syllables = false, chords = false;
+    for (const SongMark& m : fresh) (m.chord ? chords : syllables) = true;
+    const std::size_t marks_moved = splice(cut.marks, marks_from, marks_to, fresh);
+    for (std::size_t i = marks_moved; i < cut.marks.size(); ++i) {
+      SongMark& m = cut.marks[i];
+      m.piece = static_cast<std::uint32_t>(m.piece + piece_shift);
+      m.extend_to = static_cast<std::uint32_t>(m.extend_to + piece_shift);
+      // A chord's next is its own piece, a syllable's the next syllable's mark.
+      m.next = static_cast<std::uint32_t>(m.next + (m.chord ? piece_shift : mark_shift));
+    }
+    const auto any = [&](bool chord) {
+      return std::any_of(cut.marks.begin(), cut.marks.end(),
+                         [chord](const SongMark& m) { return m.chord == chord; });
+    };
+    cut.has_syllables = syllables || (cut.has_syllables && any(false));
+    cut.has_chords = chords || (cut.has_chords && any(true));
+  }
   cut.end = sink.synced_piece ? static_cast<std::int32_t>(cut.end + pen_shift) : end;
   cut.drawn_items = items;
+  cut.song_text = marks.song;
+  cut.repeat_marks = marks.repeats;
   return Recut{k, moved_from};
 }
 
@@ -722,7 +972,6 @@ CutInParts::CutInParts(const Score& score, Cut& into) : score_(score), cut_(into
   cut_.time = {score.takt, score.jednotka};
   cut_.tonina = score.tonina;
   cut_.predtakt = score.predtakt;
-  cut_.plain = true;
   cut_.end = static_cast<std::int32_t>(first_pen(score.tonina, score.takt, score.jednotka));
 }
 
@@ -735,7 +984,8 @@ void CutInParts::cut_on(Until until) {
     Until& until;
     std::size_t first_piece;
     std::optional<Next> stop;
-    bool element_start(std::size_t i, std::int64_t fill, std::int64_t x, std::uint32_t bar) {
+    bool element_start(std::size_t i, std::int64_t fill, std::int64_t x, std::uint32_t bar,
+                       const SongSpacing*) {
       // A stretch ends only where a bar begins with an element of its own, as a walk may start.
       if (fill != 0 || cut.pieces.size() == first_piece || cut.pieces.back().bar == bar ||
           !until(x, cut.pieces.size() - first_piece))
@@ -768,9 +1018,15 @@ void CutInParts::cut_on(Until until) {
     room(cut_.bar_lines);
   }
   Sink sink{cut_, items_, until, cut_.pieces.size(), std::nullopt};
-  const WalkStart start{next_.element, next_.x, next_.bar};
+  WalkStart start;
+  start.element = next_.element;
+  start.x = next_.x;
+  start.bar = next_.bar;
+  start.pieces = static_cast<std::uint32_t>(cut_.pieces.size());
+  if (!cut_.bar_lines.empty()) start.last_bar_pen = cut_.bar_lines.back();
+  const WalkMarks plain;  // a score CutInParts applies to has none
   std::int32_t end = cut_.end;
-  cut_.error = walk(score_, sink, end, started_ ? &start : nullptr, true);
+  cut_.error = walk(score_, sink, end, started_ ? &start : nullptr, &plain);
   started_ = true;
   cut_.end = end;
   if (items_ > kMaxDrawnItems) {

@@ -102,9 +102,10 @@ struct Cut {
   // Repeat signs in drawing order and the endings' brackets; none for a score without them.
   std::vector<RepeatSign> repeats;
   std::vector<Ending> endings;
-  // The score had no words, chords or repeat marks at all (some may draw nothing): only such a
-  // cut is cut again in part.
-  bool plain = false;
+  // The score had words or chords, repeat marks or endings, when it was cut or at an edit
+  // since (some may draw nothing): the walk that cuts it again looks for them.
+  bool song_text = false;
+  bool repeat_marks = false;
 };
 
 // Cuts the whole score. Throws RenderError when a pass would draw more than kMaxDrawnItems
@@ -117,9 +118,11 @@ Cut cut_into_bars(const Score& score);
 // Makes `cut`, a cut of a score before an edit, the cut of `score` after it, where elements
 // [first, first + removed) of the old score became [first, first + inserted) of the new one and
 // the header did not change: the walk starts at the bar the change is in and stops where it
-// meets the old cut again, and what follows moves along. False, with `cut` as it was, when that
-// cannot be done (words or chords, an error, a change at the start): then cut the whole score.
-// Otherwise the pieces made again, [first, last) of the new cut.
+// meets the old cut again (the same bar start, with nothing of a repeat or an ending carried over
+// it and the words before it ending as far before it), and what follows moves along, its repeat
+// signs, endings, syllables and chords too. False, with `cut` as it was, when that cannot be done
+// (an error, a cut of fewer than two pieces): then cut the whole score. Otherwise the pieces
+// made again, [first, last) of the new cut.
 struct Recut {
   std::size_t first = 0, last = 0;
 };

@@ -63,6 +63,34 @@ double song_mark_centre(const Piece& piece) {
   return piece.pen + (piece.accidental != Accidental::none ? kSharpWidth : 0) + kHalfHead;
 }
 
+namespace {
+constexpr double kNoText = -1e18;
+}  // namespace
+
+SongSpacing::SongSpacing(std::optional<double> syllable_right, std::optional<double> chord_right)
+    : syllable_right_(syllable_right.value_or(kNoText)),
+      chord_right_(chord_right.value_or(kNoText)) {}
+
+std::optional<double> SongSpacing::syllable_right() const {
+  if (syllable_right_ == kNoText) return std::nullopt;
+  return syllable_right_;
+}
+
+std::optional<double> SongSpacing::chord_right() const {
+  if (chord_right_ == kNoText) return std::nullopt;
+  return chord_right_;
+}
+
+double SongSpacing::syllable_end(const SongMark& mark, const Piece& piece) {
+  double right = song_mark_centre(piece) + serif_text_width(mark.text, kSyllableSize) / 2;
+  if (mark.hyphen) right += kHyphenLength + 2 * kSongTextGap;
+  return right;
+}
+
+double SongSpacing::chord_end(const SongMark& mark, const Piece& piece) {
+  return song_mark_centre(piece) + serif_text_width(mark.text, kChordSize) / 2;
+}
+
 std::int64_t SongSpacing::room_before(const Element& element, const Piece& piece) {
   if (element.text.empty()) return 0;
   const double centre = song_mark_centre(piece);
@@ -93,11 +121,19 @@ std::int64_t SongSpacing::room_before(const Element& element, const Piece& piece
 std::vector<SongMark> song_marks(const std::vector<Element>& elements,
                                  const std::vector<Piece>& pieces) {
   std::vector<SongMark> marks;
+  append_song_marks(elements, pieces, 0, pieces.size(), marks, 0);
+  return marks;
+}
+
+void append_song_marks(const std::vector<Element>& elements, const std::vector<Piece>& pieces,
+                       std::size_t from, std::size_t to, std::vector<SongMark>& marks,
+                       std::size_t base) {
   constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+  const std::size_t start = marks.size();
   std::size_t last_syllable = kNone;  // the mark a following "_" holds over
   std::size_t extending = kNone;      // the mark whose extender grows with this element
   std::uint32_t extending_element = 0;
-  for (std::size_t i = 0; i < pieces.size(); ++i) {
+  for (std::size_t i = from; i < to; ++i) {
     const Piece& piece = pieces[i];
     const auto index = static_cast<std::uint32_t>(i);
     if (extending != kNone && piece.element == extending_element && i > 0 &&
@@ -105,7 +141,7 @@ std::vector<SongMark> song_marks(const std::vector<Element>& elements,
       marks[extending].extend_to = index;
       continue;
     }
-    if (i > 0 && pieces[i - 1].element == piece.element) continue;  // not its first piece
+    if (i > from && pieces[i - 1].element == piece.element) continue;  // not its first piece
     const Element& e = elements[piece.element];
     extending = kNone;
     if (e.text.empty()) continue;
@@ -126,17 +162,16 @@ std::vector<SongMark> song_marks(const std::vector<Element>& elements,
       extending_element = piece.element;
       continue;
     }
+    const auto here = static_cast<std::uint32_t>(base + marks.size() - start);
     SongMark m;
     m.piece = m.extend_to = index;
-    m.next = static_cast<std::uint32_t>(marks.size());
+    m.next = here;
     m.text = without_hyphen(syllable);
     m.hyphen = syllable.size() > 1 && syllable.ends_with('-');
-    if (last_syllable != kNone)
-      marks[last_syllable].next = static_cast<std::uint32_t>(marks.size());
+    if (last_syllable != kNone) marks[last_syllable].next = here;
     last_syllable = marks.size();
     marks.push_back(std::move(m));
   }
-  return marks;
 }
 
 void paint_song_marks(Canvas& canvas, const Cut& cut, std::size_t first, std::size_t last,

@@ -54,8 +54,19 @@ double song_mark_centre(const Piece& piece);
 // ones before them.
 class SongSpacing {
  public:
+  SongSpacing() = default;
+  // Going on from a walk whose last syllable (with its hyphen) and last chord end there; nullopt
+  // for none yet.
+  SongSpacing(std::optional<double> syllable_right, std::optional<double> chord_right);
   // The extra room before a piece at `pen` of this element, 0 when nothing would collide.
   std::int64_t room_before(const Element& element, const Piece& piece);
+  // Where the last syllable (with its hyphen) and the last chord end so far; nullopt for none.
+  std::optional<double> syllable_right() const;
+  std::optional<double> chord_right() const;
+  // Where a syllable mark placed on this piece ends, with its hyphen, as room_before keeps it;
+  // where a chord mark ends.
+  static double syllable_end(const SongMark& mark, const Piece& piece);
+  static double chord_end(const SongMark& mark, const Piece& piece);
 
  private:
   double syllable_right_ = -1e18;  // where the last syllable (and its hyphen) ends
@@ -65,6 +76,12 @@ class SongSpacing {
 // The marks of the cut's pieces from their elements.
 std::vector<SongMark> song_marks(const std::vector<Element>& elements,
                                  const std::vector<Piece>& pieces);
+// The marks of pieces [from, to), where pieces[from] is an element's first piece and no syllable
+// before it is held over or hyphened on (none, or the one on from's element), appended to
+// `marks`, whose first element stands at index `base` of the cut's marks.
+void append_song_marks(const std::vector<Element>& elements, const std::vector<Piece>& pieces,
+                       std::size_t from, std::size_t to, std::vector<SongMark>& marks,
+                       std::size_t base);
 
 // Paints marks[first, last) of a cut: `x` gives a piece's pen where it is drawn, or nothing
 // when it is not on this line; `line_end` is where the line's staff ends (a hyphen or an

@@ -56,12 +56,31 @@ const Edit kEdits[] = {
 // The first element an edit at `i` changes: an insertion after i changes nothing before i + 1.
 std::size_t first_changed(const Edit& edit, std::size_t i) { return edit.removed == 0 ? i + 1 : i; }
 
+void expect_same_marks(const std::vector<SongMark>& got, const std::vector<SongMark>& want) {
+  ASSERT_EQ(got.size(), want.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE("mark " + std::to_string(i));
+    EXPECT_EQ(got[i].piece, want[i].piece);
+    EXPECT_EQ(got[i].text, want[i].text);
+    EXPECT_EQ(got[i].chord, want[i].chord);
+    EXPECT_EQ(got[i].hyphen, want[i].hyphen);
+    EXPECT_EQ(got[i].next, want[i].next);
+    EXPECT_EQ(got[i].extend_to, want[i].extend_to);
+    EXPECT_EQ(got[i].extended, want[i].extended);
+  }
+}
+
 void expect_same_cut(const Cut& got, const Cut& want) {
   EXPECT_EQ(got.pieces, want.pieces);
   EXPECT_EQ(got.bar_lines, want.bar_lines);
   EXPECT_EQ(got.end, want.end);
   EXPECT_EQ(got.drawn_items, want.drawn_items);
   EXPECT_EQ(got.error, want.error);
+  EXPECT_EQ(got.repeats, want.repeats);
+  EXPECT_EQ(got.endings, want.endings);
+  EXPECT_EQ(got.has_syllables, want.has_syllables);
+  EXPECT_EQ(got.has_chords, want.has_chords);
+  expect_same_marks(got.marks, want.marks);
 }
 
 TEST(Recut, EveryEditAnywhereGivesTheCutOfTheWholeScore) {
@@ -116,25 +135,150 @@ TEST(Recut, APitchEditCutsOnlyItsOwnBars) {
   expect_same_cut(cut, cut_into_bars(after));
 }
 
-// Words and chords space the notes from the score's start, repeat signs are counted from it:
-// those scores are cut whole.
-TEST(Recut, SongsAndRepeatsAreCutWhole) {
-  for (const bool song : {true, false}) {
-    Score before = mixed(50, 4, 4, 5);
-    if (song)
-      before.elements[3].text.set_slabika("la");
-    else
-      before.elements[3].repetice = kRepeatStart;
-    Cut cut = cut_into_bars(before);
-    Score after = before;
-    step_note(after, 30, 1);
-    EXPECT_FALSE(recut(cut, after, 30, 1, 1));
+// A song: syllables on most notes (hyphens, extenders, long words that push the notes apart), a
+// chord now and then, and a repeat with two endings.
+Score song(std::size_t n, std::int16_t takt, std::int8_t unit, std::uint32_t seed, bool words,
+           bool repeats) {
+  static const char* const kSyllables[] = {"la-", "li", "Há-", "ja", "_", "dlouhé-slovíčko"};
+  static const char* const kChords[] = {"C", "G7", "Ami", "D/Fis"};
+  Score score = mixed(n, takt, unit, seed);
+  for (std::size_t i = 0; i < n && words; ++i) {
+    seed = seed * 1664525u + 1013904223u;
+    const std::uint32_t r = seed >> 8;
+    Element& e = score.elements[i];
+    if (e.is_note != 0 && r % 7 != 0) e.text.set_slabika(kSyllables[r / 7 % 6]);
+    if (r % 3 == 0) e.text.set_akord(kChords[r / 3 % 4]);
+  }
+  if (repeats) {
+    score.elements[n / 4].repetice = kRepeatStart;
+    score.elements[n / 2].repetice = kRepeatEnd;
+    for (std::size_t i = n / 2 - 2; i <= n / 2; ++i) score.elements[i].volta = 1;
+    for (std::size_t i = n / 2 + 1; i <= n / 2 + 3; ++i) score.elements[i].volta = 2;
+    score.elements[3 * n / 4].repetice = kRepeatStart | kRepeatEnd;
+  }
+  return score;
+}
+
+const Edit kMarkEdits[] = {
+    {"syllable", [](Score& s, std::size_t i) { set_syllable(s, i, "nové-"); }, 1, 1},
+    {"long_syllable", [](Score& s, std::size_t i) { set_syllable(s, i, "předlouhé"); }, 1, 1},
+    {"extender", [](Score& s, std::size_t i) { set_syllable(s, i, "_"); }, 1, 1},
+    {"no_syllable", [](Score& s, std::size_t i) { set_syllable(s, i, ""); }, 1, 1},
+    {"chord", [](Score& s, std::size_t i) { set_chord(s, i, "Fmi7"); }, 1, 1},
+    {"no_chord", [](Score& s, std::size_t i) { set_chord(s, i, ""); }, 1, 1},
+    {"repeat_start", [](Score& s, std::size_t i) { toggle_repeat(s, i, kRepeatStart); }, 1, 1},
+    {"repeat_end", [](Score& s, std::size_t i) { toggle_repeat(s, i, kRepeatEnd); }, 1, 1},
+    {"first_ending", [](Score& s, std::size_t i) { toggle_volta(s, i, i, 1, i); }, 1, 1},
+    {"second_ending", [](Score& s, std::size_t i) { toggle_volta(s, i, i, 2, i); }, 1, 1},
+    {"sung_copy",
+     [](Score& s, std::size_t i) {
+       Element e = testing::note(2, 11);
+       e.text.set_slabika("tra-");
+       e.text.set_akord("E7");
+       insert_after(s, i, e);
+     },
+     0, 1},
+};
+
+// Every edit, marks too, anywhere in songs and repeated tunes: the cut made again in part is the
+// cut of the whole edited score, syllables, chords, repeat signs and endings included.
+TEST(Recut, SongsAndRepeatsAreCutAgainInPartAsAWholeCutHasThem) {
+  struct Tune {
+    std::int16_t takt;
+    std::int8_t unit, tonina;
+    std::int16_t predtakt;
+    bool words, repeats;
+  };
+  const Tune tunes[] = {{4, 4, 0, 0, true, false},
+                        {3, 4, -3, 2, true, true},
+                        {6, 8, 2, 0, false, true},
+                        {2, 2, 0, 0, true, true},
+                        {4, 4, 5, 3, false, false}};
+  std::vector<Edit> edits(std::begin(kEdits), std::end(kEdits));
+  edits.insert(edits.end(), std::begin(kMarkEdits), std::end(kMarkEdits));
+  int recut_count = 0, cases = 0;
+  for (const Tune& t : tunes) {
+    for (std::uint32_t seed : {2u, 9u}) {
+      Score before = song(96, t.takt, t.unit, seed, t.words, t.repeats);
+      before.tonina = t.tonina;
+      before.predtakt = t.predtakt;
+      const Cut old = cut_into_bars(before);
+      for (const Edit& edit : edits) {
+        for (std::size_t i = 0; i < 96; i += 5) {
+          SCOPED_TRACE(std::string(edit.name) + " at " + std::to_string(i) + " in " +
+                       std::to_string(t.takt) + "/" + std::to_string(t.unit) + " seed " +
+                       std::to_string(seed));
+          Score after = before;
+          edit.apply(after, i);
+          Cut cut = old;
+          ++cases;
+          const auto made = recut(cut, after, first_changed(edit, i), edit.removed, edit.inserted);
+          if (!made) {
+            expect_same_cut(cut, old);  // left as it was
+            continue;
+          }
+          ++recut_count;
+          expect_same_cut(cut, cut_into_bars(after));
+          if (::testing::Test::HasFailure()) return;
+          // And once more on the cut made in part.
+          Score again = after;
+          step_note(again, (i * 7 + 3) % again.elements.size(), 1);
+          const auto twice = recut(cut, again, (i * 7 + 3) % again.elements.size(), 1, 1);
+          ASSERT_TRUE(twice);
+          expect_same_cut(cut, cut_into_bars(again));
+          if (::testing::Test::HasFailure()) return;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(recut_count, cases);
+}
+
+// Where the words are few, a syllable given or taken away far before the next ones: the "_"
+// after it still holds the syllable before it over, the hyphen still reaches the next one.
+TEST(Recut, ASyllableFarFromTheNextHoldsOverAndHyphensOnAsAWholeCutHasIt) {
+  Score before = mixed(60, 4, 4, 8);
+  for (std::size_t i = 0; i < 60; i += 4) before.elements[i].text.set_akord("G7");
+  for (std::size_t i = 0; i < 60; ++i) before.elements[i].is_note = 1;
+  before.elements[40].text.set_slabika("_");
+  before.elements[41].text.set_slabika("_");
+  before.elements[42].delka = 12;  // held over a bar line
+  before.elements[42].text.set_slabika("_");
+  before.elements[50].text.set_slabika("ko");
+  for (const char* syllable : {"la-", "la", "", "_"}) {
+    for (const std::size_t at : {std::size_t{2}, std::size_t{5}, std::size_t{20}, std::size_t{38},
+                                 std::size_t{45}, std::size_t{55}}) {
+      for (const bool sung_before : {false, true}) {
+        SCOPED_TRACE(std::string(syllable) + " at " + std::to_string(at) +
+                     (sung_before ? " after a syllable" : ""));
+        Score edited = before;
+        if (sung_before) edited.elements[at].text.set_slabika("pre-");
+        const Cut old = cut_into_bars(edited);
+        Score after = edited;
+        set_syllable(after, at, syllable);
+        Cut cut = old;
+        ASSERT_TRUE(recut(cut, after, at, 1, 1));
+        expect_same_cut(cut, cut_into_bars(after));
+      }
+    }
   }
 }
 
-// An edit that gives a plain score its first syllable, chord or repeat mark cuts it whole too,
-// as does one whose new element carries them, even one that draws nothing.
-TEST(Recut, TheFirstWordsOrRepeatMarkCutTheScoreWhole) {
+// A pitch edit deep in a long song cuts a few bars, not the song.
+TEST(Recut, APitchEditInALongSongCutsOnlyItsOwnBars) {
+  const Score before = song(20000, 3, 4, 4, true, true);
+  Cut cut = cut_into_bars(before);
+  Score after = before;
+  step_note(after, 10001, 1);
+  const auto made = recut(cut, after, 10001, 1, 1);
+  ASSERT_TRUE(made);
+  EXPECT_LT(made->last - made->first, 100u) << "of " << cut.pieces.size();
+  expect_same_cut(cut, cut_into_bars(after));
+}
+
+// The first syllable, chord, repeat mark or ending of a plain score, even on an element that
+// draws nothing, is cut in part too.
+TEST(Recut, TheFirstWordsOrRepeatMarkOfAPlainScore) {
   const std::function<void(Element&)> marks[] = {
       [](Element& e) { e.text.set_slabika("la"); },
       [](Element& e) { e.text.set_akord("C"); },
@@ -146,12 +290,15 @@ TEST(Recut, TheFirstWordsOrRepeatMarkCutTheScoreWhole) {
     Cut cut = cut_into_bars(before);
     Score after = before;
     mark(after.elements[30]);
-    EXPECT_FALSE(recut(cut, after, 30, 1, 1));
+    Cut edited = cut;
+    ASSERT_TRUE(recut(edited, after, 30, 1, 1));
+    expect_same_cut(edited, cut_into_bars(after));
     Score inserted = before;
     Element silent;  // no length: no piece of its own
     mark(silent);
     inserted.elements.insert(inserted.elements.begin() + 20, silent);
-    EXPECT_FALSE(recut(cut, inserted, 20, 0, 1));
+    ASSERT_TRUE(recut(cut, inserted, 20, 0, 1));
+    expect_same_cut(cut, cut_into_bars(inserted));
   }
 }
 
@@ -195,7 +342,7 @@ TEST(CutInParts, StretchByStretchGivesTheWholeCut) {
       EXPECT_EQ(parts.cut_elements(), score.elements.size());
       EXPECT_GT(stretches, slice == 500 ? 1 : 20);
       expect_same_cut(cut, whole);
-      EXPECT_TRUE(cut.plain);
+      EXPECT_FALSE(cut.song_text || cut.repeat_marks);
       EXPECT_EQ(cut.time, whole.time);
       EXPECT_EQ(cut.tonina, whole.tonina);
       EXPECT_EQ(cut.predtakt, whole.predtakt);
