@@ -339,6 +339,9 @@ constexpr int kReachUnits = 16000;
 // A staff line: an upright rectangle this wide at least (twips), no taller than kThinTwips.
 constexpr double kStaffLineTwips = 900;
 constexpr double kThinTwips = 30;
+// Upright lines no longer than this either way (twips) are glyphs: bar lines, ledger lines and
+// the like, of a few sizes in a score; longer ones are filled.
+constexpr double kShortLineTwips = 600;
 constexpr double kStaffTopToMiddle = 2 * kStaffSpace;
 // A glyph's offset below its baseline is kept to 1/16 twip, so that the same placement on
 // another system is the same glyph.
@@ -466,6 +469,17 @@ FontOutline disc_outline(double r, double dy) {
   return o;
 }
 
+FontOutline rectangle_outline(double w, double h, double dy) {
+  FontOutline o;
+  add_point(o, 0, dy, true);
+  add_point(o, 0, dy + h, true);
+  add_point(o, w, dy + h, true);
+  add_point(o, w, dy, true);
+  o.ends.push_back(3);
+  o.orient_non_zero();
+  return o;
+}
+
 FT_Library freetype_library() {
   static const FT_Library library = [] {
     FT_Library l = nullptr;
@@ -529,8 +543,10 @@ unsigned long CairoCanvas::font_glyph(const GlyphKey& key) {
   if (key.kind >= 0) {
     const Twin* twin = glyphs_.twin(key.kind);
     font_outlines_.push_back(glyph_outline(*twin, key.a, key.b, dy));
-  } else {
+  } else if (key.kind == GlyphKey::kDisc) {
     font_outlines_.push_back(disc_outline(key.a, dy));
+  } else {
+    font_outlines_.push_back(rectangle_outline(key.a, key.b, dy));
   }
   return at->second;
 }
@@ -559,6 +575,49 @@ void CairoCanvas::make_page_font() {
   font_glyphs_ = font_outlines_.size();
 }
 
+void CairoCanvas::draw_page_ties() {
+  cairo_t* cr = cr_;
+  cairo_save(cr);
+  cairo_set_source_rgb(cr, 0, 0, 0);
+  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+  cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+  // Engraved ties: thick in the middle, thin at their rounded tips; each its own part of one
+  // path, filled and outlined once.
+  bool thin = false;
+  cairo_new_path(cr);
+  for (const PageTie& t : page_ties_) {
+    const auto inner = crescent_inner(t.x, t.y, t.radius, t.start, t.sweep, kPageTieThickness);
+    if (!inner) {
+      thin = true;
+      continue;
+    }
+    cairo_new_sub_path(cr);
+    cairo_arc_negative(cr, t.x, t.y, t.radius, -t.start, -(t.start + t.sweep));
+    cairo_arc(cr, inner->x, inner->y, inner->radius, -inner->start, -(inner->start + inner->sweep));
+    cairo_close_path(cr);
+  }
+  cairo_set_line_width(cr, kPageTieTipPen);
+  cairo_fill_preserve(cr);
+  cairo_stroke(cr);
+  if (thin) {
+    // Ties too small for a crescent: a line of the pen's width.
+    for (const PageTie& t : page_ties_) {
+      if (crescent_inner(t.x, t.y, t.radius, t.start, t.sweep, kPageTieThickness)) continue;
+      cairo_new_sub_path(cr);
+      if (t.sweep >= 2 * std::numbers::pi) {
+        cairo_arc(cr, t.x, t.y, t.radius, 0, 2 * std::numbers::pi);
+        cairo_close_path(cr);
+      } else {
+        cairo_arc_negative(cr, t.x, t.y, t.radius, -t.start, -(t.start + t.sweep));
+      }
+    }
+    cairo_set_line_width(cr, kPageLineWidth);
+    cairo_stroke(cr);
+  }
+  cairo_restore(cr);
+  page_ties_.clear();
+}
+
 void CairoCanvas::flush_page() {
   cairo_t* cr = cr_;
   // The systems of the page, by the top lines of their staves.
@@ -568,12 +627,18 @@ void CairoCanvas::flush_page() {
   for (auto& q : page_lines_) {
     const double w = q[4] - q[0], h = q[5] - q[1];
     const bool upright = q[1] == q[3] && q[2] == q[4] && q[5] == q[7] && q[0] == q[6];
-    if (upright && w >= kStaffLineTwips && h <= kThinTwips) staff_lines.push_back(q[1]);
-    if (upright) {
-      // Staff, bar and ledger lines: a rectangle each, filled on its own, which readers snap
-      // to whole pixels as they snap no glyph and no path of many parts.
+    if (upright && w >= kStaffLineTwips && h <= kThinTwips) {
+      // A staff line: a rectangle filled on its own, which readers snap to whole pixels as
+      // they snap no glyph and no path of many parts.
+      staff_lines.push_back(q[1]);
       cairo_rectangle(cr, q[0], q[1], w, h);
       cairo_fill(cr);
+      continue;
+    }
+    if (upright && w > 0 && h > 0 && w <= kShortLineTwips && h <= kShortLineTwips) {
+      // Bar and ledger lines: a glyph of their size, one number in the system's run of glyphs.
+      page_glyphs_.push_back(
+          {{GlyphKey::kRectangle, w / kRasterTwipsPerPx, h / kRasterTwipsPerPx, 0}, q[0], q[1]});
       continue;
     }
     page_fills_.push_back(q);
@@ -596,6 +661,7 @@ void CairoCanvas::flush_page() {
     cairo_restore(cr);
     page_fills_.clear();
   }
+  if (!page_ties_.empty()) draw_page_ties();
   if (page_glyphs_.empty()) return;
 
   std::vector<double> tops;
@@ -765,26 +831,8 @@ void CairoCanvas::arc(double x, double y, double radius, double start, double en
   if (!(sweep > 0)) return;
   if (mode_ == Mode::pages) {
     if (!page_open_) throw RenderError("Kreslení stránky bez stránky");
-    cairo_save(cr);
-    cairo_set_source_rgb(cr, 0, 0, 0);
-    if (const auto inner = crescent_inner(x, y, radius, start, sweep, kPageTieThickness)) {
-      // An engraved tie: thick in the middle, thin at its rounded tips.
-      arc_path(cr, x, y, radius, start, sweep);
-      cairo_arc(cr, inner->x, inner->y, inner->radius, -inner->start,
-                -(inner->start + inner->sweep));
-      cairo_close_path(cr);
-      cairo_set_line_width(cr, kPageTieTipPen);
-      cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-      cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-      cairo_fill_preserve(cr);
-      cairo_stroke(cr);
-    } else {
-      arc_path(cr, x, y, radius, start, sweep);
-      cairo_set_line_width(cr, kPageLineWidth);
-      cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-      cairo_stroke(cr);
-    }
-    cairo_restore(cr);
+    // Held back and drawn with the page's other ties in one path (flush_page).
+    page_ties_.push_back({x, y, radius, start, sweep});
     return;
   }
   const double cx = twips_to_paint(x), cy = twips_to_paint(y), r = radius / kRasterTwipsPerPx;

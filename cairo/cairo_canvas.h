@@ -112,11 +112,11 @@ class CairoCanvas : public Canvas {
   cairo_surface_t* twin_mask(int id, int width, int height);
   void paint_image_glyph(int id, double x, double y);
   void paint_page_glyph(int id, double x, double y);
-  // What a glyph of the page font draws: a twin (its glyph id) at its bitmap's size `a` x `b`
-  // or a disc of radius `a` (canvas pixels), moved down by `offset` sixteenths of a twip from
-  // the glyph's origin.
+  // What a glyph of the page font draws: a twin (its glyph id) at its bitmap's size `a` x `b`,
+  // a disc of radius `a` or a rectangle `a` x `b` (canvas pixels), moved down by `offset`
+  // sixteenths of a twip from the glyph's origin.
   struct GlyphKey {
-    static constexpr int kDisc = -1;
+    static constexpr int kDisc = -1, kRectangle = -2;
     int kind = 0;
     double a = 0, b = 0;
     double offset = 0;
@@ -126,6 +126,8 @@ class CairoCanvas : public Canvas {
   unsigned long font_glyph(const GlyphKey& key);
   // The page font of every glyph made so far.
   void make_page_font();
+  // Draws the page's ties held back so far.
+  void draw_page_ties();
   // Draws what the page holds back so far: its lines as fills, its glyphs in one call.
   void flush_page();
 
@@ -169,7 +171,11 @@ class CairoCanvas : public Canvas {
   std::vector<PageGlyph> page_glyphs_;
   std::vector<std::array<double, 8>> page_lines_;  // each line's outline, four corners
   std::vector<std::array<double, 8>> page_fills_;  // stems, beams, slanted lines
-  std::unique_ptr<SerifText> text_;                // made on the first text
+  struct PageTie {
+    double x, y, radius, start, sweep;
+  };
+  std::vector<PageTie> page_ties_;
+  std::unique_ptr<SerifText> text_;  // made on the first text
 };
 
 }  // namespace ruvy

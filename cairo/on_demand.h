@@ -138,6 +138,8 @@ inline const OnDemandLibrary<RenderError>& pangoft2() {
   RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_set_antialias, __VA_ARGS__)
 #define cairo_set_fill_rule(...) \
   RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_set_fill_rule, __VA_ARGS__)
+#define cairo_new_sub_path(...) \
+  RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_new_sub_path, __VA_ARGS__)
 #define cairo_set_line_cap(...) \
   RUVY_ON_DEMAND_CALL(::ruvy::cairo_detail::cairo, cairo_set_line_cap, __VA_ARGS__)
 #define cairo_set_line_join(...) \
