@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <stdexcept>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -27,7 +29,35 @@ std::vector<Element> example_elements() {
   return all;
 }
 
+// A folder made for this run, removed with what is in it when the run ends.
+struct OwnFolder {
+  std::filesystem::path path;
+  OwnFolder() {
+    std::string name = (std::filesystem::temp_directory_path() / "ruvy-bench-XXXXXX").string();
+    if (mkdtemp(name.data()) == nullptr)
+      throw std::runtime_error("cannot make a scratch folder in " + name);
+    path = name;
+  }
+  ~OwnFolder() {
+    std::error_code ignored;
+    std::filesystem::remove_all(path, ignored);
+  }
+};
+
 }  // namespace
+
+const std::filesystem::path& scratch_dir() {
+  static const std::filesystem::path given = [] {
+    const char* dir = std::getenv("RUVY_BENCH_DIR");
+    return dir != nullptr && *dir != '\0' ? std::filesystem::path(dir) : std::filesystem::path();
+  }();
+  if (!given.empty()) {
+    std::filesystem::create_directories(given);
+    return given;
+  }
+  static const OwnFolder own;
+  return own.path;
+}
 
 Score big_score(std::size_t n) {
   static const std::vector<Element> pattern = example_elements();
@@ -47,9 +77,7 @@ std::string big_score_file(std::size_t n) {
   static std::map<std::size_t, std::string> made;
   auto it = made.find(n);
   if (it != made.end()) return it->second;
-  auto dir = std::filesystem::temp_directory_path() / "ruvy-bench";
-  std::filesystem::create_directories(dir);
-  std::string path = (dir / ("score-" + std::to_string(n) + ".xml")).string();
+  std::string path = (scratch_dir() / ("score-" + std::to_string(n) + ".xml")).string();
   save_file(path, sestav_xml(big_score(n)));
   return made[n] = path;
 }
@@ -80,9 +108,7 @@ Score mixed_score(std::size_t n) {
 }
 
 std::string mixed_score_file(std::size_t n) {
-  auto dir = std::filesystem::temp_directory_path() / "ruvy-bench";
-  std::filesystem::create_directories(dir);
-  std::string path = (dir / ("mixed-" + std::to_string(n) + ".xml")).string();
+  std::string path = (scratch_dir() / ("mixed-" + std::to_string(n) + ".xml")).string();
   save_file(path, sestav_xml(mixed_score(n)));
   return path;
 }

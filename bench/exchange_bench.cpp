@@ -33,8 +33,7 @@ const std::string& musicxml_text(std::size_t n) {
 }
 
 std::string musicxml_file(std::size_t n) {
-  const auto dir = std::filesystem::temp_directory_path() / "ruvy-bench";
-  std::filesystem::create_directories(dir);
+  const auto& dir = ruvy::bench::scratch_dir();
   const std::string path = (dir / ("score-" + std::to_string(n) + ".musicxml")).string();
   if (!std::filesystem::exists(path)) std::ofstream(path, std::ios::binary) << musicxml_text(n);
   return path;
@@ -114,8 +113,7 @@ const AbcPair& abc_files(std::size_t n) {
     score.elements[i].text.set_akord(chords[(i / 8) % 4]);
     if (score.elements[i].is_note == 1) score.elements[i].text.set_slabika("la-");
   }
-  const auto dir = std::filesystem::temp_directory_path() / "ruvy-bench";
-  std::filesystem::create_directories(dir);
+  const auto& dir = ruvy::bench::scratch_dir();
   AbcPair pair{(dir / ("tune-" + std::to_string(n) + ".abc")).string(),
                (dir / ("tune-" + std::to_string(n) + ".xml")).string()};
   const std::string abc = ruvy::exchange::to_abc(score, "tune");
@@ -162,8 +160,7 @@ const AbcPair& midi_files(std::size_t n) {
   ruvy::Score score = ruvy::bench::big_score(n);
   for (std::size_t i = 0; i < score.elements.size(); i += 8)
     if (score.elements[i].is_note == 1) score.elements[i].text.set_slabika("la-");
-  const auto dir = std::filesystem::temp_directory_path() / "ruvy-bench";
-  std::filesystem::create_directories(dir);
+  const auto& dir = ruvy::bench::scratch_dir();
   AbcPair pair{(dir / ("tune-" + std::to_string(n) + ".mid")).string(),
                (dir / ("tune-from-midi-" + std::to_string(n) + ".xml")).string()};
   const std::string midi =

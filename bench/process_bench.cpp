@@ -69,11 +69,7 @@ double peak_mb(const std::vector<std::string>& argv) {
   return last.empty() ? 0 : std::stod(last) / 1024;
 }
 
-fs::path scratch() {
-  auto dir = fs::temp_directory_path() / "ruvy-bench";
-  fs::create_directories(dir);
-  return dir;
-}
+fs::path scratch() { return ruvy::bench::scratch_dir(); }
 
 // One program against its floor (or a peer), alternately, every iteration.
 void side_by_side(benchmark::State& state, const std::vector<std::string>& ours,

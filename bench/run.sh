@@ -6,11 +6,15 @@ source scripts/setup.sh
 ruvy_install_missing "${ruvy_test_packages[@]}"
 ruvy_build
 echo "cores: $(nproc)"
+# The files of this run, in a folder of its own.
+RUVY_BENCH_DIR=$(mktemp -d "${TMPDIR:-/tmp}/ruvy-bench-XXXXXX")
+export RUVY_BENCH_DIR
+trap 'rm -rf "$RUVY_BENCH_DIR"' EXIT
 build/bench/ruvy_bench --benchmark_counters_tabular=true "$@"
-big=$(ls /tmp/ruvy-bench/score-100000.xml)
+big=$(ls "$RUVY_BENCH_DIR/score-100000.xml")
 peak() { /usr/bin/time -v "$@" 2>&1 >/dev/null | awk -F': ' '/Maximum resident/ {print $2 " kB"}'; }
 echo "peak memory, window open, scroll end to end, close (100000 elements): $(peak build/bench/ruvy_window_walk 100000)"
-echo "peak memory, --save (100000 elements): $(peak build/app/ruvy-bin --save /tmp/ruvy-bench/saved.xml "$big")"
+echo "peak memory, --save (100000 elements): $(peak build/app/ruvy-bin --save "$RUVY_BENCH_DIR/saved.xml" "$big")"
 # The window on mixed values (eighth to dotted whole, rests, ties over bar lines): start to the
 # first paint and the peak memory.
 for n in 1000 100000 1000000; do

@@ -13,9 +13,7 @@
 namespace {
 
 std::string out_path(const benchmark::State& state) {
-  return (std::filesystem::temp_directory_path() / "ruvy-bench" /
-          ("out-" + std::to_string(state.range(0)) + ".xml"))
-      .string();
+  return (ruvy::bench::scratch_dir() / ("out-" + std::to_string(state.range(0)) + ".xml")).string();
 }
 
 void BM_ReadScore(benchmark::State& state) {
@@ -70,8 +68,7 @@ void BM_ExpatParseFloor(benchmark::State& state) {
 // A score whose one note carries an attribute of `megabytes` MB: one token as long as the
 // file. The floor parses the same file handed to expat whole, in one call.
 std::string long_token_file(std::int64_t megabytes) {
-  const auto dir = std::filesystem::temp_directory_path() / "ruvy-bench";
-  std::filesystem::create_directories(dir);
+  const auto& dir = ruvy::bench::scratch_dir();
   const std::string path = (dir / ("long-token-" + std::to_string(megabytes) + ".xml")).string();
   if (!std::filesystem::exists(path)) {
     std::string text = "<skladba takt=\"4/4\">\r\n  <nota delka=\"1\" vyska=\"C\" x=\"";

@@ -1,17 +1,18 @@
-// The window's redraw after an edit next to the same pass on a canvas that no window watches,
-// and the first paint after a redraw next to a later paint of the same view.
+// The window's own paths, through the real window: a transposition shown at once next to a
+// scroll step shown at once (on the examples repeated, whose range leaves room for a step), and the
+// first paint of a view after a drawing (the glyphs read afresh) next to a later paint of the same
+// view. Starting the window is timed from outside by bench/window_start.sh, edits of one note by
+// ruvy_window_walk --edit.
 #include <benchmark/benchmark.h>
 
-#include <QImage>
+#include <QCoreApplication>
+#include <QScrollBar>
+#include <QWindow>
 #include <chrono>
 #include <fstream>
+#include <string>
 
 #include "bench/big_scores.h"
-#include "cairo/cairo_canvas.h"
-#include "render/display_list.h"
-#include "render/layout.h"
-#include "render/pixels.h"
-#include "score/edit.h"
 #include "tests/support/scripted_dialogs.h"
 #include "ui/main_window.h"
 
@@ -30,65 +31,78 @@ double rss_mb() {
   return static_cast<double>(resident) * 4096 / (1 << 20);
 }
 
-// Each iteration transposes by a step and back: once through the window's button, once on a
-// bare canvas with the same pass.
+// The window shown on the score file `path`, cut to its end; null when it cannot start.
+std::unique_ptr<ruvy::frmMain> shown_window(ruvy::ScriptedDialogs& dialogs,
+                                            const std::string& path) {
+  auto window = std::make_unique<ruvy::frmMain>(dialogs, ruvy::bench::app_dir());
+  if (!window->start_up(path)) return nullptr;
+  window->show();
+  while (window->windowHandle() == nullptr || !window->windowHandle()->isExposed())
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+  window->picruvy()->finish_cut();
+  return window;
+}
+
+// Each iteration transposes by a step and back through the window's button, each shown at once,
+// and scrolls a step there and back, each shown at once. After a transposition the rest of a
+// long score is cut between events: `rest_ms` is that, which the user does not wait for.
 void BM_WindowRedraw(benchmark::State& state) {
-  const std::string path = ruvy::bench::big_score_file(state.range(0));
   ruvy::ScriptedDialogs dialogs;
-  ruvy::frmMain window(dialogs, ruvy::bench::app_dir());
-  if (!window.start_up(path)) {
+  const double before = rss_mb();
+  auto window = shown_window(dialogs, ruvy::bench::big_score_file(state.range(0)));
+  if (!window) {
     state.SkipWithError("start-up failed");
     return;
   }
-  window.show();
-  ruvy::Score score = window.score();
-  const double before = rss_mb();
-  ruvy::DisplayList bare;
-  ruvy::draw_score(bare, score, ruvy::bench::app_dir());
-  const double list_mb = rss_mb() - before;
-
-  double window_ms = 0, bare_ms = 0;
+  const double window_mb = rss_mb() - before;
+  QScrollBar& bar = *window->scroll();
+  double transpose_ms = 0, rest_ms = 0, scroll_ms = 0;
   int k = -1;
   for (auto _ : state) {
     dialogs.inputs.push_back(std::to_string(k));
     auto t = Clock::now();
-    window.transpozice_Click();
-    window_ms += ms_since(t);
-    ruvy::transpose(score, k);
+    window->transpozice_Click();
+    window->picruvy()->repaint();
+    transpose_ms += ms_since(t);
     t = Clock::now();
-    ruvy::draw_score(bare, score, ruvy::bench::app_dir());
-    bare_ms += ms_since(t);
+    window->picruvy()->finish_cut();
+    rest_ms += ms_since(t);
+    t = Clock::now();
+    bar.triggerAction(k > 0 ? QAbstractSlider::SliderSingleStepAdd
+                            : QAbstractSlider::SliderSingleStepSub);
+    window->picruvy()->repaint();
+    scroll_ms += ms_since(t);
     k = -k;
   }
+  if (!dialogs.messages.empty()) state.SkipWithError(dialogs.messages.front().c_str());
   const double n = static_cast<double>(state.iterations());
-  state.counters["window_ms"] = window_ms / n;
-  state.counters["bare_ms"] = bare_ms / n;
-  state.counters["ratio"] = window_ms / bare_ms;
-  state.counters["list_B_per_el"] =
-      static_cast<double>(bare.memory_bytes()) / static_cast<double>(state.range(0));
-  state.counters["rss_B_per_el"] = list_mb * (1 << 20) / static_cast<double>(state.range(0));
+  state.counters["transpose_ms"] = transpose_ms / n;
+  state.counters["rest_ms"] = rest_ms / n;
+  state.counters["scroll_ms"] = scroll_ms / n;
+  state.counters["ratio"] = transpose_ms / scroll_ms;
+  state.counters["window_B_per_el"] = window_mb * (1 << 20) / static_cast<double>(state.range(0));
 }
 
-// The first paint of the middle view after a redraw reads the glyphs; a later one reuses them.
-// Each is the window's paint: the view replayed from the list onto cairo over the view's image.
+// The middle view painted right after a drawing, which reads the glyph files of the new pass,
+// next to the same view painted again, which reuses them.
 void BM_FirstPaint(benchmark::State& state) {
-  const ruvy::Score score = ruvy::bench::big_score(state.range(0));
-  ruvy::DisplayList list;
-  QImage target(ruvy::kWindowWidthPx, ruvy::kRasterHeightPx, QImage::Format_ARGB32_Premultiplied);
-  ruvy::CairoCanvas view(reinterpret_cast<std::uint32_t*>(target.bits()), target.width(),
-                         target.height(), static_cast<int>(target.bytesPerLine()));
+  ruvy::ScriptedDialogs dialogs;
+  auto window = shown_window(dialogs, ruvy::bench::mixed_score_file(state.range(0)));
+  if (!window) {
+    state.SkipWithError("start-up failed");
+    return;
+  }
+  QScrollBar& bar = *window->scroll();
+  bar.setValue(bar.maximum() / 2);
   double first_ms = 0, later_ms = 0;
   for (auto _ : state) {
     state.PauseTiming();
-    ruvy::draw_score(list, score, ruvy::bench::app_dir());
-    const double left = ruvy::kRasterTwipsPerPx * (ruvy::width_to_px(list.width()) / 2);
-    view.begin_pass();
+    window->picruvy()->draw(window->score());
+    window->picruvy()->finish_cut();
     state.ResumeTiming();
     for (int pass = 0; pass < 2; ++pass) {
       const auto t = Clock::now();
-      target.fill(Qt::white);
-      view.set_view(ruvy::View{left, 1});
-      list.replay(view, left, left + ruvy::kWindowWidth);
+      window->picruvy()->repaint();
       (pass == 0 ? first_ms : later_ms) += ms_since(t);
     }
   }

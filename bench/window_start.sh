@@ -11,34 +11,51 @@ build=${1:-build}
 rounds=${2:-5}
 program=${3:-$build/app/ruvy-window}
 other=${4:-}
-display=:95
-Xvfb "$display" -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+# A display of its own: Xvfb picks a free number and says which.
+displayfd=$(mktemp)
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$displayfd" >/dev/null 2>&1 &
 xvfb=$!
-trap 'kill $xvfb' EXIT
-sleep 1
-export DISPLAY=$display
+# The scores of this run, in a folder of its own.
+RUVY_BENCH_DIR=$(mktemp -d "${TMPDIR:-/tmp}/ruvy-bench-XXXXXX")
+export RUVY_BENCH_DIR
+trap 'kill $xvfb; rm -rf "$displayfd" "$RUVY_BENCH_DIR"' EXIT
+for _ in $(seq 100); do [[ -s $displayfd ]] && break; sleep 0.05; done
+export DISPLAY=:$(head -n 1 "$displayfd")
 unset QT_QPA_PLATFORM
 median() { printf '%s\n' "$@" | sort -n | awk '{v[NR] = $1} END {print v[int((NR + 1) / 2)]}'; }
+# "MAP PAINT" in milliseconds for one start of the program given, or a line on stderr saying why
+# there is none.
+watch() {
+  local line
+  if ! line=$("$build/bench/ruvy_paint_watch" 300 "$@" 2>&1 | grep '^map '); then
+    echo "no paint seen: $*" >&2
+    return 1
+  fi
+  read -r _ m _ _ _ p _ <<<"$line"
+  echo "$m $p"
+}
 for n in 1000 100000 1000000; do
   score=$("$build/bench/ruvy_window_walk" --write-mixed "$n")
   ours=() ours_map=() floor=() floor_map=() others=()
   for _ in $(seq "$rounds"); do
-    if [[ -n $other ]]; then
-      read -r _ _ _ _ _ p _ < <("$build/bench/ruvy_paint_watch" 300 "$other" "$score" 2>/dev/null)
-      others+=("$p")
+    if [[ -n $other ]] && r=$(watch "$other" "$score"); then
+      others+=("${r#* }")
     fi
-    # "map M ms, first paint P ms"
-    read -r _ m _ _ _ p _ < <("$build/bench/ruvy_paint_watch" 300 "$program" "$score" 2>/dev/null)
-    ours+=("$p") ours_map+=("$(awk -v p="$p" -v m="$m" 'BEGIN {print p - m}')")
-    read -r _ m _ _ _ p _ < <("$build/bench/ruvy_paint_watch" 300 \
-      "$build/bench/ruvy_floor_qt_window" "$score" --stay 2>/dev/null)
-    floor+=("$p") floor_map+=("$(awk -v p="$p" -v m="$m" 'BEGIN {print p - m}')")
+    if r=$(watch "$program" "$score"); then
+      read -r m p <<<"$r"
+      ours+=("$p") ours_map+=("$(awk -v p="$p" -v m="$m" 'BEGIN {print p - m}')")
+    fi
+    if r=$(watch "$build/bench/ruvy_floor_qt_window" "$score" --stay); then
+      read -r m p <<<"$r"
+      floor+=("$p") floor_map+=("$(awk -v p="$p" -v m="$m" 'BEGIN {print p - m}')")
+    fi
   done
+  [[ ${#ours[@]} -gt 0 && ${#floor[@]} -gt 0 ]] || { echo "$n mixed elements: no figures"; continue; }
   o=$(median "${ours[@]}") f=$(median "${floor[@]}")
   echo "$n mixed elements: first paint $o ms, floor $f ms, ratio $(awk -v o="$o" -v f="$f" \
     'BEGIN {printf "%.2f", o / f}'); map to paint $(median "${ours_map[@]}") ms, floor's" \
-    "$(median "${floor_map[@]}") ms"
-  if [[ -n $other ]]; then
+    "$(median "${floor_map[@]}") ms (${#ours[@]} and ${#floor[@]} runs)"
+  if [[ ${#others[@]} -gt 0 ]]; then
     t=$(median "${others[@]}")
     echo "  $other: $t ms, ratio $(awk -v o="$t" -v f="$f" 'BEGIN {printf "%.2f", o / f}')"
   fi

@@ -2,8 +2,9 @@
 // closes it: run under /usr/bin/time -v for the peak memory of the window.
 // With --start FILE it opens the window on FILE, paints the first view and ends: the window's
 // start, for timing against a bare Qt window; it prints the milliseconds from its start to the
-// end of the first paint. --write-mixed N writes the mixed score of N elements
-// (bench/big_scores.h) and prints its path, so a measured run does not hold the score twice.
+// end of the first paint, and to the end of the cut the window makes after it. --write-mixed N
+// writes the mixed score of N elements (bench/big_scores.h) into $RUVY_BENCH_DIR and prints its
+// path, so a measured run does not hold the score twice.
 // With --edit FILE it opens the window on FILE, selects the middle element and, in rounds, for
 // each kind of edit (pitch, length, dot, insert, delete, repeat, ending, chord) makes it, takes
 // it back and does it again (undo, redo), each shown at once, next to a scroll step shown at
@@ -139,9 +140,7 @@ std::string song_score_file(std::size_t n) {
     if (e.is_note != 0) e.text.set_slabika(kSyllables[i % 6]);
     e.text.set_akord(kChords[i % 6]);
   }
-  const auto dir = std::filesystem::temp_directory_path() / "ruvy-bench";
-  std::filesystem::create_directories(dir);
-  const std::string path = dir / ("song-" + std::to_string(n) + ".xml");
+  const std::string path = ruvy::bench::scratch_dir() / ("song-" + std::to_string(n) + ".xml");
   ruvy::save_file(path, ruvy::sestav_xml(score));
   return path;
 }
@@ -150,6 +149,13 @@ std::string song_score_file(std::size_t n) {
 
 int main(int argc, char** argv) {
   const auto started = std::chrono::steady_clock::now();
+  const bool writes = argc > 2 && (std::string_view(argv[1]) == "--write-mixed" ||
+                                   std::string_view(argv[1]) == "--write-song");
+  if (writes && qEnvironmentVariableIsEmpty("RUVY_BENCH_DIR")) {
+    // Else the file would go with this run's own scratch folder.
+    std::fprintf(stderr, "%s: set RUVY_BENCH_DIR to the folder the score is to stay in\n", argv[1]);
+    return 2;
+  }
   if (argc > 2 && std::string_view(argv[1]) == "--write-song") {
     std::printf("%s\n", song_score_file(std::strtoul(argv[2], nullptr, 10)).c_str());
     return 0;
@@ -181,7 +187,13 @@ int main(int argc, char** argv) {
     window.picruvy()->repaint();
     const std::chrono::duration<double, std::milli> took =
         std::chrono::steady_clock::now() - started;
-    std::printf("first paint after %.1f ms\n", took.count());
+    std::printf("first paint after %.1f ms", took.count());
+    // The window cuts the rest of a long score after its first paint, between events: its
+    // memory is measured with all of it.
+    while (window.picruvy()->cutting()) QCoreApplication::processEvents(QEventLoop::AllEvents);
+    const std::chrono::duration<double, std::milli> whole =
+        std::chrono::steady_clock::now() - started;
+    std::printf(", the whole cut after %.1f ms\n", whole.count());
     return 0;
   }
   QScrollBar* bar = window.scroll();

@@ -136,7 +136,11 @@ std::optional<std::string> ScoreView::draw(const Score& score) {
 
 std::optional<std::string> ScoreView::draw(const Score& score, const ScoreDelta::Change& change) {
   // A cut not made to its end is of the score before the change: the new one is cut afresh.
-  if (!drawable_ || change.drawing || cutting_ ||
+  // So is a long score most of which changed (a transposition), whose view is painted sooner
+  // from a new cut in parts than from the old one cut again to its end.
+  const bool most =
+      change.inserted >= kCutInPartsFrom && 2 * change.inserted > score.elements.size();
+  if (!drawable_ || change.drawing || cutting_ || most ||
       element_count_ != score.elements.size() + change.removed - change.inserted)
     return draw(score);
   std::optional<Recut> made;

@@ -1,10 +1,15 @@
 #include "ui/startup.h"
 
+#include <fontconfig/fontconfig.h>
+
 #include <QApplication>
+#include <QFontMetrics>
 #include <QLibraryInfo>
 #include <QTranslator>
 #include <cstdlib>
+#include <future>
 #include <iostream>
+#include <thread>
 
 #include "ui/main_window.h"
 #include "ui/qt_dialogs.h"
@@ -19,6 +24,45 @@ bool set(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0';
 }
+
+// Qt reads the list of the system's fonts when it first lays out a text, which on a desktop with
+// hundreds of fonts takes longer than all else before the window's first paint. Here that is done
+// on a thread of its own while the window is built and the score read: fontconfig's configuration
+// from the start, Qt's font database (whose functions are thread-safe) and the fallbacks of the
+// buttons' font once the application object is there; the first paint waits for it.
+class FontWarmUp {
+ public:
+  FontWarmUp() : thread_([this] { run(); }) {}
+  ~FontWarmUp() {
+    go(false);
+    wait();
+  }
+  FontWarmUp(const FontWarmUp&) = delete;
+  FontWarmUp& operator=(const FontWarmUp&) = delete;
+
+  // The application object is there (or will not be).
+  void go(bool application) {
+    if (told_) return;
+    told_ = true;
+    ready_.set_value(application);
+  }
+  void wait() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  void run() {
+    FcInit();
+    if (!ready_.get_future().get()) return;
+    QFont buttons = QGuiApplication::font();
+    buttons.setPixelSize(11);
+    QFontMetrics(buttons).horizontalAdvance(QString::fromUtf8("Uložit jako Zmen delku taktu"));
+  }
+
+  std::promise<bool> ready_;
+  bool told_ = false;
+  std::thread thread_;  // last: it uses the members above
+};
 
 }  // namespace
 
@@ -41,7 +85,14 @@ int run_window(int& argc, char** argv, const std::string& app_dir,
   }
   silence_qt_messages();
   keep_no_settings();
+  FontWarmUp fonts;
   QApplication app(argc, argv);
+  fonts.go(true);
+  // It uses the application object: done before that goes.
+  struct WaitForFonts {
+    FontWarmUp& fonts;
+    ~WaitForFonts() { fonts.wait(); }
+  } wait_for_fonts{fonts};
   QApplication::setApplicationName(QString::fromUtf8(kAppTitle));
   QApplication::setDesktopFileName(QStringLiteral("ruvy"));
   QApplication::setWindowIcon(application_icon());
@@ -58,6 +109,7 @@ int run_window(int& argc, char** argv, const std::string& app_dir,
   dialogs.set_parent(&window);
   window.sound().prepare();
   window.show();
+  fonts.wait();  // the first paint lays out the buttons' texts
   return QApplication::exec();
 }
 
