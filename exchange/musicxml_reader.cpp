@@ -37,6 +37,7 @@ struct Time {
   bool valid() const { return den != 0; }
 
   static Time of(std::int64_t n, std::int64_t d) {
+    if (d == 1) return n == INT64_MIN ? invalid() : Time{n, 1};  // whole eighths, the usual case
     if (d == 0 || n == INT64_MIN || d == INT64_MIN) return invalid();
     if (d < 0) n = -n, d = -d;
     const std::int64_t g = std::gcd(n, d);
@@ -50,6 +51,10 @@ struct Time {
   }
   bool whole() const { return den == 1; }
   friend Time operator+(Time a, Time b) {
+    if (a.den == 1 && b.den == 1) {
+      std::int64_t sum = 0;
+      return __builtin_add_overflow(a.num, b.num, &sum) ? invalid() : of(sum, 1);
+    }
     if (!a.valid() || !b.valid()) return invalid();
     const std::int64_t g = std::gcd(a.den, b.den);
     std::int64_t left = 0, right = 0, sum = 0, den = 0;
@@ -238,31 +243,226 @@ std::optional<std::string> harmony_chord(const HarmonyRead& h) {
   return chord_text(chord);
 }
 
+// The elements the reader looks at, each name matched once when it starts; any other is `other`.
+enum class Tag : std::uint8_t {
+  other,
+  alter,
+  articulations,
+  attributes,
+  backup,
+  barline,
+  bass,
+  bass_alter,
+  bass_step,
+  beat_type,
+  beat_unit,
+  beat_unit_dot,
+  beats,
+  chord,
+  creator,
+  degree,
+  direction_type,
+  divisions,
+  duration,
+  dynamics,
+  ending,
+  extend,
+  fermata,
+  fifths,
+  figured_bass,
+  forward,
+  function,
+  grace,
+  harmony,
+  identification,
+  key,
+  kind,
+  lyric,
+  measure,
+  metronome,
+  movement_title,
+  notations,
+  note,
+  numeral,
+  octave,
+  ornaments,
+  part,
+  per_minute,
+  pitch,
+  repeat,
+  rest,
+  root,
+  root_alter,
+  root_step,
+  score_partwise,
+  score_timewise,
+  senza_misura,
+  slur,
+  sound,
+  step,
+  syllabic,
+  technical,
+  text,
+  tie,
+  tied,
+  time,
+  time_modification,
+  transpose,
+  tuplet,
+  unpitched,
+  voice,
+  wedge,
+  words,
+  work,
+  work_title
+};
+
+struct TagName {
+  std::string_view name;
+  Tag tag;
+  bool text;  // its end may read the text since the last start tag
+};
+
+constexpr TagName kTagNames[] = {
+    {"alter", Tag::alter, true},
+    {"articulations", Tag::articulations, false},
+    {"attributes", Tag::attributes, false},
+    {"backup", Tag::backup, false},
+    {"barline", Tag::barline, false},
+    {"bass", Tag::bass, false},
+    {"bass-alter", Tag::bass_alter, true},
+    {"bass-step", Tag::bass_step, true},
+    {"beat-type", Tag::beat_type, true},
+    {"beat-unit", Tag::beat_unit, true},
+    {"beat-unit-dot", Tag::beat_unit_dot, false},
+    {"beats", Tag::beats, true},
+    {"chord", Tag::chord, false},
+    {"creator", Tag::creator, true},
+    {"degree", Tag::degree, false},
+    {"direction-type", Tag::direction_type, false},
+    {"divisions", Tag::divisions, true},
+    {"duration", Tag::duration, true},
+    {"dynamics", Tag::dynamics, false},
+    {"ending", Tag::ending, false},
+    {"extend", Tag::extend, false},
+    {"fermata", Tag::fermata, false},
+    {"fifths", Tag::fifths, true},
+    {"figured-bass", Tag::figured_bass, false},
+    {"forward", Tag::forward, false},
+    {"function", Tag::function, false},
+    {"grace", Tag::grace, false},
+    {"harmony", Tag::harmony, false},
+    {"identification", Tag::identification, false},
+    {"key", Tag::key, false},
+    {"kind", Tag::kind, true},
+    {"lyric", Tag::lyric, false},
+    {"measure", Tag::measure, false},
+    {"metronome", Tag::metronome, false},
+    {"movement-title", Tag::movement_title, true},
+    {"notations", Tag::notations, false},
+    {"note", Tag::note, false},
+    {"numeral", Tag::numeral, false},
+    {"octave", Tag::octave, true},
+    {"ornaments", Tag::ornaments, false},
+    {"part", Tag::part, false},
+    {"per-minute", Tag::per_minute, true},
+    {"pitch", Tag::pitch, false},
+    {"repeat", Tag::repeat, false},
+    {"rest", Tag::rest, false},
+    {"root", Tag::root, false},
+    {"root-alter", Tag::root_alter, true},
+    {"root-step", Tag::root_step, true},
+    {"score-partwise", Tag::score_partwise, false},
+    {"score-timewise", Tag::score_timewise, false},
+    {"senza-misura", Tag::senza_misura, false},
+    {"slur", Tag::slur, false},
+    {"sound", Tag::sound, false},
+    {"step", Tag::step, true},
+    {"syllabic", Tag::syllabic, true},
+    {"technical", Tag::technical, false},
+    {"text", Tag::text, true},
+    {"tie", Tag::tie, false},
+    {"tied", Tag::tied, false},
+    {"time", Tag::time, false},
+    {"time-modification", Tag::time_modification, false},
+    {"transpose", Tag::transpose, false},
+    {"tuplet", Tag::tuplet, false},
+    {"unpitched", Tag::unpitched, false},
+    {"voice", Tag::voice, true},
+    {"wedge", Tag::wedge, false},
+    {"words", Tag::words, false},
+    {"work", Tag::work, false},
+    {"work-title", Tag::work_title, true},
+};
+
+// FNV-1a.
+constexpr std::uint32_t kNameHashSeed = 2166136261u;
+constexpr std::uint32_t name_hash_step(std::uint32_t h, char c) {
+  return (h ^ static_cast<unsigned char>(c)) * 16777619u;
+}
+constexpr std::uint32_t name_hash(std::string_view name) {
+  std::uint32_t h = kNameHashSeed;
+  for (const char c : name) h = name_hash_step(h, c);
+  return h;
+}
+
+// The names by their hash, open addressing: a name is found in a probe or two.
+constexpr std::size_t kTagSlots = 256;
+constexpr std::array<std::int8_t, kTagSlots> kTagSlotsOf = [] {
+  std::array<std::int8_t, kTagSlots> slots{};
+  for (auto& slot : slots) slot = -1;
+  for (std::size_t i = 0; i < std::size(kTagNames); ++i) {
+    std::size_t at = name_hash(kTagNames[i].name) % kTagSlots;
+    while (slots[at] >= 0) at = (at + 1) % kTagSlots;
+    slots[at] = static_cast<std::int8_t>(i);
+  }
+  return slots;
+}();
+
+// `hash`: name_hash(name).
+const TagName* tag_name(std::string_view name, std::uint32_t hash) {
+  for (std::size_t at = hash % kTagSlots;; at = (at + 1) % kTagSlots) {
+    const int i = kTagSlotsOf[at];
+    if (i < 0) return nullptr;
+    if (kTagNames[i].name == name) return &kTagNames[i];
+  }
+}
+
 class Reader {
  public:
   explicit Reader(ReadResult& out) : out_(out) {}
 
-  void start(std::string_view name, const XML_Char** atts) {
+  // The parser whose text handler the reader turns on and off.
+  void attach(XML_Parser parser, XML_CharacterDataHandler on_text) {
+    parser_ = parser;
+    on_text_ = on_text;
+  }
+
+  // `hash`: name_hash(local_name).
+  void start(std::string_view local_name, std::uint32_t hash, const XML_Char** atts) {
+    const TagName* known = tag_name(local_name, hash);
+    const Tag name = known ? known->tag : Tag::other;
     const std::size_t depth = stack_.size();
-    stack_.emplace_back(name);
+    stack_.push_back(name);
     text_.clear();
+    if (known && known->text && text_users_open_++ == 0) gate_text(true);
     if (failed()) return;
     if (depth == 0) {
-      if (name == "score-timewise") {
+      if (name == Tag::score_timewise) {
         timewise_ = true;
-      } else if (name != "score-partwise") {
+      } else if (name != Tag::score_partwise) {
         fail_document(msg::kNoScoreRoot);
       }
       return;
     }
-    if (depth == 2 && name == "creator" && under(1, "identification")) {
+    if (depth == 2 && name == Tag::creator && under(1, Tag::identification)) {
       const XML_Char* type = attribute(atts, "type");
       composer_open_ = type && std::string_view(type) == "composer" && composer_.empty();
       return;
     }
     // The music of one part in one measure: <part><measure> or, timewise, <measure><part>.
-    const std::string_view outer = timewise_ ? "measure" : "part";
-    const std::string_view inner = timewise_ ? "part" : "measure";
+    const Tag outer = timewise_ ? Tag::measure : Tag::part;
+    const Tag inner = timewise_ ? Tag::part : Tag::measure;
     if (depth == 1 && name == outer) {
       if (!timewise_) enter_part(attribute(atts, "id"));
       if (timewise_) measure_from(atts);
@@ -278,140 +478,141 @@ class Reader {
       return;
     }
     if (!in_first_part_ || depth < 3) return;
-    const std::string_view parent = stack_[depth - 1];
-    if (name == "note" && depth == 3) {
+    const Tag parent = stack_[depth - 1];
+    if (name == Tag::note && depth == 3) {
       note_ = NoteRead{};
-    } else if (parent == "note") {
-      if (name == "grace") note_.grace = true;
-      if (name == "chord") note_.chord = true;
-      if (name == "rest") note_.rest = true;
-      if (name == "unpitched") note_.unpitched = true;
-      if (name == "time-modification") note_.tuplet = true;
-      if (name == "tie") tie(attribute(atts, "type"));
-      if (name == "lyric") {
+    } else if (parent == Tag::note) {
+      if (name == Tag::grace) note_.grace = true;
+      if (name == Tag::chord) note_.chord = true;
+      if (name == Tag::rest) note_.rest = true;
+      if (name == Tag::unpitched) note_.unpitched = true;
+      if (name == Tag::time_modification) note_.tuplet = true;
+      if (name == Tag::tie) tie(attribute(atts, "type"));
+      if (name == Tag::lyric) {
         const XML_Char* number = attribute(atts, "number");
         note_.lyrics.push_back({number && *number ? number : "1", {}, {}, Extend::none});
       }
-    } else if (parent == "lyric" && name == "extend" && !note_.lyrics.empty()) {
+    } else if (parent == Tag::lyric && name == Tag::extend && !note_.lyrics.empty()) {
       const XML_Char* type = attribute(atts, "type");
       const std::string_view t = type ? type : "";
       note_.lyrics.back().extend = t == "start"      ? Extend::start
                                    : t == "stop"     ? Extend::stop
                                    : t == "continue" ? Extend::carry
                                                      : Extend::open;
-    } else if (parent == "notations") {
-      if (name == "tied") tie(attribute(atts, "type"));
-      if (name == "tuplet") note_.tuplet = true;
-      if (name == "slur") leave_out(LeftOut::slurs);
-      if (name == "articulations") leave_out(LeftOut::articulations);
-      if (name == "ornaments") leave_out(LeftOut::ornaments);
-      if (name == "fermata") leave_out(LeftOut::fermatas);
-      if (name == "technical") leave_out(LeftOut::technical);
-      if (name == "dynamics") leave_out(LeftOut::dynamics);
-    } else if (parent == "direction-type") {
-      if (name == "dynamics" || name == "wedge") {
+    } else if (parent == Tag::notations) {
+      if (name == Tag::tied) tie(attribute(atts, "type"));
+      if (name == Tag::tuplet) note_.tuplet = true;
+      if (name == Tag::slur) leave_out(LeftOut::slurs);
+      if (name == Tag::articulations) leave_out(LeftOut::articulations);
+      if (name == Tag::ornaments) leave_out(LeftOut::ornaments);
+      if (name == Tag::fermata) leave_out(LeftOut::fermatas);
+      if (name == Tag::technical) leave_out(LeftOut::technical);
+      if (name == Tag::dynamics) leave_out(LeftOut::dynamics);
+    } else if (parent == Tag::direction_type) {
+      if (name == Tag::dynamics || name == Tag::wedge) {
         leave_out(LeftOut::dynamics);
-      } else if (name == "metronome") {
+      } else if (name == Tag::metronome) {
         metronome_ = Metronome{};
-      } else if (name == "words") {
+      } else if (name == Tag::words) {
         leave_out(LeftOut::words);
       } else {
         leave_out(LeftOut::directions);
       }
-    } else if (name == "sound" && attribute(atts, "tempo")) {
+    } else if (name == Tag::sound && attribute(atts, "tempo")) {
       const std::optional<Time> bpm = decimal(attribute(atts, "tempo"));
       take_tempo(bpm ? static_cast<double>(bpm->num) / static_cast<double>(bpm->den) : -1);
-    } else if (parent == "metronome" && name == "beat-unit-dot") {
+    } else if (parent == Tag::metronome && name == Tag::beat_unit_dot) {
       ++metronome_.dots;
-    } else if (depth == 3 && name == "harmony") {
+    } else if (depth == 3 && name == Tag::harmony) {
       harmony_ = HarmonyRead{};
-    } else if (depth == 3 && name == "figured-bass") {
+    } else if (depth == 3 && name == Tag::figured_bass) {
       leave_out(LeftOut::figured_bass);
-    } else if (depth >= 4 && under(3, "harmony")) {
-      if (name == "function" || name == "numeral" || name == "degree" ||
-          (name == "root" && harmony_.kind_seen)) {
+    } else if (depth >= 4 && under(3, Tag::harmony)) {
+      if (name == Tag::function || name == Tag::numeral || name == Tag::degree ||
+          (name == Tag::root && harmony_.kind_seen)) {
         harmony_.other = true;
       }
-    } else if (parent == "barline" && name == "repeat") {
+    } else if (parent == Tag::barline && name == Tag::repeat) {
       const XML_Char* direction = attribute(atts, "direction");
       const XML_Char* times = attribute(atts, "times");
       if (times && integer(times) != 2) return refuse(msg::kRepeatTimes);
       if (direction && std::string_view(direction) == "forward") bar_.forward = true;
       if (direction && std::string_view(direction) == "backward") bar_.backward = true;
-    } else if (parent == "barline" && name == "ending") {
+    } else if (parent == Tag::barline && name == Tag::ending) {
       ending(attribute(atts, "number"), attribute(atts, "type"));
-    } else if (parent == "attributes" && name == "transpose") {
+    } else if (parent == Tag::attributes && name == Tag::transpose) {
       leave_out(LeftOut::transposition);
-    } else if (parent == "time") {
-      if (name == "senza-misura") time_.senza_misura = true;
+    } else if (parent == Tag::time) {
+      if (name == Tag::senza_misura) time_.senza_misura = true;
     }
   }
 
   void end() {
     const std::size_t depth = stack_.size() - 1;
-    const std::string name = std::move(stack_.back());
+    const Tag name = stack_.back();
     stack_.pop_back();
+    if (is_text_user(name) && --text_users_open_ == 0) gate_text(false);
     if (failed()) return;
-    if (depth == 1 && name == "movement-title" && movement_title_.empty()) {
+    if (depth == 1 && name == Tag::movement_title && movement_title_.empty()) {
       movement_title_ = one_line(text_);
     }
     if (depth < 2) return;
     const std::string_view text = text_;
-    const std::string_view parent = stack_[depth - 1];
-    if (depth == 2 && name == "work-title" && parent == "work" && work_title_.empty()) {
+    const Tag parent = stack_[depth - 1];
+    if (depth == 2 && name == Tag::work_title && parent == Tag::work && work_title_.empty()) {
       work_title_ = one_line(text);
       return;
     }
-    if (depth == 2 && name == "creator" && composer_open_) {
+    if (depth == 2 && name == Tag::creator && composer_open_) {
       composer_ = one_line(text);
       composer_open_ = false;
       return;
     }
 
-    if (depth == 2 && name == (timewise_ ? "part" : "measure")) {
+    if (depth == 2 && name == (timewise_ ? Tag::part : Tag::measure)) {
       if (in_first_part_) end_measure();
       if (timewise_) in_first_part_ = false;
     } else if (!in_first_part_) {
       // other parts are skipped whole
-    } else if (depth == 3 && name == "note") {
+    } else if (depth == 3 && name == Tag::note) {
       end_note();
-    } else if (parent == "note") {
-      if (name == "duration") note_.duration = text;
-      if (name == "voice") note_.voice = trim(text);
-    } else if (parent == "lyric" && !note_.lyrics.empty() && under(3, "note")) {
+    } else if (parent == Tag::note) {
+      if (name == Tag::duration) note_.duration = text;
+      if (name == Tag::voice) note_.voice = trim(text);
+    } else if (parent == Tag::lyric && !note_.lyrics.empty() && under(3, Tag::note)) {
       LyricRead& lyric = note_.lyrics.back();
-      if (name == "syllabic") lyric.syllabic = trim(text);
+      if (name == Tag::syllabic) lyric.syllabic = trim(text);
       // Syllables elided onto one note are joined by an undertie.
-      if (name == "text") {
+      if (name == Tag::text) {
         if (!lyric.text.empty()) lyric.text += "\u203F";
         lyric.text += one_line(text);
       }
-    } else if (depth == 3 && name == "harmony") {
+    } else if (depth == 3 && name == Tag::harmony) {
       end_harmony();
-    } else if (under(3, "harmony")) {
-      if (parent == "root" && name == "root-step") harmony_.root_step = trim(text);
-      if (parent == "root" && name == "root-alter") harmony_.root_alter = trim(text);
-      if (parent == "bass" && name == "bass-step") harmony_.bass_step = trim(text);
-      if (parent == "bass" && name == "bass-alter") harmony_.bass_alter = trim(text);
-      if (name == "kind") {
+    } else if (under(3, Tag::harmony)) {
+      if (parent == Tag::root && name == Tag::root_step) harmony_.root_step = trim(text);
+      if (parent == Tag::root && name == Tag::root_alter) harmony_.root_alter = trim(text);
+      if (parent == Tag::bass && name == Tag::bass_step) harmony_.bass_step = trim(text);
+      if (parent == Tag::bass && name == Tag::bass_alter) harmony_.bass_alter = trim(text);
+      if (name == Tag::kind) {
         harmony_.kind = text;
         harmony_.kind_seen = true;
       }
-    } else if (parent == "pitch") {
-      if (name == "step") note_.step = trim(text);
-      if (name == "alter") note_.alter = trim(text);
-      if (name == "octave") note_.octave = trim(text);
-    } else if ((parent == "backup" || parent == "forward") && name == "duration") {
+    } else if (parent == Tag::pitch) {
+      if (name == Tag::step) note_.step = trim(text);
+      if (name == Tag::alter) note_.alter = trim(text);
+      if (name == Tag::octave) note_.octave = trim(text);
+    } else if ((parent == Tag::backup || parent == Tag::forward) && name == Tag::duration) {
       const std::optional<Time> d = eighths(text);
       if (!d) return refuse(msg::kDuration);
-      pos_ = parent == "backup" ? pos_ - *d : pos_ + *d;
+      pos_ = parent == Tag::backup ? pos_ - *d : pos_ + *d;
       if (!pos_.valid()) return refuse(msg::kDuration);
       if (longest_ < pos_) longest_ = pos_;
-    } else if (parent == "attributes" && name == "divisions") {
+    } else if (parent == Tag::attributes && name == Tag::divisions) {
       const std::optional<Time> d = decimal(text);
       if (!d || d->num <= 0) return refuse(msg::kDuration);
       divisions_ = *d;
-    } else if (parent == "key" && name == "fifths") {
+    } else if (parent == Tag::key && name == Tag::fifths) {
       // The first key is the score's (a minor key as its relative major); a change is left out.
       const auto fifths = integer(text);
       const bool usable = fifths && *fifths >= kMinFifths && *fifths <= kMaxFifths;
@@ -421,17 +622,17 @@ class Reader {
         leave_out(LeftOut::key);
       }
       key_seen_ = true;
-    } else if (parent == "time" && name == "beats") {
+    } else if (parent == Tag::time && name == Tag::beats) {
       time_.beats.emplace_back(text);
-    } else if (parent == "time" && name == "beat-type") {
+    } else if (parent == Tag::time && name == Tag::beat_type) {
       time_.beat_types.emplace_back(text);
-    } else if (parent == "attributes" && name == "time") {
+    } else if (parent == Tag::attributes && name == Tag::time) {
       end_time();
-    } else if (parent == "metronome" && name == "beat-unit") {
+    } else if (parent == Tag::metronome && name == Tag::beat_unit) {
       metronome_.unit = trim(text);
-    } else if (parent == "metronome" && name == "per-minute") {
+    } else if (parent == Tag::metronome && name == Tag::per_minute) {
       metronome_.per_minute = decimal(text);
-    } else if (parent == "direction-type" && name == "metronome") {
+    } else if (parent == Tag::direction_type && name == Tag::metronome) {
       end_metronome();
     }
   }
@@ -478,8 +679,24 @@ class Reader {
   }
 
  private:
-  bool under(std::size_t depth, std::string_view name) const {
+  bool under(std::size_t depth, Tag name) const {
     return stack_.size() > depth && stack_[depth] == name;
+  }
+
+  static bool is_text_user(Tag tag) {
+    static constexpr auto kTextUsers = [] {
+      std::array<bool, 256> users{};
+      for (const TagName& t : kTagNames) users[static_cast<std::size_t>(t.tag)] = t.text;
+      return users;
+    }();
+    return kTextUsers[static_cast<std::size_t>(tag)];
+  }
+
+  // Text is kept only while an element whose end may read it is open: any other text is
+  // cleared by the next start tag before such an end comes. The parser then does not hand it
+  // over at all.
+  void gate_text(bool on) {
+    if (parser_) XML_SetCharacterDataHandler(parser_, on ? on_text_ : nullptr);
   }
 
   void enter_part(const XML_Char* id) {
@@ -854,8 +1071,11 @@ class Reader {
   };
 
   ReadResult& out_;
-  std::vector<std::string> stack_;
+  std::vector<Tag> stack_;
   std::string text_;
+  std::size_t text_users_open_ = 0;
+  XML_Parser parser_ = nullptr;
+  XML_CharacterDataHandler on_text_ = nullptr;
   bool timewise_ = false;
   bool seen_root_part_ = false;
   bool in_first_part_ = false;
@@ -892,8 +1112,21 @@ class Reader {
   bool after_first_ending_ = false;
 };
 
+// The local name (after the last colon) and its hash in one pass.
 void XMLCALL on_start(void* data, const XML_Char* name, const XML_Char** atts) {
-  static_cast<Reader*>(data)->start(local(name), atts);
+  const XML_Char* start = name;
+  std::uint32_t hash = kNameHashSeed;
+  const XML_Char* p = name;
+  for (; *p; ++p) {
+    if (*p == ':') {
+      start = p + 1;
+      hash = kNameHashSeed;
+    } else {
+      hash = name_hash_step(hash, *p);
+    }
+  }
+  static_cast<Reader*>(data)->start(std::string_view(start, static_cast<std::size_t>(p - start)),
+                                    hash, atts);
 }
 void XMLCALL on_end(void* data, const XML_Char*) { static_cast<Reader*>(data)->end(); }
 void XMLCALL on_text(void* data, const XML_Char* s, int len) {
@@ -936,7 +1169,7 @@ ReadResult read_fed(Feed&& feed) {
   }
   XML_SetUserData(parser.p, &reader);
   XML_SetElementHandler(parser.p, on_start, on_end);
-  XML_SetCharacterDataHandler(parser.p, on_text);
+  reader.attach(parser.p, on_text);
   bool ok = true;
   for (;;) {
     const std::optional<XML_Status> status = feed(parser.p);

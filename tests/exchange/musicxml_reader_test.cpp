@@ -420,6 +420,33 @@ std::string refused(const std::string& measure, std::string_view reason) {
   return msg::kRefusedBar + measure + ": " + std::string(reason);
 }
 
+// A leaf's text is what came since the last start tag, wherever it stood: a comment does not
+// cut it, a child element starts it again, blanks around it do not count, a line break inside
+// it does.
+TEST(MusicXmlReader, TheTextOfALeaf) {
+  const auto with_duration = [](const std::string& text) {
+    return partwise(measure("1", attributes(4, "3/4") + "<note>" + pitch("E4") + "<duration>" +
+                                     text + "</duration><voice>1</voice></note>"));
+  };
+  struct Case {
+    std::string text;
+    int eighths;  // 0: refused
+  };
+  const Case cases[] = {{"1<!-- x -->2", 6}, {"9<x>1</x>2", 6}, {"9<x>1<y/></x>2", 1},
+                        {"\n  4 \n", 2},     {"1\n2", 0},       {"<![CDATA[8]]>", 4},
+                        {"<x>4</x>", 2},     {"4<?pi x?>4", 22}};
+  for (const Case& c : cases) {
+    const ReadResult r = read_musicxml_text(with_duration(c.text));
+    if (c.eighths == 0) {
+      EXPECT_EQ(r.error, refused("1", msg::kDuration)) << c.text;
+      continue;
+    }
+    ASSERT_TRUE(r.ok()) << c.text << ": " << *r.error;
+    ASSERT_FALSE(r.score.elements.empty()) << c.text;
+    EXPECT_EQ(r.score.elements.front().delka, static_cast<float>(c.eighths)) << c.text;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, Refusal,
     ::testing::Values(
