@@ -691,22 +691,30 @@ ReadResult nacti(const std::string& path) {
     // A regular file can be read again from its start: the plain form first.
     struct stat st;
     if (::fstat(::fileno(file.get()), &st) == 0 && S_ISREG(st.st_mode)) {
-      std::vector<char> buffer(kPlainPieceBytes);
+      // As long as the file and a byte (so the first read that ends it says so), at most a
+      // piece; left unset, as fread fills what is used.
+      std::size_t room = std::min(static_cast<std::size_t>(st.st_size) + 1, kPlainPieceBytes);
+      std::unique_ptr<char[]> buffer(new char[room]);
       std::size_t have = 0;
       PlainReader plain(static_cast<std::size_t>(st.st_size));
       for (;;) {
-        if (have == buffer.size()) buffer.resize(2 * buffer.size());  // one tag fills it
-        const std::size_t want = buffer.size() - have;
-        const std::size_t n = std::fread(buffer.data() + have, 1, want, file.get());
+        if (have == room) {  // one tag fills it
+          std::unique_ptr<char[]> wider(new char[2 * room]);
+          std::memcpy(wider.get(), buffer.get(), have);
+          buffer = std::move(wider);
+          room *= 2;
+        }
+        const std::size_t want = room - have;
+        const std::size_t n = std::fread(buffer.get() + have, 1, want, file.get());
         if (n < want && std::ferror(file.get()))
           return failed(msg::kCannotRead, system_reason(errno));
         have += n;
-        const char* from = buffer.data();
-        const PlainReader::Step step = plain.feed(from, buffer.data() + have, n < want);
+        const char* from = buffer.get();
+        const PlainReader::Step step = plain.feed(from, buffer.get() + have, n < want);
         if (step == PlainReader::Step::done) return plain.result();
         if (step == PlainReader::Step::other) break;
-        const auto used = static_cast<std::size_t>(from - buffer.data());
-        std::memmove(buffer.data(), from, have - used);
+        const auto used = static_cast<std::size_t>(from - buffer.get());
+        std::memmove(buffer.get(), from, have - used);
         have -= used;
       }
       std::rewind(file.get());
