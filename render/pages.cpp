@@ -284,6 +284,29 @@ void paint_beam(Canvas& canvas, const BeamShape& shape) {
 
 }  // namespace
 
+std::vector<std::string> wrapped_lines(std::string_view text, double size, double width) {
+  if (serif_text_width(text, size) <= width) return {std::string(text)};
+  std::vector<std::string> lines;
+  std::string line;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    std::size_t to = text.find(' ', from);
+    if (to == std::string_view::npos) to = text.size();
+    const std::string_view word = text.substr(from, to - from);
+    from = to + 1;
+    if (word.empty()) continue;
+    const std::string longer = line.empty() ? std::string(word) : line + " " + std::string(word);
+    if (!line.empty() && serif_text_width(longer, size) > width) {
+      lines.push_back(std::move(line));
+      line = std::string(word);
+    } else {
+      line = longer;
+    }
+  }
+  if (!line.empty() || lines.empty()) lines.push_back(std::move(line));
+  return lines;
+}
+
 std::uint32_t bar_number(const Cut& cut, std::uint32_t bar) {
   const std::int64_t bar_eighths =
       std::int64_t{cut.time.beats} * 8 / std::max<int>(cut.time.unit, 1);
@@ -339,9 +362,14 @@ PageLayout lay_out_pages(const Cut& cut, const PageSetup& setup) {
   const double band_bottom = cut.has_syllables ? kSyllableBottom : kSystemBottom;
   const double band = band_bottom - band_top;
   const double distance = kSystemDistance + (kSystemTop - band_top) + (band_bottom - kSystemBottom);
-  const double title_block =
-      (setup.title.empty() ? 0 : kTitleBlock) + (setup.author.empty() ? 0 : kAuthorLine);
   layout.author = setup.author;
+  layout.title_lines =
+      std::max<std::size_t>(1, wrapped_lines(setup.title, kTitleSize, layout.text_width).size());
+  layout.author_lines =
+      std::max<std::size_t>(1, wrapped_lines(setup.author, kAuthorSize, layout.text_width).size());
+  const double title_block =
+      (setup.title.empty() ? 0 : kTitleBlock + double(layout.title_lines - 1) * kTitleLeading) +
+      (setup.author.empty() ? 0 : kAuthorLine + double(layout.author_lines - 1) * kAuthorLeading);
   // A line must hold the clef, the time signature and a few notes; a page at least one line.
   if (!(layout.text_width >= 4 * kFirstPen) || !(text_height >= kTitleBlock + kAuthorLine + band)) {
     throw RenderError("Papír je pro tuto velikost osnovy příliš malý");
@@ -523,14 +551,23 @@ int paint_pages(Canvas& canvas, const Cut& cut, const PageLayout& layout, const 
     }
     ++painted;
     canvas.begin_page(layout.width, layout.height);
+    // The title centred and the author right-aligned, each in as many lines as it needs.
+    double line = layout.margin;
     if (page.number == 1 && !title.empty()) {
-      canvas.text(title, layout.width / 2, layout.margin + kTitleSize, kTitleSize,
-                  TextAlign::centre);
+      line += kTitleSize;
+      for (const std::string& part : wrapped_lines(title, kTitleSize, layout.text_width)) {
+        canvas.text(part, layout.width / 2, line, kTitleSize, TextAlign::centre);
+        line += kTitleLeading;
+      }
+      line += kAuthorLine - kTitleLeading;
+    } else {
+      line += kAuthorSize;
     }
     if (page.number == 1 && !layout.author.empty()) {
-      const double line = title.empty() ? kAuthorSize : kTitleSize + kAuthorLine;
-      canvas.text(layout.author, layout.width - layout.margin, layout.margin + line, kAuthorSize,
-                  TextAlign::right);
+      for (const std::string& part : wrapped_lines(layout.author, kAuthorSize, layout.text_width)) {
+        canvas.text(part, layout.width - layout.margin, line, kAuthorSize, TextAlign::right);
+        line += kAuthorLeading;
+      }
     }
     if (page.number > 1) {
       canvas.text(std::to_string(page.number), layout.width / 2,

@@ -64,6 +64,12 @@ inline constexpr double kTitleBlock = 720;       // the title and the space belo
 inline constexpr double kPageNumberSize = 200;   // 10 pt
 inline constexpr double kAuthorSize = 220;       // 11 pt
 inline constexpr double kAuthorLine = 330;       // the author's line under the title
+// A title or an author wider than the text width goes on in further lines this far apart.
+inline constexpr double kTitleLeading = 450;
+inline constexpr double kAuthorLeading = 275;
+// `text` in lines of at most `width` at `size` in the serif face, broken at spaces; a word
+// wider than the width keeps a line of its own.
+std::vector<std::string> wrapped_lines(std::string_view text, double size, double width);
 // Where the first piece of a system goes: after the clef and time signature, or the clef.
 inline constexpr std::int32_t kClefOnlyPen = 450;
 // A tie broken by the line's end stops this short of it; the next line's part starts this far
@@ -138,7 +144,9 @@ struct PageLayout {
   double text_width = 0;
   std::vector<LineItem> items;
   std::vector<Page> pages;
-  std::string author;  // under the title on the first page
+  std::string author;           // under the title on the first page
+  std::size_t title_lines = 1;  // the lines the title and the author take when wrapped
+  std::size_t author_lines = 1;
 
   // x of item i of `system`, from the left margin.
   double x_of(const System& system, std::size_t i) const {

@@ -226,6 +226,37 @@ TEST(SongPages, WordsAndChordsDoNotCollideOnThePages) {
   }
 }
 
+TEST(SongPages, ALongTitleAndAuthorGoOnInLinesInsideTheMargins) {
+  Score score = score_of(4, std::vector<Element>(40, sung(note(2, 8), "la", "")));
+  score.nazev =
+      "Ach synku, synku, doma-li jsi? Velmi dlouhý název písně, aby se ukázalo, zda se vejde";
+  score.autor =
+      "lidová z Moravy, upravil Jan Novák-Veselý, sbírka písní pro školy a pěvecké "
+      "sbory, druhé vydání, Praha";
+  RecordingCanvas canvas{RecordingCanvas::Images::skip};
+  draw_pages(canvas, score, PageSetup{}, "/app");
+  const PageLayout layout = lay_out_pages(cut_into_bars(score), song_setup(score, PageSetup{}));
+  std::string title, author;
+  double last_y = 0;
+  for (const rec::Text& x : texts(canvas)) {
+    if (x.size != kTitleSize && x.size != kAuthorSize) continue;
+    std::string& whole = x.size == kTitleSize ? title : author;
+    whole += (whole.empty() ? "" : " ") + x.text;
+    const double width = serif_text_width(x.text, x.size);
+    const double left = x.align == TextAlign::centre ? x.x - width / 2 : x.x - width;
+    EXPECT_GE(left, layout.margin - 1e-6) << x.text;
+    EXPECT_LE(left + width, layout.width - layout.margin + 1e-6) << x.text;
+    EXPECT_GT(x.y, last_y) << x.text;  // one line under the other
+    last_y = x.y;
+  }
+  EXPECT_EQ(title, score.nazev);
+  EXPECT_EQ(author, score.autor);
+  EXPECT_GE(layout.title_lines, 2u);
+  EXPECT_GE(layout.author_lines, 2u);
+  // The first system's chords and glyphs stand below the last line.
+  EXPECT_GE(layout.pages[0].systems[0].top + kSystemTop, last_y);
+}
+
 TEST(SongPages, WithoutWordsThePagesAreDrawnAsBefore) {
   const Score score = score_of(4, std::vector<Element>(100, note(2, 14)));
   PageSetup setup;
