@@ -81,6 +81,8 @@ int edit_rounds(ruvy::frmMain& window, ruvy::ScriptedDialogs& dialogs) {
   std::size_t chosen = middle;
   while (chosen < window.score().elements.size() && window.score().elements[chosen].is_note == 0)
     ++chosen;
+  // The cut finished, as it is a moment after the start: the edits are timed, not the start.
+  window.picruvy()->strip_width();
   QScrollBar* bar = window.scroll();
   PaintCounter counter;
   window.picruvy()->installEventFilter(&counter);

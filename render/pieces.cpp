@@ -776,11 +776,18 @@ std::optional<Recut> recut(Cut& cut, const Score& score, std::size_t first, std:
     // The texts before it end as far before the bar's start in both cuts.
     const auto [syllable, chord] = texts_end_before(cut, j);
     const std::int64_t old_x = std::int64_t{cut.bar_lines[old[j].bar - 1]} + kBarLineAdvance;
-    const auto same = [&](std::optional<double> now, std::optional<double> before) {
-      return now.has_value() == before.has_value() &&
-             (!now || *now - static_cast<double>(x) == *before - static_cast<double>(old_x));
+    // Where no syllable (or chord) comes after it, where the last one ended does not matter.
+    const auto same = [&](std::optional<double> now, std::optional<double> before, bool chords) {
+      if (now.has_value() == before.has_value() &&
+          (!now || *now - static_cast<double>(x) == *before - static_cast<double>(old_x)))
+        return true;
+      if (!(chords ? cut.has_chords : cut.has_syllables)) return true;
+      for (std::size_t m = first_mark_at(cut.marks, j); m < cut.marks.size(); ++m)
+        if (cut.marks[m].chord == chords) return false;
+      return true;
     };
-    return same(spacing->syllable_right(), syllable) && same(spacing->chord_right(), chord);
+    return same(spacing->syllable_right(), syllable, false) &&
+           same(spacing->chord_right(), chord, true);
   };
   std::int32_t end = 0;
   if (walk(score, sink, end, k > 0 ? &start : nullptr, &marks))
@@ -922,17 +929,34 @@ std::optional<Recut> recut(Cut& cut, const Score& score, std::size_t first, std:
       last_new = m;
       break;
     }
-    // The walk stops only where the texts before end alike in both cuts, so when the new part
-    // ends with a syllable, so did the old one: the new one is hyphened on to the syllable the
-    // old one was, and held over the "_" notes after the walk that held the old one over.
-    if (last_new && last_old && sink.synced_piece) {
+    // The syllable the new part ends with is hyphened on to the one the old part's was (the
+    // walk stops only where the texts before end alike, or where no syllable follows), and held
+    // over the "_" notes after the walk that held the old one over; when the old part had none
+    // (the score's first syllable), over those it finds.
+    if (last_new && sink.synced_piece) {
       SongMark& mark = fresh[*last_new];
-      if (last_old->next != *last_old_at)
-        mark.next =
-            static_cast<std::uint32_t>(static_cast<std::int64_t>(last_old->next) + mark_shift);
-      if (last_old->extend_to >= old_to) {
-        mark.extend_to = static_cast<std::uint32_t>(last_old->extend_to + piece_shift);
-        mark.extended = true;
+      if (last_old) {
+        if (last_old->next != *last_old_at)
+          mark.next =
+              static_cast<std::uint32_t>(static_cast<std::int64_t>(last_old->next) + mark_shift);
+        if (last_old->extend_to >= old_to) {
+          mark.extend_to = static_cast<std::uint32_t>(last_old->extend_to + piece_shift);
+          mark.extended = true;
+        }
+      } else {
+        // The "_" element whose pieces it is held over.
+        std::uint32_t holding = std::numeric_limits<std::uint32_t>::max();
+        for (std::size_t p = new_to; p < old.size(); ++p) {
+          const std::uint32_t el = old[p].element;
+          if (old[p - 1].element != el)
+            holding = old[p].note && e[el].text.slabika() == "_"
+                          ? el
+                          : std::numeric_limits<std::uint32_t>::max();
+          if (holding == el) {
+            mark.extend_to = static_cast<std::uint32_t>(p);
+            mark.extended = true;
+          }
+        }
       }
     }
     for (const SongMark& m : fresh) items += items_of(m);

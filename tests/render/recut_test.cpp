@@ -245,14 +245,19 @@ TEST(Recut, ASyllableFarFromTheNextHoldsOverAndHyphensOnAsAWholeCutHasIt) {
   before.elements[42].delka = 12;  // held over a bar line
   before.elements[42].text.set_slabika("_");
   before.elements[50].text.set_slabika("ko");
+  before.elements[56].text.set_slabika("_");  // after the last syllable
+  before.elements[58].text.set_slabika("_");
   for (const char* syllable : {"la-", "la", "", "_"}) {
     for (const std::size_t at : {std::size_t{2}, std::size_t{5}, std::size_t{20}, std::size_t{38},
-                                 std::size_t{45}, std::size_t{55}}) {
-      for (const bool sung_before : {false, true}) {
+                                 std::size_t{45}, std::size_t{52}, std::size_t{55}}) {
+      for (const int sung : {0, 1, 2}) {
         SCOPED_TRACE(std::string(syllable) + " at " + std::to_string(at) +
-                     (sung_before ? " after a syllable" : ""));
+                     (sung == 1   ? " after a syllable"
+                      : sung == 2 ? " as the only one"
+                                  : ""));
         Score edited = before;
-        if (sung_before) edited.elements[at].text.set_slabika("pre-");
+        if (sung == 1) edited.elements[at].text.set_slabika("pre-");
+        if (sung == 2) edited.elements[50].text.set_slabika("_");  // no syllable but extenders
         const Cut old = cut_into_bars(edited);
         Score after = edited;
         set_syllable(after, at, syllable);
