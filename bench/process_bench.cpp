@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 
 #include <QImage>
@@ -26,6 +27,7 @@ namespace fs = std::filesystem;
 
 struct Run {
   double ms = 0;
+  double cpu_ms = 0;  // user and system time of the child: less swayed by a busy machine
   int status = -1;
 };
 
@@ -43,11 +45,14 @@ Run run(const std::vector<std::string>& argv) {
   if (posix_spawn(&pid, args[0], &actions, nullptr, args.data(), environ) != 0)
     throw std::runtime_error("cannot start " + argv[0]);
   int status = 0;
-  waitpid(pid, &status, 0);
+  struct rusage usage {};
+  wait4(pid, &status, 0, &usage);
   const auto end = std::chrono::steady_clock::now();
   posix_spawn_file_actions_destroy(&actions);
   Run r;
   r.ms = std::chrono::duration<double, std::milli>(end - start).count();
+  const auto ms = [](const timeval& t) { return t.tv_sec * 1e3 + t.tv_usec / 1e3; };
+  r.cpu_ms = ms(usage.ru_utime) + ms(usage.ru_stime);
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   return r;
 }
@@ -74,7 +79,7 @@ fs::path scratch() { return ruvy::bench::scratch_dir(); }
 // One program against its floor (or a peer), alternately, every iteration.
 void side_by_side(benchmark::State& state, const std::vector<std::string>& ours,
                   const std::vector<std::string>& floor, int ours_status = 0) {
-  double ours_ms = 0, floor_ms = 0;
+  double ours_ms = 0, floor_ms = 0, ours_cpu = 0, floor_cpu = 0;
   const double ours_mb = peak_mb(ours), floor_mb = peak_mb(floor);
   for (auto _ : state) {
     const Run a = run(ours);
@@ -87,12 +92,15 @@ void side_by_side(benchmark::State& state, const std::vector<std::string>& ours,
     }
     ours_ms += a.ms;
     floor_ms += b.ms;
+    ours_cpu += a.cpu_ms;
+    floor_cpu += b.cpu_ms;
     state.SetIterationTime(a.ms / 1000);
   }
   const double n = static_cast<double>(state.iterations());
   state.counters["ruvy_ms"] = ours_ms / n;
   state.counters["floor_ms"] = floor_ms / n;
   state.counters["ratio"] = ours_ms / floor_ms;
+  state.counters["cpu_ratio"] = ours_cpu / floor_cpu;
   state.counters["ruvy_MB"] = ours_mb;
   state.counters["floor_MB"] = floor_mb;
 }
