@@ -269,6 +269,7 @@ void CairoCanvas::paint_image_glyph(int id, double x, double y) {
   const int left = twips_to_px(x), top = twips_to_px(y);
   const int w = glyph.bitmap.width, h = glyph.bitmap.height;
   if (misses(left, static_cast<double>(left) + w)) return;
+  coloured_bitmap_ = coloured_bitmap_ || !glyph.grey;
   const std::uint32_t colour = ink(left, static_cast<double>(left) + w);
   const double dx = device_x(left), dy = top * scale_;
   cairo_t* cr = cr_;

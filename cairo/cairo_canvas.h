@@ -91,6 +91,9 @@ class CairoCanvas : public Canvas {
   // Items drawn in another ink (see Highlight); none by default.
   void set_highlights(std::vector<Highlight> highlights);
   const std::vector<Highlight>& highlights() const { return highlights_; }
+  // Whether anything not grey may have been drawn: a highlight's ink, or a bitmap in colour.
+  // Everything else is black on white, antialiased in grey.
+  bool may_be_coloured() const { return !highlights_.empty() || coloured_bitmap_; }
   // The glyphs of the current pass.
   const GlyphSet& glyphs() const { return glyphs_; }
   // Ends the last page (on pages) and flushes the surface; the caller finishes the surface.
@@ -137,7 +140,8 @@ class CairoCanvas : public Canvas {
   double scale_ = 1;
   double origin_px_ = 0;
   int device_width_ = 0, device_height_ = 0;
-  bool copies_pixels_ = false;  // 32-bit pixels: opaque bitmaps are copied in, row by row
+  bool copies_pixels_ = false;    // 32-bit pixels: opaque bitmaps are copied in, row by row
+  bool coloured_bitmap_ = false;  // a bitmap with colour in it has been drawn
   double width_;
   double paper_width_ = 0, paper_height_ = 0;
   int page_count_ = 0;

@@ -76,6 +76,22 @@ void rgb_row_to_grey(const std::uint32_t* row, std::uint8_t* grey, int columns) 
   for (; x < columns; ++x) grey[x] = grey_of(row[x]);
 }
 
+void grey_row_to_grey(const std::uint32_t* row, std::uint8_t* grey, int columns) {
+  int x = 0;
+#if defined(__SSE2__)
+  const __m128i low = _mm_set1_epi32(0xff);
+  for (; x + 16 <= columns; x += 16) {
+    const auto* in = reinterpret_cast<const __m128i*>(row + x);
+    const __m128i first = _mm_packs_epi32(_mm_and_si128(_mm_loadu_si128(in), low),
+                                          _mm_and_si128(_mm_loadu_si128(in + 1), low));
+    const __m128i second = _mm_packs_epi32(_mm_and_si128(_mm_loadu_si128(in + 2), low),
+                                           _mm_and_si128(_mm_loadu_si128(in + 3), low));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(grey + x), _mm_packus_epi16(first, second));
+  }
+#endif
+  for (; x < columns; ++x) grey[x] = static_cast<std::uint8_t>(row[x]);
+}
+
 GreyPicture strip_picture(const Score& score, const std::string& app_dir, int scale) {
   scale = std::max(scale, 1);
   const Cut cut = cut_partial(score);
@@ -114,11 +130,14 @@ GreyPicture strip_picture(const Score& score, const std::string& app_dir, int sc
     const unsigned char* data = cairo_image_surface_get_data(surface.get());
     const int stride = cairo_image_surface_get_stride(surface.get());
     const int columns = std::min(strip_px, width_px - x0) * scale;
+    // Black ink on white, every glyph bitmap grey: the strip is grey by construction, and the
+    // check of every pixel is skipped.
+    const auto to_grey = canvas.may_be_coloured() ? rgb_row_to_grey : grey_row_to_grey;
     for (int y = 0; y < out.height; ++y) {
       const auto* row = reinterpret_cast<const std::uint32_t*>(data + std::ptrdiff_t{y} * stride);
       std::uint8_t* grey = &out.pixels[static_cast<std::size_t>(y) * out.width +
                                        static_cast<std::size_t>(x0) * scale];
-      rgb_row_to_grey(row, grey, columns);
+      to_grey(row, grey, columns);
     }
   }
   return out;

@@ -28,5 +28,7 @@ GreyPicture strip_picture(const Score& score, const std::string& app_dir, int sc
 // One row of cairo's RGB24 pixels in grey: a grey pixel as it is, a colour by the usual weights
 // of red, green and blue (11, 16 and 5 thirty-seconds).
 void rgb_row_to_grey(const std::uint32_t* row, std::uint8_t* grey, int columns);
+// The same for a row known to be grey throughout: each pixel's blue.
+void grey_row_to_grey(const std::uint32_t* row, std::uint8_t* grey, int columns);
 
 }  // namespace ruvy

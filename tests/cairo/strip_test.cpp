@@ -64,6 +64,50 @@ TEST(StripPicture, StripsMeetWithoutSeams) {
     }
 }
 
+// Black ink on white is grey in every pixel, antialiased text, ties and dots included, at every
+// scale and in either way text is set: the picture takes each pixel's blue without checking it.
+// A highlight's colour is not grey, and the canvas says so.
+TEST(StripPicture, BlackInkOnWhiteIsGreyThroughout) {
+  Score song = long_song();
+  song.elements[3].text.set_slabika("Ωδή");  // set by a layout, not shaped straight
+  for (const int scale : {1, 2, 3})
+    for (const Score& score : {long_score(), song}) {
+      SCOPED_TRACE(scale);
+      const int width = std::min(width_to_px(drawn_width(score)), 3000);
+      testing::Image image(width * scale, kRasterHeightPx * scale);
+      CairoCanvas canvas(image.surface(), View{0, static_cast<double>(scale)});
+      draw_score(canvas, score, RUVY_APP_DIR);
+      EXPECT_FALSE(canvas.may_be_coloured());
+      int coloured = 0, shades = 0;
+      std::vector<bool> seen(256);
+      for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+          const std::uint32_t p = image.pixel(x, y);
+          coloured += (p >> 16 & 0xff) != (p & 0xff) || (p >> 8 & 0xff) != (p & 0xff);
+          if (!seen[p & 0xff]) ++shades;
+          seen[p & 0xff] = true;
+        }
+      EXPECT_EQ(coloured, 0);
+      EXPECT_GT(shades, 16) << "antialiased";
+    }
+  testing::Image image(600, kRasterHeightPx);
+  CairoCanvas canvas(image.surface());
+  canvas.set_highlights({Highlight{0, 9000, 0xff0000}});
+  EXPECT_TRUE(canvas.may_be_coloured());
+}
+
+// A row known to be grey comes out as the checked conversion gives it, in the tail too.
+TEST(StripPicture, GreyRowsTakeTheirBlue) {
+  for (int columns : {1, 15, 16, 17, 40, 2048}) {
+    std::vector<std::uint32_t> row(columns);
+    for (int x = 0; x < columns; ++x) row[x] = 0xff000000u | 0x010101u * ((x * 37 + 11) % 256);
+    std::vector<std::uint8_t> checked(columns), straight(columns);
+    rgb_row_to_grey(row.data(), checked.data(), columns);
+    grey_row_to_grey(row.data(), straight.data(), columns);
+    EXPECT_EQ(straight, checked) << columns;
+  }
+}
+
 // Encoded, the picture is what a PNG reader gives back, at the screen's resolution times the
 // scale.
 TEST(StripPicture, EncodedAsPng) {
