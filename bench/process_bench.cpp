@@ -345,8 +345,8 @@ void BM_WavVsFluidsynth(benchmark::State& state) {
 
 // MIDI export next to the peer, abc2midi making the MIDI file of the same melody from ABC, and
 // to the floor under both of ours: expat's bare parse and save of the same score file, plain
-// and as durable as our save (abc2midi syncs nothing). All four alternate in every iteration;
-// the figures are medians.
+// and as durable as our save (abc2midi syncs nothing), and to our export into standard output,
+// which syncs nothing either. All five alternate in every iteration; the figures are medians.
 void BM_MidiVsAbc2midi(benchmark::State& state) {
   if (!fs::exists("/usr/bin/abc2midi")) {
     state.SkipWithError("abc2midi is not installed");
@@ -362,10 +362,12 @@ void BM_MidiVsAbc2midi(benchmark::State& state) {
                                           (scratch() / "floor.xml").string()};
   const std::vector<std::string> durable = {RUVY_FLOOR_PARSE_SAVE, "--sync", in,
                                             (scratch() / "floor.xml").string()};
-  std::vector<double> ours_ms, peer_ms, parse_ms, durable_ms;
+  // The same export into standard output: what the run costs without a durable save's syncs.
+  const std::vector<std::string> unsynced = {kRuvy, "--export", "-", "--format", "mid", in};
+  std::vector<double> ours_ms, peer_ms, parse_ms, durable_ms, unsynced_ms;
   for (auto _ : state) {
-    const Run o = run(ours), p = run(peer), f = run(parse), d = run(durable);
-    if (o.status != 0 || p.status != 0 || f.status != 0 || d.status != 0) {
+    const Run o = run(ours), p = run(peer), f = run(parse), d = run(durable), u = run(unsynced);
+    if (o.status != 0 || p.status != 0 || f.status != 0 || d.status != 0 || u.status != 0) {
       state.SkipWithError("unexpected exit status");
       return;
     }
@@ -373,6 +375,7 @@ void BM_MidiVsAbc2midi(benchmark::State& state) {
     peer_ms.push_back(p.ms);
     parse_ms.push_back(f.ms);
     durable_ms.push_back(d.ms);
+    unsynced_ms.push_back(u.ms);
     state.SetIterationTime(o.ms / 1000);
   }
   state.counters["ruvy_ms"] = median(ours_ms);
@@ -380,6 +383,8 @@ void BM_MidiVsAbc2midi(benchmark::State& state) {
   state.counters["ratio"] = median(ours_ms) / median(peer_ms);  // below 1: faster than abc2midi
   state.counters["parse_ms"] = median(parse_ms);
   state.counters["durable_ms"] = median(durable_ms);
+  state.counters["stdout_ms"] = median(unsynced_ms);
+  state.counters["stdout_ratio"] = median(unsynced_ms) / median(peer_ms);
   state.counters["ruvy_MB"] = peak_mb(ours);
   state.counters["floor_MB"] = peak_mb(peer);
 }
