@@ -582,8 +582,11 @@ void CairoCanvas::draw_page_ties() {
   cairo_set_source_rgb(cr, 0, 0, 0);
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
   cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-  // Engraved ties: thick in the middle, thin at their rounded tips; each its own part of one
-  // path, filled and outlined once.
+  // Engraved ties: thick in the middle, thin at their tips; each its own part of one path,
+  // filled once. The crescent is grown by half the tip pen on both sides, the outline a pen
+  // of that width would stroke, with its ends cut square (a stroke costs cairo its whole
+  // outline to bound it, and the ends' roundness is a fraction of a pixel at 300 dpi).
+  constexpr double kGrow = kPageTieTipPen / 2;
   bool thin = false;
   cairo_new_path(cr);
   for (const PageTie& t : page_ties_) {
@@ -593,13 +596,12 @@ void CairoCanvas::draw_page_ties() {
       continue;
     }
     cairo_new_sub_path(cr);
-    cairo_arc_negative(cr, t.x, t.y, t.radius, -t.start, -(t.start + t.sweep));
-    cairo_arc(cr, inner->x, inner->y, inner->radius, -inner->start, -(inner->start + inner->sweep));
+    cairo_arc_negative(cr, t.x, t.y, t.radius + kGrow, -t.start, -(t.start + t.sweep));
+    cairo_arc(cr, inner->x, inner->y, inner->radius - kGrow, -inner->start,
+              -(inner->start + inner->sweep));
     cairo_close_path(cr);
   }
-  cairo_set_line_width(cr, kPageTieTipPen);
-  cairo_fill_preserve(cr);
-  cairo_stroke(cr);
+  cairo_fill(cr);
   if (thin) {
     // Ties too small for a crescent: a line of the pen's width.
     for (const PageTie& t : page_ties_) {
