@@ -400,7 +400,8 @@ class Builder {
       }
     }
     for (const Track& t : tracks) {
-      if (&t != chosen && !t.notes.empty()) leave_out(LeftOut::tracks);
+      // A track asked for by its number is no surprise: the others go unmentioned.
+      if (!wanted && &t != chosen && !t.notes.empty()) leave_out(LeftOut::tracks);
       if (t.drums) leave_out(LeftOut::drums);
     }
     if (chosen->other_channels) leave_out(LeftOut::channels);
@@ -542,6 +543,18 @@ ReadResult read_midi_bytes(std::string_view bytes, std::optional<int> track) {
   }
   Builder(file, result).build(track);
   return result;
+}
+
+std::vector<MidiTrack> midi_tracks(std::string_view bytes) {
+  const File file = read_file_structure(bytes);
+  std::vector<MidiTrack> tracks;
+  if (file.error) return tracks;
+  for (std::size_t i = 0; i < file.tracks.size(); ++i) {
+    const Track& t = file.tracks[i];
+    if (!t.notes.empty())
+      tracks.push_back({static_cast<int>(i + 1), clean_text(t.name), t.notes.size()});
+  }
+  return tracks;
 }
 
 ReadResult read_midi_file(const std::string& path, std::optional<int> track) {

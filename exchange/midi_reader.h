@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "score/number.h"
 #include "score/reader.h"
@@ -24,6 +26,17 @@ ReadResult read_midi_bytes(std::string_view bytes, std::optional<int> track = st
 
 // The same from a file.
 ReadResult read_midi_file(const std::string& path, std::optional<int> track = std::nullopt);
+
+// A track that has notes: its number (from 1, as `track` counts), its name and how many notes
+// its melody channel plays.
+struct MidiTrack {
+  int number = 0;
+  std::string name;
+  std::size_t notes = 0;
+  friend bool operator==(const MidiTrack&, const MidiTrack&) = default;
+};
+// The tracks with notes, in their order; none for bytes that are no MIDI file we read.
+std::vector<MidiTrack> midi_tracks(std::string_view bytes);
 
 // Whether the bytes begin as a Standard MIDI File does.
 inline bool is_midi_header(std::string_view head) { return head.starts_with("MThd"); }

@@ -92,6 +92,14 @@ std::vector<AbcTune> abc_tunes_in(const std::string& path) {
   return abc_tunes(text);
 }
 
+std::vector<MidiTrack> midi_tracks_in(const std::string& path) {
+  std::error_code ec;
+  if (!is_midi_path(path) || !fs::is_regular_file(path, ec)) return {};
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return midi_tracks(bytes);
+}
+
 Opened read_any_text(std::string_view text, const ReadOptions& options) {
   if (is_midi_header(text)) return {read_midi_bytes(text, options.track), Format::midi};
   if (looks_like_abc(text)) return {read_abc_text(text, options.tune), Format::abc};

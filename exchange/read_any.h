@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "exchange/abc_reader.h"
+#include "exchange/midi_reader.h"
 #include "score/reader.h"
 
 namespace ruvy::exchange {
@@ -40,6 +41,9 @@ bool is_midi_path(const std::string& path);
 // The tunes of the file when read_any reads it as ABC; empty for any other file, or one that
 // cannot be read.
 std::vector<AbcTune> abc_tunes_in(const std::string& path);
+
+// The tracks with notes of the file when read_any reads it as MIDI; empty for any other file.
+std::vector<MidiTrack> midi_tracks_in(const std::string& path);
 
 // Where a score read from MusicXML is saved as a score file: beside it, under its name with
 // .xml, or with -1, -2, ... added when that name is the MusicXML file itself or already taken.

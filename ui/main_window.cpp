@@ -682,17 +682,31 @@ void frmMain::open_command() {
 }
 
 bool frmMain::choose_tune(const std::string& file, exchange::ReadOptions& options) {
-  if (options.tune) return true;
-  const std::vector<exchange::AbcTune> tunes = exchange::abc_tunes_in(file);
-  if (tunes.size() < 2) return true;
   std::vector<std::string> items;
-  for (const exchange::AbcTune& tune : tunes) {
-    const std::string number = "č. " + std::to_string(tune.number);
-    items.push_back(tune.title.empty() ? "Píseň " + number : tune.title + " (" + number + ")");
+  std::vector<int> numbers;
+  if (!options.tune) {
+    for (const exchange::AbcTune& tune : exchange::abc_tunes_in(file)) {
+      const std::string number = "č. " + std::to_string(tune.number);
+      items.push_back(tune.title.empty() ? "Píseň " + number : tune.title + " (" + number + ")");
+      numbers.push_back(tune.number);
+    }
   }
-  const std::optional<std::size_t> chosen = dialogs_.choose(kTunePrompt, items);
-  if (!chosen || *chosen >= tunes.size()) return false;
-  options.tune = tunes[*chosen].number;
+  const bool tracks = items.empty() && !options.track;
+  if (tracks) {
+    for (const exchange::MidiTrack& track : exchange::midi_tracks_in(file)) {
+      const std::size_t n = track.notes;
+      const char* notes = n == 1 ? "nota" : n >= 2 && n <= 4 ? "noty" : "not";
+      items.push_back("Stopa " + std::to_string(track.number) +
+                      (track.name.empty() ? "" : ": " + track.name) + " (" + std::to_string(n) +
+                      " " + notes + ")");
+      numbers.push_back(track.number);
+    }
+  }
+  if (items.size() < 2) return true;
+  const std::optional<std::size_t> chosen =
+      dialogs_.choose(tracks ? kTrackPrompt : kTunePrompt, items);
+  if (!chosen || *chosen >= numbers.size()) return false;
+  (tracks ? options.track : options.tune) = numbers[*chosen];
   return true;
 }
 

@@ -36,8 +36,9 @@ class SyllableEditor;
 inline constexpr char kTuneOnlyForAbc[] = "Volba --tune platí jen pro partituru ABC.";
 inline constexpr char kTrackOnlyForMidi[] =
     "Volba --track platí jen pro partituru ve formátu MIDI (.mid, .midi).";
-// Opening a tune book: which of its tunes.
+// Opening a tune book, or a MIDI file of several tracks: which tune, which track.
 inline constexpr char kTunePrompt[] = "Soubor obsahuje několik písní. Kterou otevřít?";
+inline constexpr char kTrackPrompt[] = "Soubor obsahuje několik stop s notami. Kterou otevřít?";
 inline constexpr char kTransposePrompt[] = "Zadej o kolik se mají ruvy posunout např +5, -1";
 inline constexpr char kBarLengthPrompt[] = "Zadej novou délku taktu";
 inline constexpr char kTimeSignaturePrompt[] = "Zadej taktové označení, např. 2/4, 6/8 nebo 2/2";
@@ -96,8 +97,9 @@ class frmMain : public QWidget {
   // history and view start afresh. A file that cannot be used leaves the current score as it
   // was, after its message. Asks nothing: callers ask about unsaved changes first.
   bool open_score(const std::string& file, const exchange::ReadOptions& options = {});
-  // An ABC file of several tunes opened without a tune given: asks which one and gives it to
-  // `options`. False when the choice is cancelled.
+  // An ABC file of several tunes, or a MIDI file of several tracks with notes, opened without
+  // the tune or the track given: asks which one and gives it to `options`. False when the
+  // choice is cancelled.
   bool choose_tune(const std::string& file, exchange::ReadOptions& options);
   // Asks "Uložit změny?" when there are changes not saved; true when the caller may go on
   // (saved, discarded, or nothing to ask).

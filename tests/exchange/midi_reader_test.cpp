@@ -296,7 +296,10 @@ TEST(MidiReader, ATrackIsChosenByItsNumber) {
   const ReadResult third = read_midi_bytes(file, 3);
   ASSERT_TRUE(third.ok());
   EXPECT_EQ(third.score.elements, std::vector<Element>{note(4, 14)});
-  EXPECT_EQ(third.messages, std::vector<std::string>{msg::kLeftOut + std::string("další stopy")});
+  EXPECT_EQ(third.messages, std::vector<std::string>{});  // asked for: no word of the others
+  EXPECT_EQ(first.messages, std::vector<std::string>{msg::kLeftOut + std::string("další stopy")});
+  EXPECT_EQ(midi_tracks(file), (std::vector<MidiTrack>{{2, "", 1}, {3, "", 1}}));
+  EXPECT_EQ(midi_tracks("MThd"), std::vector<MidiTrack>{});
   EXPECT_EQ(*read_midi_bytes(file, 1).error,
             std::string(msg::kNotMidi) + msg::midi_track_without_notes(1));
   EXPECT_EQ(*read_midi_bytes(file, 4).error,

@@ -213,8 +213,7 @@ f.save(out)
   const ReadResult second = write_and_read(python, 2);
   ASSERT_TRUE(second.ok()) << *second.error;
   EXPECT_EQ(second.score.elements, (std::vector<Element>{note(2, 14), note(2, 12)}));
-  EXPECT_EQ(second.messages,
-            std::vector<std::string>{exchange::msg::kLeftOut + std::string("další stopy")});
+  EXPECT_EQ(second.messages, std::vector<std::string>{});  // the track asked for
 }
 
 }  // namespace

@@ -201,5 +201,33 @@ TEST_F(MusicXmlWindowTest, OpensAMidiFileAndSavesBesideIt) {
   EXPECT_EQ(read_bytes(source), midi);
 }
 
+// A MIDI file of several tracks with notes asks which track, naming each with its notes.
+TEST_F(MusicXmlWindowTest, AMidiFileOfSeveralTracksAsksWhichTrack) {
+  const auto chunk = [](const std::string& events) {
+    const auto n = events.size();
+    return std::string("MTrk") + static_cast<char>(n >> 24) + static_cast<char>(n >> 16 & 0xFF) +
+           static_cast<char>(n >> 8 & 0xFF) + static_cast<char>(n & 0xFF) + events;
+  };
+  const std::string end("\0\xFF\x2F\0", 4);
+  // Format 1 at 480 ticks a quarter: a conductor track, "Melodie" (G4 and A4 quarters), then
+  // a track of one C5.
+  const std::string midi =
+      std::string("MThd\0\0\0\6\0\1\0\3\x01\xE0", 14) + chunk(end) +
+      chunk(std::string("\0\xFF\x03\x07Melodie\0\x90\x43\x50\x83\x60\x43\0\0\x45\x50\x83\x60"
+                        "\x45\0",
+                        26) +
+            end) +
+      chunk(std::string("\0\x90\x48\x50\x83\x60\x48\0", 8) + end);
+  const fs::path source = write_score("nahrávka.mid", midi);
+  window_ = std::make_unique<frmMain>(dialogs_, app_dir_.string());
+  dialogs_.choices = {1};
+  ASSERT_TRUE(window_->start_up(source.string()));
+  EXPECT_EQ(dialogs_.prompts, Texts{kTrackPrompt});
+  EXPECT_EQ(dialogs_.items_shown,
+            (std::vector<Texts>{{"Stopa 2: Melodie (2 noty)", "Stopa 3 (1 nota)"}}));
+  EXPECT_EQ(window_->score().elements, (std::vector<Element>{{2, 1, 14}}));
+  EXPECT_EQ(dialogs_.messages, Texts{});
+}
+
 }  // namespace
 }  // namespace ruvy
