@@ -364,7 +364,8 @@ void BM_MidiVsAbc2midi(benchmark::State& state) {
                                             (scratch() / "floor.xml").string()};
   // The same export into standard output: what the run costs without a durable save's syncs.
   const std::vector<std::string> unsynced = {kRuvy, "--export", "-", "--format", "mid", in};
-  std::vector<double> ours_ms, peer_ms, parse_ms, durable_ms, unsynced_ms;
+  std::vector<double> ours_ms, peer_ms, parse_ms, durable_ms, unsynced_ms, ours_cpu, peer_cpu,
+      unsynced_cpu;
   for (auto _ : state) {
     const Run o = run(ours), p = run(peer), f = run(parse), d = run(durable), u = run(unsynced);
     if (o.status != 0 || p.status != 0 || f.status != 0 || d.status != 0 || u.status != 0) {
@@ -376,6 +377,9 @@ void BM_MidiVsAbc2midi(benchmark::State& state) {
     parse_ms.push_back(f.ms);
     durable_ms.push_back(d.ms);
     unsynced_ms.push_back(u.ms);
+    ours_cpu.push_back(o.cpu_ms);
+    peer_cpu.push_back(p.cpu_ms);
+    unsynced_cpu.push_back(u.cpu_ms);
     state.SetIterationTime(o.ms / 1000);
   }
   state.counters["ruvy_ms"] = median(ours_ms);
@@ -385,6 +389,8 @@ void BM_MidiVsAbc2midi(benchmark::State& state) {
   state.counters["durable_ms"] = median(durable_ms);
   state.counters["stdout_ms"] = median(unsynced_ms);
   state.counters["stdout_ratio"] = median(unsynced_ms) / median(peer_ms);
+  state.counters["cpu_ratio"] = median(ours_cpu) / median(peer_cpu);
+  state.counters["stdout_cpu_ratio"] = median(unsynced_cpu) / median(peer_cpu);
   state.counters["ruvy_MB"] = peak_mb(ours);
   state.counters["floor_MB"] = peak_mb(peer);
 }

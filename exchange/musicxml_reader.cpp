@@ -321,78 +321,81 @@ struct TagName {
   std::string_view name;
   Tag tag;
   bool text;  // its end may read the text since the last start tag
+  // Its start or its end may do something (beside the root and what a direction holds): the
+  // reader looks no further at any other.
+  bool at_start, at_end;
 };
 
 constexpr TagName kTagNames[] = {
-    {"alter", Tag::alter, true},
-    {"articulations", Tag::articulations, false},
-    {"attributes", Tag::attributes, false},
-    {"backup", Tag::backup, false},
-    {"barline", Tag::barline, false},
-    {"bass", Tag::bass, false},
-    {"bass-alter", Tag::bass_alter, true},
-    {"bass-step", Tag::bass_step, true},
-    {"beat-type", Tag::beat_type, true},
-    {"beat-unit", Tag::beat_unit, true},
-    {"beat-unit-dot", Tag::beat_unit_dot, false},
-    {"beats", Tag::beats, true},
-    {"chord", Tag::chord, false},
-    {"creator", Tag::creator, true},
-    {"degree", Tag::degree, false},
-    {"direction-type", Tag::direction_type, false},
-    {"divisions", Tag::divisions, true},
-    {"duration", Tag::duration, true},
-    {"dynamics", Tag::dynamics, false},
-    {"ending", Tag::ending, false},
-    {"extend", Tag::extend, false},
-    {"fermata", Tag::fermata, false},
-    {"fifths", Tag::fifths, true},
-    {"figured-bass", Tag::figured_bass, false},
-    {"forward", Tag::forward, false},
-    {"function", Tag::function, false},
-    {"grace", Tag::grace, false},
-    {"harmony", Tag::harmony, false},
-    {"identification", Tag::identification, false},
-    {"key", Tag::key, false},
-    {"kind", Tag::kind, true},
-    {"lyric", Tag::lyric, false},
-    {"measure", Tag::measure, false},
-    {"metronome", Tag::metronome, false},
-    {"movement-title", Tag::movement_title, true},
-    {"notations", Tag::notations, false},
-    {"note", Tag::note, false},
-    {"numeral", Tag::numeral, false},
-    {"octave", Tag::octave, true},
-    {"ornaments", Tag::ornaments, false},
-    {"part", Tag::part, false},
-    {"per-minute", Tag::per_minute, true},
-    {"pitch", Tag::pitch, false},
-    {"repeat", Tag::repeat, false},
-    {"rest", Tag::rest, false},
-    {"root", Tag::root, false},
-    {"root-alter", Tag::root_alter, true},
-    {"root-step", Tag::root_step, true},
-    {"score-partwise", Tag::score_partwise, false},
-    {"score-timewise", Tag::score_timewise, false},
-    {"senza-misura", Tag::senza_misura, false},
-    {"slur", Tag::slur, false},
-    {"sound", Tag::sound, false},
-    {"step", Tag::step, true},
-    {"syllabic", Tag::syllabic, true},
-    {"technical", Tag::technical, false},
-    {"text", Tag::text, true},
-    {"tie", Tag::tie, false},
-    {"tied", Tag::tied, false},
-    {"time", Tag::time, false},
-    {"time-modification", Tag::time_modification, false},
-    {"transpose", Tag::transpose, false},
-    {"tuplet", Tag::tuplet, false},
-    {"unpitched", Tag::unpitched, false},
-    {"voice", Tag::voice, true},
-    {"wedge", Tag::wedge, false},
-    {"words", Tag::words, false},
-    {"work", Tag::work, false},
-    {"work-title", Tag::work_title, true},
+    {"alter", Tag::alter, true, false, true},
+    {"articulations", Tag::articulations, false, true, false},
+    {"attributes", Tag::attributes, false, false, false},
+    {"backup", Tag::backup, false, false, false},
+    {"barline", Tag::barline, false, false, false},
+    {"bass", Tag::bass, false, false, false},
+    {"bass-alter", Tag::bass_alter, true, false, true},
+    {"bass-step", Tag::bass_step, true, false, true},
+    {"beat-type", Tag::beat_type, true, false, true},
+    {"beat-unit", Tag::beat_unit, true, false, true},
+    {"beat-unit-dot", Tag::beat_unit_dot, false, true, false},
+    {"beats", Tag::beats, true, false, true},
+    {"chord", Tag::chord, false, true, false},
+    {"creator", Tag::creator, true, true, true},
+    {"degree", Tag::degree, false, true, false},
+    {"direction-type", Tag::direction_type, false, false, false},
+    {"divisions", Tag::divisions, true, false, true},
+    {"duration", Tag::duration, true, false, true},
+    {"dynamics", Tag::dynamics, false, true, false},
+    {"ending", Tag::ending, false, true, false},
+    {"extend", Tag::extend, false, true, false},
+    {"fermata", Tag::fermata, false, true, false},
+    {"fifths", Tag::fifths, true, false, true},
+    {"figured-bass", Tag::figured_bass, false, true, false},
+    {"forward", Tag::forward, false, false, false},
+    {"function", Tag::function, false, true, false},
+    {"grace", Tag::grace, false, true, false},
+    {"harmony", Tag::harmony, false, true, true},
+    {"identification", Tag::identification, false, false, false},
+    {"key", Tag::key, false, false, false},
+    {"kind", Tag::kind, true, false, true},
+    {"lyric", Tag::lyric, false, true, false},
+    {"measure", Tag::measure, false, true, true},
+    {"metronome", Tag::metronome, false, true, true},
+    {"movement-title", Tag::movement_title, true, false, true},
+    {"notations", Tag::notations, false, false, false},
+    {"note", Tag::note, false, true, true},
+    {"numeral", Tag::numeral, false, true, false},
+    {"octave", Tag::octave, true, false, true},
+    {"ornaments", Tag::ornaments, false, true, false},
+    {"part", Tag::part, false, true, true},
+    {"per-minute", Tag::per_minute, true, false, true},
+    {"pitch", Tag::pitch, false, false, false},
+    {"repeat", Tag::repeat, false, true, false},
+    {"rest", Tag::rest, false, true, false},
+    {"root", Tag::root, false, true, false},
+    {"root-alter", Tag::root_alter, true, false, true},
+    {"root-step", Tag::root_step, true, false, true},
+    {"score-partwise", Tag::score_partwise, false, false, false},
+    {"score-timewise", Tag::score_timewise, false, false, false},
+    {"senza-misura", Tag::senza_misura, false, true, false},
+    {"slur", Tag::slur, false, true, false},
+    {"sound", Tag::sound, false, true, false},
+    {"step", Tag::step, true, false, true},
+    {"syllabic", Tag::syllabic, true, false, true},
+    {"technical", Tag::technical, false, true, false},
+    {"text", Tag::text, true, false, true},
+    {"tie", Tag::tie, false, true, false},
+    {"tied", Tag::tied, false, true, false},
+    {"time", Tag::time, false, false, true},
+    {"time-modification", Tag::time_modification, false, true, false},
+    {"transpose", Tag::transpose, false, true, false},
+    {"tuplet", Tag::tuplet, false, true, false},
+    {"unpitched", Tag::unpitched, false, true, false},
+    {"voice", Tag::voice, true, false, true},
+    {"wedge", Tag::wedge, false, true, false},
+    {"words", Tag::words, false, true, false},
+    {"work", Tag::work, false, false, false},
+    {"work-title", Tag::work_title, true, false, true},
 };
 
 // FNV-1a.
@@ -447,6 +450,8 @@ class Reader {
     text_.clear();
     if (known && known->text && text_users_open_++ == 0) gate_text(true);
     if (failed()) return;
+    if (depth > 0 && !(known && known->at_start) && stack_[depth - 1] != Tag::direction_type)
+      return;
     if (depth == 0) {
       if (name == Tag::score_timewise) {
         timewise_ = true;
@@ -552,7 +557,7 @@ class Reader {
     const Tag name = stack_.back();
     stack_.pop_back();
     if (is_text_user(name) && --text_users_open_ == 0) gate_text(false);
-    if (failed()) return;
+    if (failed() || !ends_matter(name)) return;
     if (depth == 1 && name == Tag::movement_title && movement_title_.empty()) {
       movement_title_ = one_line(text_);
     }
@@ -690,6 +695,15 @@ class Reader {
       return users;
     }();
     return kTextUsers[static_cast<std::size_t>(tag)];
+  }
+
+  static bool ends_matter(Tag tag) {
+    static constexpr auto kEnds = [] {
+      std::array<bool, 256> ends{};
+      for (const TagName& t : kTagNames) ends[static_cast<std::size_t>(t.tag)] = t.at_end;
+      return ends;
+    }();
+    return kEnds[static_cast<std::size_t>(tag)];
   }
 
   // Text is kept only while an element whose end may read it is open: any other text is
