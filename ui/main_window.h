@@ -163,7 +163,8 @@ class frmMain : public QWidget {
   // Ctrl+K: the selected element's chord; an empty answer clears it.
   void chord_command();
   // The in-place syllable editor of Ctrl+L.
-  SyllableEditor* syllable_editor() const { return syllable_editor_; }
+  // The editor of syllables, made on first use.
+  SyllableEditor* syllable_editor();
 
   // The view's selection, sounding note and cut (ui/score_view.h).
   std::optional<std::size_t> selection() const { return picruvy_->selection(); }

@@ -89,11 +89,10 @@ void ScoreView::paintEvent(QPaintEvent*) {
   painter.drawImage(QPoint(0, 0), image_);
   // The rest of the cut follows the first paint of the part in view.
   if (cutting_ && !slices_.isActive()) slices_.start();
-  if (on_painted_) {
-    const std::function<void()> painted = std::move(on_painted_);
-    on_painted_ = nullptr;
-    painted();
-  }
+  // Each is called once; one may ask for another.
+  std::vector<std::function<void()>> painted;
+  painted.swap(on_painted_);
+  for (const auto& call : painted) call();
 }
 
 int ScoreView::strip_width() {

@@ -68,8 +68,10 @@ class ScoreView : public QWidget {
   void set_sounding(std::optional<std::size_t> element);
   // Called after every change of the selection (clicks included).
   void set_on_selection(std::function<void()> changed) { on_selection_ = std::move(changed); }
-  // Called once, after the next paint.
-  void set_on_painted(std::function<void()> painted) { on_painted_ = std::move(painted); }
+  // Called once, after the next paint (each of several, in the order given).
+  void after_next_paint(std::function<void()> painted) {
+    on_painted_.push_back(std::move(painted));
+  }
   // Called with the message when cutting the rest of a score fails after draw returned (a
   // glyph missing, a score that would draw too much): what draw would have returned.
   void set_on_failure(std::function<void(const std::string&)> failed) {
@@ -146,7 +148,7 @@ class ScoreView : public QWidget {
   int offset_ = 0;
   std::function<void()> on_selection_;
   std::function<void(QPoint)> on_menu_;
-  std::function<void()> on_painted_;
+  std::vector<std::function<void()>> on_painted_;
   std::function<void(const std::string&)> on_failure_;
 };
 

@@ -19,8 +19,14 @@ QString utf8(std::string_view text) {
 
 }  // namespace
 
+SyllableEditor* frmMain::syllable_editor() {
+  // Made on first use: a line editor lays out its text, which reads the system's fonts, and
+  // the window's start need not wait for that.
+  if (syllable_editor_ == nullptr) syllable_editor_ = new SyllableEditor(*this);
+  return syllable_editor_;
+}
+
 void frmMain::add_song_commands() {
-  syllable_editor_ = new SyllableEditor(*this);
   const QString song = utf8("Text a akordy");
   const auto keys = [](const char* portable) {
     return QKeySequence::listFromString(QString::fromLatin1(portable));
@@ -34,11 +40,11 @@ void frmMain::add_song_commands() {
 }
 
 void frmMain::syllable_command() {
-  if (!selection() || !syllable_editor_->start(*selection())) QApplication::beep();
+  if (!selection() || !syllable_editor()->start(*selection())) QApplication::beep();
 }
 
 void frmMain::verse_command() {
-  if (syllable_editor_->note()) syllable_editor_->finish(true);
+  if (syllable_editor_ != nullptr && syllable_editor_->note()) syllable_editor_->finish(true);
   sound_->stop();
   const std::optional<std::string> verse = dialogs_.edit_text(kVersePrompt, {}, true);
   if (!verse) return;
@@ -50,7 +56,7 @@ void frmMain::verse_command() {
 
 void frmMain::chord_command() {
   if (!selection() || *selection() >= score().elements.size()) return;
-  if (syllable_editor_->note()) syllable_editor_->finish(true);
+  if (syllable_editor_ != nullptr && syllable_editor_->note()) syllable_editor_->finish(true);
   sound_->stop();
   const std::size_t at = *selection();
   std::string typed(score().elements[at].text.akord());

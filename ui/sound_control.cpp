@@ -61,7 +61,7 @@ void SoundControl::use_device(AudioSink& sink, AudioClock& clock) {
 }
 
 void SoundControl::prepare() {
-  window_.picruvy()->set_on_painted([this] {
+  window_.picruvy()->after_next_paint([this] {
     // Out of the paint, once the window shows the score.
     QTimer::singleShot(0, &timer_, [this] {
       if (synth_ || preparing_.valid()) return;

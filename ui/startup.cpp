@@ -95,7 +95,6 @@ int run_window(int& argc, char** argv, const std::string& app_dir,
   } wait_for_fonts{fonts};
   QApplication::setApplicationName(QString::fromUtf8(kAppTitle));
   QApplication::setDesktopFileName(QStringLiteral("ruvy"));
-  QApplication::setWindowIcon(application_icon());
   // The program speaks Czech whatever the locale, Qt's file dialogs included.
   QTranslator qt_czech;
   if (qt_czech.load(QStringLiteral("qtbase_cs"),
@@ -104,6 +103,13 @@ int run_window(int& argc, char** argv, const std::string& app_dir,
 
   QtDialogs dialogs;
   frmMain window(dialogs, app_dir);
+  // The icon's pictures are read when it is first shown; with a score to show that waits for
+  // the score's first paint, else the open dialog has it.
+  const auto icon = [] { QApplication::setWindowIcon(application_icon()); };
+  if (score_path)
+    window.picruvy()->after_next_paint(icon);
+  else
+    icon();
   window.set_export_formats(std::move(export_formats));
   if (!window.start_up(score_path, options)) return 1;
   dialogs.set_parent(&window);
