@@ -21,7 +21,7 @@ class Dialogs;
 struct FileRequest;
 
 inline constexpr char kSaveQuestion[] = "Uložit změny?";
-// Uložit on a score read from MusicXML: + the new file, + kSavedBesideEnd.
+// Uložit on a score read from another format: + the new file, + the end naming that format.
 inline constexpr char kSavedBeside[] = "Skladba je uložena do nového souboru ";
 inline constexpr char kSavedBesideEnd[] = "; soubor MusicXML zůstal, jak byl.";
 inline constexpr char kSavedBesideMidiEnd[] = "; soubor MIDI zůstal, jak byl.";
@@ -49,8 +49,8 @@ class Document {
       std::function<void(const ScoreDelta::Change& change, std::optional<std::size_t> selection)>;
   void set_on_step(StepShown shown) { on_step_ = std::move(shown); }
 
-  // Reads `file` (a score file or MusicXML), the reader's messages shown one box each. When
-  // it can be used it becomes the document, with a new history; otherwise the document stays
+  // Reads `file` (a score file, MusicXML, ABC or MIDI), the reader's messages shown one box each.
+  // When it can be used it becomes the document, with a new history; otherwise the document stays
   // as it was, after the error's message.
   bool open(const std::string& file, const exchange::ReadOptions& options = {});
   // Makes `score` the document, with a new history and no file yet: Uložit asks for a name.
@@ -63,12 +63,12 @@ class Document {
   bool change(const QString& name, Score after, std::optional<std::size_t> selected_before,
               std::optional<std::size_t> selected_after);
 
-  // Uložit: the text shown, then written to the file in use (beside it for MusicXML).
+  // Uložit: the text shown, then written to the file in use (beside it for MusicXML, ABC, MIDI).
   void save();
   // Ulož jako: the save dialog, then the new file becomes the one in use. Cancel changes
   // nothing. True when the score was written.
   bool save_as();
-  // Writes the file in use: a score read from MusicXML goes into a new score file beside it
+  // Writes the file in use: a score read from another format goes into a new score file beside it
   // (under a free .xml name, which is then the file in use); a new score asks for a name as
   // Ulož jako does. False after the message of a failed write, or when the name is cancelled.
   bool save_in_place();

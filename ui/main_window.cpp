@@ -762,7 +762,10 @@ void frmMain::redraw(const ScoreDelta::Change* change) {
 }
 
 void frmMain::cmdSave_Click() {
+  const std::string before = document_.path();
   document_.save();
+  // Saved beside a MusicXML, ABC or MIDI file, the new score file is the one in use now.
+  if (!before.empty() && document_.path() != before) setWindowTitle(qpath(document_.path()));
   caption_after_save();
 }
 

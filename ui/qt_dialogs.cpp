@@ -189,6 +189,9 @@ std::unique_ptr<QInputDialog> make_input_box(const QString& prompt, QWidget* par
   box->setWindowTitle(QString::fromUtf8(kAppTitle));
   box->setInputMode(QInputDialog::TextInput);
   box->setLabelText(prompt);
+  // A long prompt (the instruments, the keys) wraps instead of making the box wider than the
+  // screen.
+  if (auto* label = box->findChild<QLabel*>()) label->setWordWrap(true);
   box->setTextValue(QString());
   // Czech even where Qt's own translations are not installed.
   box->setOkButtonText(QStringLiteral("OK"));

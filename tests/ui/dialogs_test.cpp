@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -90,6 +91,14 @@ TEST_F(QtDialogsTest, TheInputBoxAsksWithAnEmptyFieldAndTellsCancelApart) {
   EXPECT_EQ(box->labelText(), prompt);
   EXPECT_EQ(box->textValue(), "");
   EXPECT_EQ(box->inputMode(), QInputDialog::TextInput);
+  // A long prompt wraps: the box stays narrower than the window.
+  const QString long_prompt = QString::fromUtf8(
+      "Zadej číslo nástroje General MIDI od 1 do 128 (1 klavír, 7 cembalo, 20 varhany, 22 "
+      "akordeon, 25 kytara, 41 housle, 43 violoncello, 57 trubka, 72 klarinet, 74 flétna), nyní 1");
+  auto wide = make_input_box(long_prompt, nullptr);
+  wide->show();
+  EXPECT_LE(wide->width(), 617) << wide->width();
+  EXPECT_GT(wide->findChild<QLabel*>()->height(), 2 * wide->fontMetrics().height());
 
   QtDialogs dialogs;
   when_shown([](QWidget* modal) {

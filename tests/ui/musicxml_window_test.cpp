@@ -93,6 +93,11 @@ TEST_F(MusicXmlWindowTest, OpensAnAbcTuneAndSavesBesideIt) {
                    std::string(kSavedBeside) + beside.string() + kSavedBesideAbcEnd}));
   EXPECT_EQ(read_bytes(beside), sestav_xml(window_->score()));
   EXPECT_EQ(read_bytes(source), original);
+  // The caption names the file Uložit writes from now on; Ulož jako offers it too.
+  EXPECT_EQ(window_->windowTitle().toStdString(), beside.string());
+  dialogs_.save_paths = {""};  // cancelled
+  window_->cmdSaveAs_Click();
+  EXPECT_EQ(dialogs_.requests.back().name, "zpěvník.xml");
 }
 
 // A tune book opened in the window asks which tune; Zrušit opens nothing. At start, Zrušit
