@@ -53,6 +53,13 @@ class ShiftedCanvas : public Canvas {
   std::vector<Point> shifted_;
 };
 
+// How far above a head's middle its ink reaches: the head, a sign before it, a stem up.
+constexpr double kHeadTop = 50;
+constexpr double kSignTop = 155;
+constexpr double kStemUpTop = 335;
+// Below a chord's baseline its descenders, and a little air.
+constexpr double kChordClearance = 75;
+
 // The ink of a piece from its pen, and the room it takes apart from its duration.
 double ink_of(const Piece& piece, bool beamed = false) {
   if (!piece.note) return piece.dotted ? kRestAndDotInk : kRestInk;
@@ -202,31 +209,6 @@ struct ItemsOf {
   std::vector<std::size_t> piece, bar_line;
 };
 
-// The part of an ending's bracket on one system: from its first bar line or piece (or the line's
-// start, the number with it only where it begins) to its last (or the line's end).
-void paint_ending(Painter& painter, const Cut& cut, const PageLayout& layout, const System& system,
-                  const Ending& e, const ItemsOf& where) {
-  const std::size_t a =
-      e.left_bar_line != kNoBarLine ? where.bar_line[e.left_bar_line] : where.piece[e.first];
-  const std::size_t b =
-      e.right_bar_line != kNoBarLine ? where.bar_line[e.right_bar_line] : where.piece[e.last];
-  // A bar line that ends a line starts the bracket on the next.
-  const bool starts_after_break = layout.items[a].bar_line && a + 1 == system.first;
-  if (b < system.first || a >= system.last || (layout.items[a].bar_line && a + 1 == system.last))
-    return;
-  const bool begins = a >= system.first || starts_after_break;
-  const bool ends = b < system.last;
-  const double left = a >= system.first
-                          ? layout.x_of(system, a)
-                          : system.start - start_sign_room(layout.items, system.first) - kMinGap;
-  double right = system.staff_end;
-  if (ends) {
-    right = layout.x_of(system, b);
-    if (!layout.items[b].bar_line) right += ink_of(cut.pieces[layout.items[b].index]) + kMinGap;
-  }
-  painter.ending_bracket(left, right, e.number, begins, ends && e.closed);
-}
-
 // A beam drawn on one system: its items (consecutive pieces, no bar line between them) and
 // its stems and beam where the system places them.
 struct SystemBeam {
@@ -280,6 +262,60 @@ void paint_beam(Canvas& canvas, const BeamShape& shape) {
                            {shape.right, shape.y_right + inward},
                            {shape.left, shape.y_left + inward}};
   canvas.polygon(corners);
+}
+
+// The part of an ending's bracket on one system: from its first bar line or piece (or the line's
+// start, the number with it only where it begins) to its last (or the line's end).
+void paint_ending(Painter& painter, const Cut& cut, const PageLayout& layout, const System& system,
+                  const Ending& e, const ItemsOf& where, const std::vector<SystemBeam>& beams) {
+  const std::size_t a =
+      e.left_bar_line != kNoBarLine ? where.bar_line[e.left_bar_line] : where.piece[e.first];
+  const std::size_t b =
+      e.right_bar_line != kNoBarLine ? where.bar_line[e.right_bar_line] : where.piece[e.last];
+  // A bar line that ends a line starts the bracket on the next.
+  const bool starts_after_break = layout.items[a].bar_line && a + 1 == system.first;
+  if (b < system.first || a >= system.last || (layout.items[a].bar_line && a + 1 == system.last))
+    return;
+  const bool begins = a >= system.first || starts_after_break;
+  const bool ends = b < system.last;
+  const double left = a >= system.first
+                          ? layout.x_of(system, a)
+                          : system.start - start_sign_room(layout.items, system.first) - kMinGap;
+  double right = system.staff_end;
+  if (ends) {
+    right = layout.x_of(system, b);
+    if (!layout.items[b].bar_line) right += ink_of(cut.pieces[layout.items[b].index]) + kMinGap;
+  }
+  // The number keeps clear of the notes under it: the bracket rises above their heads, signs
+  // and stems, as LilyPond sets it over the notes.
+  double raise = 0;
+  if (begins) {
+    const double from = left + kEndingNumberX - kMinGap;
+    const double to = left + kEndingNumberX +
+                      serif_text_width(std::to_string(e.number) + ".", kEndingNumberSize) + kMinGap;
+    std::size_t beam = 0;
+    for (std::size_t i = std::max(a, system.first); i < system.last; ++i) {
+      const LineItem& item = layout.items[i];
+      const double x = layout.x_of(system, i);
+      if (x > to) break;
+      if (item.bar_line) continue;
+      const Piece& piece = cut.pieces[item.index];
+      if (!piece.note || x + ink_of(piece) < from) continue;
+      const double head = Painter::head_middle(piece.shown);
+      double top = head - (piece.accidental != Accidental::none ? kSignTop : kHeadTop);
+      while (beam < beams.size() && beams[beam].items.back() < i) ++beam;
+      if (beam < beams.size() && beams[beam].items.front() <= i) {
+        if (beams[beam].shape.up)
+          top = std::min(top, beams[beam].shape.stem_end[i - beams[beam].items.front()]);
+      } else if (own_stem(piece) == Stem::up) {
+        top = std::min(top, head - kStemUpTop);
+      }
+      raise = std::max(raise, kEndingNumberY + kMinGap / 2 - top);
+    }
+  }
+  // Not into the chords over the staff, though.
+  if (cut.has_chords) raise = std::min(raise, kEndingY - kChordBaseline - kChordClearance);
+  painter.ending_bracket(left, right, e.number, begins, ends && e.closed, raise);
 }
 
 }  // namespace
@@ -656,7 +692,8 @@ int paint_pages(Canvas& canvas, const Cut& cut, const PageLayout& layout, const 
         painter.kresli_oblouk(Painter::tie_start(*previous), system.staff_end - kBrokenTieGap,
                               previous->shown, tie_over(previous->shown, previous_stem, next_stem));
       }
-      for (const Ending& e : cut.endings) paint_ending(painter, cut, layout, system, e, where);
+      for (const Ending& e : cut.endings)
+        paint_ending(painter, cut, layout, system, e, where, system_beams);
       painter.paint_staff(system.staff_end);
       if (!cut.marks.empty()) {
         while (mark < cut.marks.size() && piece_system[cut.marks[mark].piece] < system_number)

@@ -390,14 +390,16 @@ void Painter::repeat_sign(double pen, std::uint8_t marks) {
   if (start) side(thick + kRepeatThick + kRepeatGap);
 }
 
-void Painter::ending_bracket(double left, double right, int number, bool begins, bool closed) {
-  canvas_.line(left, kEndingY, right, kEndingY);
+void Painter::ending_bracket(double left, double right, int number, bool begins, bool closed,
+                             double raise) {
+  const double y = kEndingY - raise, hook = kEndingHookY - raise;
+  canvas_.line(left, y, right, y);
   if (begins) {
-    canvas_.line(left, kEndingY, left, kEndingHookY);
-    canvas_.text(std::to_string(number) + ".", left + kEndingNumberX, kEndingNumberY,
+    canvas_.line(left, y, left, hook);
+    canvas_.text(std::to_string(number) + ".", left + kEndingNumberX, kEndingNumberY - raise,
                  kEndingNumberSize, TextAlign::left);
   }
-  if (closed) canvas_.line(right, kEndingY, right, kEndingHookY);
+  if (closed) canvas_.line(right, y, right, hook);
 }
 
 void Painter::paint_staff(double end) {

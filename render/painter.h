@@ -153,8 +153,10 @@ class Painter {
   // or both.
   void repeat_sign(double pen, std::uint8_t marks);
   // An ending's bracket from x `left` to `right` over the staff: the number ("1.") and the hook
-  // down at its left where it begins, a hook at its right where it is closed.
-  void ending_bracket(double left, double right, int number, bool begins, bool closed);
+  // down at its left where it begins, a hook at its right where it is closed; `raise` lifts it
+  // that far over notes that would meet its number.
+  void ending_bracket(double left, double right, int number, bool begins, bool closed,
+                      double raise = 0);
   // A thick bar line from x `left` to `right`, a filled block.
   void thick_bar_line(double left, double right);
 

@@ -211,5 +211,62 @@ TEST(RepeatDrawing, PagesKeepTheRepeatsOwnLastBarLine) {
   }
 }
 
+TEST(RepeatDrawing, AnEndingsNumberRisesClearOfTheNotesUnderIt) {
+  // Both endings begin with a note of `code`: under the staff, the middle line's with its stem
+  // up, a head and a sign over the staff, the highest head; eighths beamed with their stems up.
+  struct Case {
+    std::int16_t code;
+    float value;  // eighths
+    bool raised;
+  };
+  for (const Case c : {Case{8, 2, false}, Case{12, 2, true}, Case{23, 2, true}, Case{26, 2, true},
+                       Case{12, 1, true}}) {
+    SCOPED_TRACE(c.code);
+    // |: C C | the ending's first note, then C4 (eighths, so their group's stems go up) or E4.
+    std::vector<Element> e = {marked(note(2, 4), S), note(2, 4)};
+    for (const std::uint8_t volta : {1, 2}) {
+      e.push_back(marked(note(c.value, c.code), 0, volta));
+      for (float at = c.value; at < 4; at += c.value)
+        e.push_back(marked(note(c.value, c.value < 2 ? 0 : 4), 0, volta));
+      if (volta == 1) e.back().repetice = E;
+    }
+    const Score score = score_of(2, e);
+    RecordingCanvas canvas{RecordingCanvas::Images::skip};
+    draw_pages(canvas, score, PageSetup{}, "/app");
+    std::vector<rec::Text> numbers;
+    std::vector<rec::Picture> notes;
+    std::vector<rec::Polygon> beams;
+    for (const DrawCall& call : canvas.drawn()) {
+      if (const auto* t = std::get_if<rec::Text>(&call); t && (t->text == "1." || t->text == "2."))
+        numbers.push_back(*t);
+      if (const auto* p = std::get_if<rec::Picture>(&call); p && p->path.starts_with("/app/ruvy/"))
+        notes.push_back(*p);
+      if (const auto* p = std::get_if<rec::Polygon>(&call)) beams.push_back(*p);
+    }
+    ASSERT_EQ(numbers.size(), 2u);
+    for (const rec::Text& number : numbers) {
+      const double right = number.x + serif_text_width(number.text, number.size);
+      // Every image (its box) and beam corner under the number lies lower than its baseline.
+      for (const rec::Picture& p : notes) {
+        if (p.x < right && p.x + 300 > number.x) {
+          EXPECT_GT(p.y, number.y) << number.text;
+        }
+      }
+      for (const rec::Polygon& b : beams) {
+        for (const Point& corner : b.points) {
+          if (corner.x < right && corner.x > number.x - 150) {
+            EXPECT_GE(corner.y, number.y + 20) << number.text;
+          }
+        }
+      }
+    }
+    if (!c.raised) {
+      // Unmoved over low notes: where the bracket always stood.
+      const PageLayout layout = lay_out_pages(cut_into_bars(score), PageSetup{});
+      EXPECT_EQ(numbers[0].y, layout.pages[0].systems[0].top + kEndingNumberY);
+    }
+  }
+}
+
 }  // namespace
 }  // namespace ruvy
