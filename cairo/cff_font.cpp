@@ -50,7 +50,7 @@ void charstring_number(std::string& out, int v) {
     out += static_cast<char>((v >> 8) + 251);
     out += static_cast<char>(v & 0xff);
   } else {
-    v = std::clamp(v, -32768, 32767);
+    // A short number: the glyphs here span far fewer units than its range.
     out += static_cast<char>(28);
     out += static_cast<char>((v >> 8) & 0xff);
     out += static_cast<char>(v & 0xff);
@@ -91,8 +91,12 @@ std::string index_of(const std::vector<std::string>& items) {
 std::string charstring(const FontOutline& outline) {
   std::string out;
   int cx = 0, cy = 0;  // the current point, in whole units
+  // Whole units within a short number's range, the deltas taken between them.
+  const auto unit = [](double v) {
+    return static_cast<int>(std::clamp(std::lround(v), -32768L, 32767L));
+  };
   const auto to = [&](const Point& p, int& dx, int& dy) {
-    const int x = static_cast<int>(std::lround(p.x)), y = static_cast<int>(std::lround(p.y));
+    const int x = unit(p.x), y = unit(p.y);
     dx = x - cx;
     dy = y - cy;
     cx = x;
