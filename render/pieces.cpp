@@ -963,7 +963,8 @@ std::optional<Recut> recut(Cut& cut, const Score& score, std::size_t first, std:
     bool syllables = false, chords = false;
     for (const SongMark& m : fresh) (m.chord ? chords : syllables) = true;
     const std::size_t marks_moved = splice(cut.marks, marks_from, marks_to, fresh);
-    for (std::size_t i = marks_moved; i < cut.marks.size(); ++i) {
+    for (std::size_t i = marks_moved; (piece_shift != 0 || mark_shift != 0) && i < cut.marks.size();
+         ++i) {
       SongMark& m = cut.marks[i];
       m.piece = static_cast<std::uint32_t>(m.piece + piece_shift);
       m.extend_to = static_cast<std::uint32_t>(m.extend_to + piece_shift);
