@@ -173,10 +173,12 @@ void append_left_barline(std::string& out, const BarRepeats& r) {
   out += "</barline>\n";
 }
 
-void append_right_barline(std::string& out, const BarRepeats& r) {
-  if (!r.backward && r.ending_stop == 0) return;
+// The last bar ends with the final bar line, thin and thick, as the pages draw it.
+void append_right_barline(std::string& out, const BarRepeats& r, bool last) {
+  if (!r.backward && r.ending_stop == 0 && !last) return;
   out += "      <barline location=\"right\">";
-  out += r.backward ? "<bar-style>light-heavy</bar-style>" : "<bar-style>regular</bar-style>";
+  out +=
+      r.backward || last ? "<bar-style>light-heavy</bar-style>" : "<bar-style>regular</bar-style>";
   if (r.ending_stop != 0) {
     out += "<ending number=\"" + std::to_string(r.ending_stop) + "\" type=\"" +
            (r.ending_open ? "discontinue" : "stop") + "\"/>";
@@ -286,7 +288,7 @@ void write_musicxml(const Score& score, std::string_view title, const TextSink& 
       chunked.maybe_flush();
       tie_open = p.tie_next;
     }
-    if (!repeats.empty()) append_right_barline(out, repeats[bar]);
+    append_right_barline(out, repeats.empty() ? BarRepeats{} : repeats[bar], bar + 1 == bars);
     out += "    </measure>\n";
   }
   out += "  </part>\n</score-partwise>\n";

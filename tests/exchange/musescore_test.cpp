@@ -94,6 +94,9 @@ TEST(MuseScore, ReadsOurMusicXmlAndWritesItBackTheSame) {
     EXPECT_EQ(run.out.find("Error"), std::string::npos) << s.name << ": " << run.out;
     const std::string written = test::read_bytes(back);
     EXPECT_EQ(accidentals(written), accidentals(xml)) << s.name;
+    // The final bar line, thin and thick, as the pages draw it.
+    const std::string last_measure = written.substr(written.rfind("<measure"));
+    EXPECT_NE(last_measure.find("<bar-style>light-heavy</bar-style>"), std::string::npos) << s.name;
 
     const ReadResult r = read_musicxml_file(back.string());
     ASSERT_TRUE(r.ok()) << s.name << ": " << *r.error;

@@ -67,8 +67,11 @@ TEST(RepeatsMusicXml, BarlinesWhereTheRepeatsAre) {
           "5: <barline location=\"left\"><bar-style>heavy-light</bar-style><repeat "
           "direction=\"forward\"/></barline> <barline location=\"right\"><bar-style>"
           "light-heavy</bar-style><repeat direction=\"backward\"/></barline>"}));
-  // Without marks, no barline at all.
-  EXPECT_EQ(to_musicxml(score_of(2, {note(4), note(4)}), "t").find("<barline"), std::string::npos);
+  // Without marks, only the final bar line after the last bar.
+  EXPECT_EQ(barlines(to_musicxml(score_of(2, {note(4), note(4)}), "t")),
+            (std::vector<std::string>{"1:",
+                                      "2: <barline location=\"right\"><bar-style>"
+                                      "light-heavy</bar-style></barline>"}));
 }
 
 std::vector<std::pair<int, int>> marks_of(const Score& s) {
