@@ -236,7 +236,7 @@ void BM_PdfVsLilyPond(benchmark::State& state) {
                                          in.string()};
   const std::vector<std::string> peer = {"/usr/bin/lilypond", "--pdf", "-o",
                                          (scratch() / "pages-ly").string(), ly.string()};
-  std::vector<double> ours_ms, peer_ms;
+  std::vector<double> ours_ms, peer_ms, ours_cpu, peer_cpu;
   for (auto _ : state) {
     const Run p = run(peer);
     double slowest = 0;
@@ -247,14 +247,20 @@ void BM_PdfVsLilyPond(benchmark::State& state) {
         return;
       }
       ours_ms.push_back(o.ms);
+      ours_cpu.push_back(o.cpu_ms);
       slowest = std::max(slowest, o.ms);
     }
     peer_ms.push_back(p.ms);
+    peer_cpu.push_back(p.cpu_ms);
     state.SetIterationTime(slowest / 1000);
   }
   state.counters["ruvy_ms"] = median(ours_ms);
   state.counters["floor_ms"] = median(peer_ms);
   state.counters["ratio"] = median(peer_ms) / median(ours_ms);  // times faster than LilyPond
+  // The same by CPU time (user and system), which a busy machine sways less than the wall clock.
+  state.counters["ruvy_cpu_ms"] = median(ours_cpu);
+  state.counters["floor_cpu_ms"] = median(peer_cpu);
+  state.counters["cpu_ratio"] = median(peer_cpu) / median(ours_cpu);
   state.counters["ruvy_MB"] = peak_mb(ours);
   state.counters["floor_MB"] = peak_mb(peer);
 }
