@@ -5,12 +5,16 @@
 #include <QApplication>
 #include <QFontMetrics>
 #include <QLibraryInfo>
+#include <QTimer>
 #include <QTranslator>
+#include <cstdint>
 #include <cstdlib>
 #include <future>
 #include <iostream>
 #include <thread>
 
+#include "cairo/cairo_canvas.h"
+#include "render/canvas.h"
 #include "ui/main_window.h"
 #include "ui/qt_dialogs.h"
 #include "ui/quiet_qt.h"
@@ -29,7 +33,8 @@ bool set(const char* name) {
 // hundreds of fonts takes longer than all else before the window's first paint. Here that is done
 // on a thread of its own while the window is built and the score read: fontconfig's configuration
 // from the start, Qt's font database (whose functions are thread-safe) and the fallbacks of the
-// buttons' font once the application object is there; the first paint waits for it.
+// buttons' font once the application object is there; the first paint waits for it. cairo,
+// which the view paints with, is opened there too.
 class FontWarmUp {
  public:
   FontWarmUp() : thread_([this] { run(); }) {}
@@ -53,6 +58,13 @@ class FontWarmUp {
  private:
   void run() {
     FcInit();
+    // cairo too, which the score's first paint opens.
+    try {
+      std::uint32_t pixel = 0;
+      CairoCanvas warm(&pixel, 1, 1, 4);
+    } catch (const RenderError&) {
+      // The paint says it.
+    }
     if (!ready_.get_future().get()) return;
     QFont buttons = QGuiApplication::font();
     buttons.setPixelSize(11);
@@ -103,11 +115,11 @@ int run_window(int& argc, char** argv, const std::string& app_dir,
 
   QtDialogs dialogs;
   frmMain window(dialogs, app_dir);
-  // The icon's pictures are read when it is first shown; with a score to show that waits for
-  // the score's first paint, else the open dialog has it.
+  // The icon's pictures are read when it is first shown; with a score to show that waits until
+  // the score's first paint is on the screen, else the open dialog has it.
   const auto icon = [] { QApplication::setWindowIcon(application_icon()); };
   if (score_path)
-    window.picruvy()->after_next_paint(icon);
+    window.picruvy()->after_next_paint([icon] { QTimer::singleShot(0, icon); });
   else
     icon();
   window.set_export_formats(std::move(export_formats));
