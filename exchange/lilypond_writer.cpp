@@ -131,6 +131,13 @@ class BarChecks {
 };
 
 // The key signature as a major key, on a line of its own; nothing in C major.
+// The final bar line, thin and thick, as the pages end; a repeat that ends the piece draws its
+// own.
+void append_final_bar(std::string& out, const Score& score) {
+  if (score.elements.empty() || (score.elements.back().repetice & kRepeatEnd)) return;
+  out += " \\bar \"|.\"";
+}
+
 void append_key(std::string& out, const Score& score, std::string_view indent) {
   if (score.tonina == 0) return;
   static constexpr const char* kTonics[] = {"ces", "ges", "des", "aes", "ees", "bes", "f",  "c",
@@ -199,6 +206,7 @@ void write_song(std::string& out, Chunked& chunked, const Score& score, const Cu
   }
   for (std::uint32_t bar = checks.bar; bar < cut.bar_lines.size(); ++bar) out += " |";
   append_tokens(out, tokens, token, score.elements.size());
+  append_final_bar(out, score);
   out += "\n    }\n";
   if (cut.has_syllables) {
     out += "    \\addlyrics {\n     ";
@@ -286,6 +294,7 @@ void write_lilypond(const Score& score, std::string_view title, const TextSink& 
   // A score that ends on a bar line gets its last check too.
   for (std::uint32_t bar = checks.bar; bar < cut.bar_lines.size(); ++bar) out += " |";
   append_tokens(out, tokens, token, score.elements.size());
+  append_final_bar(out, score);
   out += "\n  }\n  \\layout { }\n}\n";
   chunked.flush();
 }

@@ -19,11 +19,13 @@ using testing::note;
 using testing::rest;
 using testing::score_of;
 
-// The music between the time signature and the end of the staff.
+// The music between the time signature and the end of the staff, the final bar line aside
+// (FinalBarLine tests it).
 std::string music(const std::string& ly) {
   const auto from = ly.find('\n', ly.find("\\time ")) + 1;
   const auto to = ly.find("\n  }", from);
   std::string m = ly.substr(from, to - from);
+  if (m.ends_with(" \\bar \"|.\"")) m.resize(m.size() - 10);
   std::string flat;
   for (std::size_t i = 0; i < m.size(); ++i) {
     if (m[i] == '\n') {
@@ -45,6 +47,17 @@ struct LyCase {
 void PrintTo(const LyCase& c, std::ostream* os) { *os << c.name; }
 
 class LilyPondMusic : public ::testing::TestWithParam<LyCase> {};
+
+TEST(LilyPondFinalBarLine, ThePieceEndsThinAndThickUnlessARepeatEndsIt) {
+  const std::string plain = to_lilypond(score_of(4, {note(8, 4), note(2, 4)}));
+  EXPECT_NE(plain.find("e'4 \\bar \"|.\"\n  }"), std::string::npos) << plain;
+  Score repeated = score_of(4, {note(8, 4), note(8, 4)});
+  repeated.elements[0].repetice = kRepeatStart;
+  repeated.elements[1].repetice = kRepeatEnd;
+  const std::string ly = to_lilypond(repeated);
+  EXPECT_NE(ly.find("\\repeat volta"), std::string::npos) << ly;
+  EXPECT_EQ(ly.find("\\bar"), std::string::npos) << ly;
+}
 
 TEST_P(LilyPondMusic, FollowsTheDrawing) {
   EXPECT_EQ(music(to_lilypond(GetParam().score)), GetParam().music);
