@@ -379,6 +379,13 @@ std::optional<std::string> walk(const Score& score, Sink& sink, std::int32_t& en
   }
   // A repeat that ends the score inside a bar.
   if (pending_end && !stopped && !error) sign_inside_bar(kRepeatEnd);
+  // The last syllable or chord may reach past the last note: the strip goes on to its end.
+  if (spacing && !stopped && !error) {
+    const double text_end =
+        std::max(spacing->syllable_right().value_or(0.0), spacing->chord_right().value_or(0.0));
+    if (text_end > end && text_end < std::numeric_limits<std::int32_t>::max())
+      end = static_cast<std::int32_t>(std::ceil(text_end));
+  }
   return error;
 }
 

@@ -153,6 +153,27 @@ TEST(SongStrip, RoomGrowsSoThatNothingCollides) {
   EXPECT_EQ(drawn_width(score), canvas.width());
 }
 
+// The strip goes on past the last note as far as its syllable or chord reaches, so neither is
+// cut off at the strip's end (the window's last view, the PNG): it ended a margin after the last
+// note, and a long last syllable ran out of the picture.
+TEST(SongStrip, TheLastSyllableAndChordFitOnTheStrip) {
+  for (const bool chord : {false, true}) {
+    std::vector<Element> elements(60, note(2, 8));
+    elements.back() =
+        chord ? sung(note(2, 4), "", "Fismaj7/Cis") : sung(note(2, 4), "dlouhatánská");
+    const Score score = score_of(4, elements);
+    RecordingCanvas canvas{RecordingCanvas::Images::skip};
+    draw_score(canvas, score, "/app");
+    const auto t = texts(canvas);
+    ASSERT_EQ(t.size(), 1u);
+    const double right = t[0].x + serif_text_width(t[0].text, t[0].size) / 2;
+    // As much room after it as after the last note.
+    EXPECT_GE(canvas.width(), right + kWidthMargin) << t[0].text;
+    EXPECT_GE(strip_width(cut_into_bars(score)), right + kWidthMargin) << t[0].text;
+    EXPECT_EQ(drawn_width(score), canvas.width());
+  }
+}
+
 TEST(SongStrip, TheWidthOfTheFacesTextsFromItsAdvances) {
   EXPECT_NEAR(serif_text_width("a", 1000), 563 * 1.05, 0.01);
   EXPECT_GT(serif_text_width("Šla", 240), serif_text_width("la", 240));
