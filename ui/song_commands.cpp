@@ -1,5 +1,7 @@
 // The words and chords of a song typed in the window: Text pod notou, Text písně…, Akord….
 #include <QApplication>
+#include <string>
+#include <vector>
 
 #include "score/chord.h"
 #include "score/edit.h"
@@ -15,6 +17,27 @@ namespace {
 QString utf8(const char* text) { return QString::fromUtf8(text); }
 QString utf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The verse of the notes from `from` on as Text písně… shows it (syllables apart by spaces, a
+// hyphened one joined to the next), up to the first note without a syllable, and those notes.
+struct Verse {
+  std::string text;
+  std::vector<std::size_t> notes;
+};
+Verse verse_from(const Score& score, std::size_t from) {
+  Verse verse;
+  for (std::size_t i = from; i < score.elements.size(); ++i) {
+    const Element& e = score.elements[i];
+    if (e.is_note == 0 || e.delka <= 0) continue;  // rests take no syllable
+    const std::string_view syllable = e.text.slabika();
+    if (syllable.empty()) break;
+    verse.notes.push_back(i);
+    verse.text += syllable;
+    if (!syllable.ends_with('-')) verse.text += ' ';
+  }
+  if (!verse.text.empty() && verse.text.back() == ' ') verse.text.pop_back();
+  return verse;
 }
 
 }  // namespace
@@ -46,12 +69,21 @@ void frmMain::syllable_command() {
 void frmMain::verse_command() {
   if (syllable_editor_ != nullptr && syllable_editor_->note()) syllable_editor_->finish(true);
   sound_->stop();
-  const std::optional<std::string> verse = dialogs_.edit_text(kVersePrompt, {}, true);
+  // The box holds the words there are from the selected note on, to be mended.
+  const std::size_t from = selection().value_or(0);
+  const Verse old = verse_from(score(), from);
+  const std::optional<std::string> verse = dialogs_.edit_text(kVersePrompt, old.text, true);
   if (!verse) return;
   Score after = score();
-  const NoteEdit result = lay_verse(after, selection().value_or(0), *verse);
+  const NoteEdit result = lay_verse(after, from, *verse);
   if (result.message) dialogs_.message(*result.message);
-  if (result.applied) change_score(utf8("Text písně"), std::move(after));
+  // A shortened verse leaves none of the old syllables behind it.
+  bool cleared = false;
+  for (std::size_t k = verse_syllables(*verse).size(); k < old.notes.size(); ++k) {
+    after.elements[old.notes[k]].text.set_slabika("");
+    cleared = true;
+  }
+  if (result.applied || cleared) change_score(utf8("Text písně"), std::move(after));
 }
 
 void frmMain::chord_command() {

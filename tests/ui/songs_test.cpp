@@ -203,6 +203,34 @@ TEST_F(SongsTest, AVerseIsLaidFromTheSelectedNoteAsOneStep) {
   EXPECT_EQ(window_->undo_stack().count(), steps);
 }
 
+// Text písně… shows the words there are from the selected note on, so that a verse is mended
+// rather than typed again; a shortened verse leaves none of the old syllables after it.
+TEST_F(SongsTest, TheVerseBoxHoldsTheWordsThereAre) {
+  open(kTune);
+  dialogs_.inputs = {"Pec nám spad-la, _ hoj hej"};
+  key(Qt::CTRL | Qt::SHIFT | Qt::Key_L);
+  EXPECT_EQ(syllables(), (Texts{"Pec", "nám", "spad-", "", "la,", "_", "hoj"}));
+  dialogs_.messages.clear();
+
+  // From the second note to the end; then from the first, shortened.
+  window_->select(1);
+  dialogs_.inputs = {std::nullopt, "Pec spad-la"};
+  key(Qt::CTRL | Qt::SHIFT | Qt::Key_L);
+  window_->select(0);
+  key(Qt::CTRL | Qt::SHIFT | Qt::Key_L);
+  EXPECT_EQ(dialogs_.texts_shown, (Texts{"", "nám spad-la, _ hoj", "Pec nám spad-la, _ hoj"}));
+  EXPECT_EQ(syllables(), (Texts{"Pec", "spad-", "la", "", "", "", ""}));
+  EXPECT_EQ(window_->undo_stack().count(), 2);
+  // Emptied, the box clears the verse; undo brings it back.
+  window_->select(0);
+  dialogs_.inputs = {""};
+  key(Qt::CTRL | Qt::SHIFT | Qt::Key_L);
+  EXPECT_EQ(syllables(), (Texts{"", "", "", "", "", "", ""}));
+  key(Qt::CTRL | Qt::Key_Z);
+  EXPECT_EQ(syllables(), (Texts{"Pec", "spad-", "la", "", "", "", ""}));
+  EXPECT_TRUE(dialogs_.messages.empty());
+}
+
 TEST_F(SongsTest, AChordIsSetClearedAndRefusedNamingTheText) {
   open(kTune);
   window_->select(3);  // a rest holds a chord too
