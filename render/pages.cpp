@@ -650,6 +650,13 @@ int paint_pages(Canvas& canvas, const Cut& cut, const PageLayout& layout, const 
           painter.repeat_sign(x - repeat_sign_offset(marks), marks);
         Piece piece = cut.pieces[item.index];
         piece.pen = x;
+        // A whole rest alone in its bar stands in the bar's middle, as engravers set it.
+        if (!piece.note && piece.value == 8 && !piece.dotted && i + 1 < system.last &&
+            layout.items[i + 1].bar_line && (i == system.first || layout.items[i - 1].bar_line)) {
+          const double left = i > system.first ? layout.x_of(system, i - 1) : x - kPageBarRoom;
+          const double right = layout.x_of(system, i + 1);
+          piece.pen = static_cast<std::int32_t>(std::lround((left + right - kRestInk) / 2));
+        }
         Stem stem = own_stem(piece);
         while (beam < system_beams.size() && system_beams[beam].items.back() < i) ++beam;
         if (beam < system_beams.size() && system_beams[beam].items.front() <= i) {

@@ -464,6 +464,26 @@ TEST_F(Pages, AnUpbeatIsBarNoughtSoTheFirstFullBarIsOne) {
   }
 }
 
+TEST_F(Pages, AWholeRestAloneInItsBarStandsInTheBarsMiddle) {
+  // Quarters, a bar's whole rest, quarters; and a whole rest with a quarter after it in 5/4,
+  // which stays where its room begins.
+  draw(score_of(4,
+                {note(2), note(2), note(2), note(2), rest(8), note(2), note(2), note(2), note(2)}));
+  const std::vector<DrawnSystem> systems = all_systems(pages);
+  ASSERT_EQ(systems.size(), 1u);
+  const std::vector<DrawnItem>& items = systems[0].items;
+  ASSERT_GE(items.size(), 11u);
+  ASSERT_TRUE(items[4].bar_line && items[6].bar_line && !items[5].bar_line);
+  EXPECT_NEAR(items[5].x + kRestInk / 2, (items[4].x + items[6].x) / 2, 1);
+
+  canvas.clear();
+  draw(score_of(5, {rest(8), note(2), note(2)}));
+  const std::vector<DrawnSystem> five = all_systems(pages);
+  ASSERT_FALSE(five.empty());
+  ASSERT_FALSE(five[0].items.empty());
+  EXPECT_NEAR(five[0].items[0].x, layout.margin + layout.x_of(layout.pages[0].systems[0], 0), 1);
+}
+
 TEST_F(Pages, TheFinalBarLineEndsCompleteAndIncompleteBars) {
   for (const int notes : {8, 9, 1}) {
     SCOPED_TRACE(notes);
