@@ -364,11 +364,10 @@ void frmMain::add_note_commands() {
         const QString letter = QString::fromStdString(prevedv(code_of_step(step)));
         if (before && octave == 1 && letter == QLatin1String("E")) continue;
         const int place = kStepsPerOctave * octave + step;
-        const QString name = QString::fromStdString(prevedv(code_of_step(place)));
         const QString key = QString::fromLatin1(before ? "Ctrl+" : "") +
                             QString::fromLatin1(octave == 1 ? "Shift+" : "") + letter;
-        add_command(
-            utf8(before ? "Nota %1 před vybranou" : "Nota %1").arg(name), {QKeySequence(key)},
+        QAction* action = add_command(
+            QString(), {QKeySequence(key)},
             [this, place, before] {
               // The letter is the note the key signature gives its place: F is Fis in G major.
               const int code = code_in_key(place, score().tonina);
@@ -382,9 +381,11 @@ void frmMain::add_note_commands() {
                   before);
             },
             utf8(before ? "Vložit notu před" : "Vložit notu"));
+        note_letters_.push_back({action, place, before});
       }
     }
   }
+  name_note_letters();
   add_command(
       utf8("Pomlka"), keys("R"),
       [this] {
@@ -754,9 +755,20 @@ void frmMain::ask_and_change(const char* prompt, AnswerEdit edit,
   }
 }
 
+void frmMain::name_note_letters() {
+  for (const NoteLetter& letter : note_letters_) {
+    const QString name = note_name(letter.place, letters_key_);
+    letter.action->setText(utf8(letter.before ? "Nota %1 před vybranou" : "Nota %1").arg(name));
+  }
+}
+
 void frmMain::redraw(const ScoreDelta::Change* change) {
   // Every change of the score ends here: what plays is the old score.
   if (sound_) sound_->stop();
+  if (score().tonina != letters_key_) {
+    letters_key_ = score().tonina;
+    name_note_letters();
+  }
   const auto failure = change ? picruvy_->draw(score(), *change) : picruvy_->draw(score());
   if (failure) dialogs_.message(*failure);
 }

@@ -230,6 +230,15 @@ class frmMain : public QWidget {
   Document document_;
   std::vector<std::pair<QString, QAction*>> commands_;
   std::vector<QAction*> selection_commands_;  // enabled only with a selection
+  // The pitch letters' commands, named by the note the key gives them ("Nota Fis" in G major).
+  struct NoteLetter {
+    QAction* action;
+    int place;
+    bool before;
+  };
+  std::vector<NoteLetter> note_letters_;
+  int letters_key_ = 0;  // the key their names follow
+  void name_note_letters();
   std::vector<std::function<bool()>> escape_handlers_;
   std::vector<ExportFormat> export_formats_;
   std::size_t last_export_ = 0;

@@ -339,6 +339,15 @@ TEST_F(EditingTest, LettersAndArrowsFollowTheKeySignature) {
   open(kTriad);
   dialogs_.inputs = {"G"};
   window_->key_command();
+  // The menu and F1 name the notes the letters give.
+  ASSERT_NE(command("Nota Fis"), nullptr);
+  EXPECT_EQ(command("Nota Fis")->shortcut(), QKeySequence(Qt::Key_F));
+  EXPECT_NE(command("Nota fis před vybranou"), nullptr);
+  EXPECT_EQ(command("Nota F"), nullptr);
+  EXPECT_NE(window_->help_text().indexOf(QString::fromUtf8("Nota Fis\n")), -1);
+  key(Qt::CTRL | Qt::Key_Z);
+  EXPECT_NE(command("Nota F"), nullptr);  // the key undone, the names with it
+  key(Qt::CTRL | Qt::Key_Y);
   click_on(1);  // E
   key(Up);
   EXPECT_EQ(codes(), (Codes{0, 7, 8, 0}));  // Fis, not F with a natural
