@@ -16,8 +16,15 @@ cleanup() {
 }
 trap cleanup EXIT
 
+# What the screen held when a step failed, so that a failure seen once under load can be read.
 fail() {
   echo "$*" >&2
+  echo "visible windows:" >&2
+  for id in $(timeout 5 xdotool search --onlyvisible --name '.' 2>/dev/null || true); do
+    echo "  $id $(timeout 5 xdotool getwindowname "$id" 2>/dev/null || true)" >&2
+  done
+  echo "focused: $(timeout 5 xdotool getwindowfocus getwindowname 2>/dev/null || true)" >&2
+  ls -la "$scratch" >&2 || true
   exit 1
 }
 
