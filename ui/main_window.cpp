@@ -742,9 +742,14 @@ void frmMain::key_command() {
   });
 }
 
+void frmMain::finish_typing() {
+  if (syllable_editor_ != nullptr && syllable_editor_->note()) syllable_editor_->finish(true);
+}
+
 void frmMain::ask_and_change(const char* prompt, AnswerEdit edit,
                              QString (*name)(const Score& after, int answer)) {
-  sound_->stop();  // an edit stops the playback first
+  finish_typing();  // the score the answer changes has the syllable
+  sound_->stop();   // an edit stops the playback first
   Score after = score();
   const std::string answer = dialogs_.input(prompt).value_or("");
   const EditResult result = edit(after, answer);
@@ -774,6 +779,7 @@ void frmMain::redraw(const ScoreDelta::Change* change) {
 }
 
 void frmMain::cmdSave_Click() {
+  finish_typing();
   const std::string before = document_.path();
   document_.save();
   // Saved beside a MusicXML, ABC or MIDI file, the new score file is the one in use now.
@@ -782,6 +788,7 @@ void frmMain::cmdSave_Click() {
 }
 
 void frmMain::cmdSaveAs_Click() {
+  finish_typing();
   document_.save_as();
   caption_after_save();
 }

@@ -103,7 +103,13 @@ class frmMain : public QWidget {
   bool choose_tune(const std::string& file, exchange::ReadOptions& options);
   // Asks "Uložit změny?" when there are changes not saved; true when the caller may go on
   // (saved, discarded, or nothing to ask).
-  bool may_discard_changes() { return document_.may_discard_changes(); }
+  bool may_discard_changes() {
+    finish_typing();
+    return document_.may_discard_changes();
+  }
+  // A syllable being typed under a note (Ctrl+L) becomes part of the score, so that what saves,
+  // exports, prints or edits the score as a whole has it.
+  void finish_typing();
   bool has_unsaved_changes() const { return document_.has_unsaved_changes(); }
 
   // Adds a command to the context menu, in the order of calling, and makes its shortcuts work

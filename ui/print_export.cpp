@@ -34,6 +34,7 @@ std::optional<std::size_t> format_of_name(const std::vector<ExportFormat>& forma
 }  // namespace
 
 void frmMain::export_command() {
+  finish_typing();
   if (export_formats_.empty()) {
     dialogs_.message("Žádný formát pro export není k dispozici");
     return;
@@ -80,6 +81,7 @@ void frmMain::export_command() {
 }
 
 void frmMain::print_command() {
+  finish_typing();
   PageSetup setup;
   setup.title = title_for_path(path());
   const std::optional<PrintChoice> choice = dialogs_.print(setup.title);

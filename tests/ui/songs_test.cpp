@@ -161,6 +161,38 @@ TEST_F(SongsTest, TheEditorFollowsItsNoteAlongALongScore) {
   EXPECT_EQ(syllables()[2], "lo");
 }
 
+// A syllable still being typed is part of the score for Uložit and for the question on closing:
+// neither loses it.
+TEST_F(SongsTest, ASyllableBeingTypedIsSavedAndAskedAbout) {
+  open(kTune);
+  window_->select(0);
+  key(Qt::CTRL | Qt::Key_L);
+  type("Pec");
+  press(Qt::Key_S, Qt::ControlModifier);
+  EXPECT_FALSE(editor().note());
+  ASSERT_FALSE(dialogs_.messages.empty());
+  EXPECT_NE(dialogs_.messages.front().find("slabika=\"Pec\""), std::string::npos);
+  EXPECT_EQ(nacti(file_.string()).score.elements[0].text.slabika(), "Pec");
+  EXPECT_FALSE(window_->has_unsaved_changes());
+
+  window_->select(1);
+  key(Qt::CTRL | Qt::Key_L);
+  type("nam");
+  dialogs_.save_choices = {SaveChoice::Cancel};
+  EXPECT_FALSE(window_->close());
+  EXPECT_EQ(dialogs_.questions, Texts{kSaveQuestion});
+  EXPECT_EQ(syllables()[1], "nam");
+
+  // An edit of the whole score keeps it too.
+  window_->select(2);
+  key(Qt::CTRL | Qt::Key_L);
+  type("la");
+  dialogs_.inputs = {"+2"};
+  window_->transpozice_Click();
+  EXPECT_EQ(syllables()[2], "la");
+  EXPECT_EQ(window_->score().elements[2].vyska, 10);  // G two codes up
+}
+
 TEST_F(SongsTest, AVerseIsLaidFromTheSelectedNoteAsOneStep) {
   open(kTune);
   window_->select(1);
