@@ -114,6 +114,9 @@ int run_window(int& argc, char** argv, const std::string& app_dir,
     QApplication::installTranslator(&qt_czech);
 
   QtDialogs dialogs;
+  // A dialog runs Qt's event loop and lays out its texts while the font thread is still at
+  // work; a start with no score (the open dialog first) aborted now and then that way.
+  dialogs.before_first_dialog([&fonts] { fonts.wait(); });
   frmMain window(dialogs, app_dir);
   // The icon's pictures are read when it is first shown; with a score to show that waits until
   // the score's first paint is on the screen, else the open dialog has it.
