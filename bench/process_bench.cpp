@@ -181,7 +181,9 @@ void BM_PngVsLilyPond(benchmark::State& state) {
   const std::string out = (scratch() / "proc-ly.png").string();
   side_by_side(state, {kRuvy, "--export", out, in},
                {"/usr/bin/lilypond", "--png", "-o", (scratch() / "melody").string(), ly.string()});
-  state.counters["ratio"] = 1 / state.counters["ratio"];  // how many times faster than LilyPond
+  // How many times faster than LilyPond, by the wall clock and by CPU time.
+  state.counters["ratio"] = 1 / state.counters["ratio"];
+  state.counters["cpu_ratio"] = 1 / state.counters["cpu_ratio"];
 }
 
 // A melody of `notes` notes with sharps, dots, ledger lines and notes tied over bar lines.
