@@ -22,7 +22,6 @@
 #include <QWidget>
 #include <algorithm>
 #include <memory>
-#include <utility>
 
 #include "score/spelling.h"
 
@@ -282,7 +281,6 @@ QString text_box_value(const QDialog& box) {
 }
 
 QWidget* QtDialogs::owner() const {
-  if (before_first_) std::exchange(before_first_, nullptr)();
   // Before the window is shown the dialogs stand alone, centred where the system puts them.
   return parent_ && parent_->isVisible() ? parent_.data() : nullptr;
 }

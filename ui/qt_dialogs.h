@@ -2,7 +2,6 @@
 
 #include <QPointer>
 #include <QString>
-#include <functional>
 #include <memory>
 
 #include "ui/dialogs.h"
@@ -59,8 +58,6 @@ class QtDialogs : public Dialogs {
  public:
   explicit QtDialogs(QWidget* parent = nullptr) : parent_(parent) {}
   void set_parent(QWidget* parent) { parent_ = parent; }
-  // Run once, before the first dialog is shown (the start waits there for its font thread).
-  void before_first_dialog(std::function<void()> run) { before_first_ = std::move(run); }
 
   void message(const std::string& text) override;
   std::optional<std::string> input(const std::string& prompt) override;
@@ -79,7 +76,6 @@ class QtDialogs : public Dialogs {
   QWidget* owner() const;
 
   QPointer<QWidget> parent_;
-  mutable std::function<void()> before_first_;
 };
 
 }  // namespace ruvy

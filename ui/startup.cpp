@@ -1,20 +1,12 @@
 #include "ui/startup.h"
 
-#include <fontconfig/fontconfig.h>
-
 #include <QApplication>
-#include <QFontMetrics>
 #include <QLibraryInfo>
 #include <QTimer>
 #include <QTranslator>
-#include <cstdint>
 #include <cstdlib>
-#include <future>
 #include <iostream>
-#include <thread>
 
-#include "cairo/cairo_canvas.h"
-#include "render/canvas.h"
 #include "ui/main_window.h"
 #include "ui/qt_dialogs.h"
 #include "ui/quiet_qt.h"
@@ -28,53 +20,6 @@ bool set(const char* name) {
   const char* value = std::getenv(name);
   return value != nullptr && *value != '\0';
 }
-
-// Qt reads the list of the system's fonts when it first lays out a text, which on a desktop with
-// hundreds of fonts takes longer than all else before the window's first paint. Here that is done
-// on a thread of its own while the window is built and the score read: fontconfig's configuration
-// from the start, Qt's font database (whose functions are thread-safe) and the fallbacks of the
-// buttons' font once the application object is there; the first paint waits for it. cairo,
-// which the view paints with, is opened there too.
-class FontWarmUp {
- public:
-  FontWarmUp() : thread_([this] { run(); }) {}
-  ~FontWarmUp() {
-    go(false);
-    wait();
-  }
-  FontWarmUp(const FontWarmUp&) = delete;
-  FontWarmUp& operator=(const FontWarmUp&) = delete;
-
-  // The application object is there (or will not be).
-  void go(bool application) {
-    if (told_) return;
-    told_ = true;
-    ready_.set_value(application);
-  }
-  void wait() {
-    if (thread_.joinable()) thread_.join();
-  }
-
- private:
-  void run() {
-    FcInit();
-    // cairo too, which the score's first paint opens.
-    try {
-      std::uint32_t pixel = 0;
-      CairoCanvas warm(&pixel, 1, 1, 4);
-    } catch (const RenderError&) {
-      // The paint says it.
-    }
-    if (!ready_.get_future().get()) return;
-    QFont buttons = QGuiApplication::font();
-    buttons.setPixelSize(11);
-    QFontMetrics(buttons).horizontalAdvance(QString::fromUtf8("Uložit jako Zmen delku taktu"));
-  }
-
-  std::promise<bool> ready_;
-  bool told_ = false;
-  std::thread thread_;  // last: it uses the members above
-};
 
 }  // namespace
 
@@ -97,14 +42,9 @@ int run_window(int& argc, char** argv, const std::string& app_dir,
   }
   silence_qt_messages();
   keep_no_settings();
-  FontWarmUp fonts;
+  // Fonts are read on the main thread only: with fontconfig and Qt's font database also at work
+  // on a thread of their own during the start, the window aborted now and then under load.
   QApplication app(argc, argv);
-  fonts.go(true);
-  // It uses the application object: done before that goes.
-  struct WaitForFonts {
-    FontWarmUp& fonts;
-    ~WaitForFonts() { fonts.wait(); }
-  } wait_for_fonts{fonts};
   QApplication::setApplicationName(QString::fromUtf8(kAppTitle));
   QApplication::setDesktopFileName(QStringLiteral("ruvy"));
   // The program speaks Czech whatever the locale, Qt's file dialogs included.
@@ -114,9 +54,6 @@ int run_window(int& argc, char** argv, const std::string& app_dir,
     QApplication::installTranslator(&qt_czech);
 
   QtDialogs dialogs;
-  // A dialog runs Qt's event loop and lays out its texts while the font thread is still at
-  // work; a start with no score (the open dialog first) aborted now and then that way.
-  dialogs.before_first_dialog([&fonts] { fonts.wait(); });
   frmMain window(dialogs, app_dir);
   // The icon's pictures are read when it is first shown; with a score to show that waits until
   // the score's first paint is on the screen, else the open dialog has it.
@@ -130,7 +67,6 @@ int run_window(int& argc, char** argv, const std::string& app_dir,
   dialogs.set_parent(&window);
   window.sound().prepare();
   window.show();
-  fonts.wait();  // the first paint lays out the buttons' texts
   return QApplication::exec();
 }
 
