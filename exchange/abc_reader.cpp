@@ -1195,7 +1195,7 @@ bool looks_like_abc(std::string_view head) {
   return false;
 }
 
-ReadResult read_abc_text(std::string_view raw, std::optional<int> tune) {
+ReadResult read_abc_text(std::string_view raw, std::optional<int> tune, std::size_t repeat) {
   if (raw.starts_with("\xEF\xBB\xBF")) raw.remove_prefix(3);
   const std::string text = as_utf8(raw);
   const std::vector<Line> lines = split_lines(text);
@@ -1206,7 +1206,8 @@ ReadResult read_abc_text(std::string_view raw, std::optional<int> tune) {
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (!lines[i].text.starts_with("X:")) continue;
     ++tunes;
-    if (begin == lines.size() && (!tune || x_number(lines[i].text) == *tune)) begin = i;
+    if (begin != lines.size()) continue;
+    if (!tune || (x_number(lines[i].text) == *tune && repeat-- == 0)) begin = i;
   }
   if (begin == lines.size()) {
     if (tune) return failed("píseň X:" + std::to_string(*tune) + " v souboru není");
@@ -1275,12 +1276,12 @@ std::vector<AbcTune> abc_tunes(std::string_view raw) {
   return tunes;
 }
 
-ReadResult read_abc_file(const std::string& path, std::optional<int> tune) {
+ReadResult read_abc_file(const std::string& path, std::optional<int> tune, std::size_t repeat) {
   if (const std::string why = unreadable_reason(path); !why.empty()) return failed(why);
   std::ifstream in(path, std::ios::binary);
   std::ostringstream text;
   if (!in || !(text << in.rdbuf())) return failed(msg::kCannotOpen);
-  return read_abc_text(text.view(), tune);
+  return read_abc_text(text.view(), tune, repeat);
 }
 
 }  // namespace ruvy::exchange

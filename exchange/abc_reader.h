@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -10,15 +11,18 @@
 namespace ruvy::exchange {
 
 // An ABC tune read as a melody: the first tune of the file, or the one whose X: number is
-// `tune`. Its header gives the title, the author, the meter, the unit length, the key (a mode
-// as its major) and the tempo; its body the notes and rests, ties joined, accidentals held to
-// the bar's end, repeats and two endings, chord symbols and the first verse of its w: words.
-// What the score cannot hold is refused naming the file's line; what it only leaves out is
-// listed in one message. Never throws for bad input.
-ReadResult read_abc_text(std::string_view text, std::optional<int> tune = std::nullopt);
+// `tune` (of tunes that share it, the one after `repeat` others of that number). Its header gives
+// the title, the author, the meter, the unit length, the key (a mode as its major) and the tempo;
+// its body the notes and rests, ties joined, accidentals held to the bar's end, repeats and two
+// endings, chord symbols and the first verse of its w: words. What the score cannot hold is refused
+// naming the file's line; what it only leaves out is listed in one message. Never throws for bad
+// input.
+ReadResult read_abc_text(std::string_view text, std::optional<int> tune = std::nullopt,
+                         std::size_t repeat = 0);
 
 // The same from a file.
-ReadResult read_abc_file(const std::string& path, std::optional<int> tune = std::nullopt);
+ReadResult read_abc_file(const std::string& path, std::optional<int> tune = std::nullopt,
+                         std::size_t repeat = 0);
 
 // A tune of a tune book: its X: number and its first title (empty without T:).
 struct AbcTune {

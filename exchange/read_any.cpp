@@ -68,7 +68,8 @@ bool is_midi_path(const std::string& path) {
 }
 
 Opened read_any(const std::string& path, const ReadOptions& options) {
-  if (has_extension(path, ".abc")) return {read_abc_file(path, options.tune), Format::abc};
+  if (has_extension(path, ".abc"))
+    return {read_abc_file(path, options.tune, options.tune_repeat), Format::abc};
   if (has_extension(path, ".mxl")) return {read_mxl(path), Format::musicxml};
   if (has_extension(path, ".musicxml")) return {read_musicxml_file(path), Format::musicxml};
   if (is_midi_path(path)) return {read_midi_file(path, options.track), Format::midi};
@@ -76,7 +77,7 @@ Opened read_any(const std::string& path, const ReadOptions& options) {
     return {read_musicxml_file(path), Format::musicxml};
   }
   if (!has_extension(path, ".xml") && looks_like_abc(file_head(path)))
-    return {read_abc_file(path, options.tune), Format::abc};
+    return {read_abc_file(path, options.tune, options.tune_repeat), Format::abc};
   return {nacti(path), Format::skladba};
 }
 
@@ -102,7 +103,8 @@ std::vector<MidiTrack> midi_tracks_in(const std::string& path) {
 
 Opened read_any_text(std::string_view text, const ReadOptions& options) {
   if (is_midi_header(text)) return {read_midi_bytes(text, options.track), Format::midi};
-  if (looks_like_abc(text)) return {read_abc_text(text, options.tune), Format::abc};
+  if (looks_like_abc(text))
+    return {read_abc_text(text, options.tune, options.tune_repeat), Format::abc};
   if (is_musicxml_root(root_name(text))) return {read_musicxml_text(text), Format::musicxml};
   return {nacti_text(text), Format::skladba};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -20,8 +21,9 @@ struct Opened {
 
 // What a reader is asked beyond the file.
 struct ReadOptions {
-  std::optional<int> tune;   // the X: number of an ABC tune; none: the first
-  std::optional<int> track;  // of a MIDI file, from 1; none: the first with notes
+  std::optional<int> tune;      // the X: number of an ABC tune; none: the first
+  std::optional<int> track;     // of a MIDI file, from 1; none: the first with notes
+  std::size_t tune_repeat = 0;  // of tunes that share that number, how many to pass over
 };
 
 // Reads a score in any format the program knows: .mxl and .musicxml as MusicXML, .mid, .midi

@@ -708,6 +708,11 @@ bool frmMain::choose_tune(const std::string& file, exchange::ReadOptions& option
       dialogs_.choose(tracks ? kTrackPrompt : kTunePrompt, items);
   if (!chosen || *chosen >= numbers.size()) return false;
   (tracks ? options.track : options.tune) = numbers[*chosen];
+  // A tune book may give two tunes one X: number; the one chosen is told by how many of that
+  // number come before it.
+  if (!tracks)
+    options.tune_repeat = static_cast<std::size_t>(std::count(
+        numbers.begin(), numbers.begin() + static_cast<std::ptrdiff_t>(*chosen), numbers[*chosen]));
   return true;
 }
 

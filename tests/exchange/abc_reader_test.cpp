@@ -285,6 +285,13 @@ TEST(AbcReader, TheFirstTuneOrTheOneAsked) {
   EXPECT_EQ(abc_tunes("X:1\nK:C\nT:díl A\nC\n\nX:2\nT:Jedna % pozn.\nT:Druhý název\nK:C\nD\n"),
             (std::vector<AbcTune>{{1, ""}, {2, "Jedna"}}));
   EXPECT_EQ(read_abc_text(book, 5).error, std::string(msg::kNotAbc) + "píseň X:5 v souboru není");
+  // Tune books put together from others may give two tunes one number: each can be asked for.
+  const std::string twice = book + "\nX:3\nT:Třetí\nK:F\nF G A\n";
+  EXPECT_EQ(read_abc_text(twice, 3).score.nazev, "První");
+  EXPECT_EQ(read_abc_text(twice, 3, 1).score.nazev, "Třetí");
+  EXPECT_EQ(describe(read_abc_text(twice, 3, 1).score), "F1 G1 A1");
+  EXPECT_EQ(read_abc_text(twice, 3, 2).error,
+            std::string(msg::kNotAbc) + "píseň X:3 v souboru není");
   EXPECT_TRUE(looks_like_abc(book));
   EXPECT_FALSE(looks_like_abc("<skladba takt=\"4/4\"/>"));
 }

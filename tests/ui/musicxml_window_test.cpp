@@ -125,6 +125,15 @@ TEST_F(MusicXmlWindowTest, ATuneBookAsksWhichTune) {
   window_->open_command();
   EXPECT_EQ(window_->score().elements.size(), 2u);  // cancelled: the tune stays
 
+  // Two tunes of one X: number: the one chosen opens, not the first of that number.
+  const fs::path twice =
+      write_score("sborník.abc", "X:1\nT:Hoj\nK:C\nC|]\n\nX:1\nT:Znovu\nK:C\nD E|]\n");
+  dialogs_.open_paths = {twice.string()};
+  dialogs_.choices = {1};
+  window_->open_command();
+  EXPECT_EQ(window_->score().nazev, "Znovu");
+  EXPECT_EQ(window_->score().elements.size(), 2u);
+
   ScriptedDialogs other;
   other.choices = {std::nullopt};
   frmMain started(other, app_dir_.string());
