@@ -2,12 +2,16 @@
 
 #include <QSettings>
 #include <QtGlobal>
+#include <cstdio>
 
 namespace ruvy {
 
 namespace {
 
-void drop(QtMsgType, const QMessageLogContext&, const QString&) {}
+// Qt's chatter is dropped, but a fatal message, after which Qt ends the program, is said.
+void drop(QtMsgType type, const QMessageLogContext&, const QString& text) {
+  if (type == QtFatalMsg) std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+}
 
 }  // namespace
 
