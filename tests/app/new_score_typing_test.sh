@@ -101,6 +101,33 @@ stop_window() {
   pid=
 }
 
+# Starts the window with the arguments given, in the background (its pid in $pid), and waits
+# for a window of it. In loaded full runs Qt now and then could not connect to this Xvfb, which
+# xmodmap had just reached ("no Qt platform plugin could be initialized"); that one failure to
+# reach the X server is said and the start tried once more. Any other end is left to the steps.
+start_window() {
+  local tries=0
+  while :; do
+    QT_QPA_PLATFORM=xcb "$window" "$@" 2>"$scratch/window.err" &
+    pid=$!
+    for _ in $(seq 1 600); do
+      if ! kill -0 "$pid" 2>/dev/null; then break; fi
+      [ -n "$(timeout 5 xdotool search --onlyvisible --pid "$pid" 2>/dev/null || true)" ] && return 0
+      sleep 0.1
+    done
+    kill -0 "$pid" 2>/dev/null && return 0
+    wait "$pid" 2>/dev/null || true
+    cat "$scratch/window.err" >&2
+    if [ "$tries" = 0 ] && grep -q 'no Qt platform plugin could be initialized' "$scratch/window.err"; then
+      echo "the window could not reach the X server on $DISPLAY; starting it once more" >&2
+      tries=1
+      continue
+    fi
+    pid=
+    return 0
+  done
+}
+
 # A letter the keymap lacks, typed by xdotool (which remaps a spare key for the one press), was
 # lost now and then under load: "á" gets a free key of its own before the window starts and is
 # pressed by its name.
@@ -114,8 +141,7 @@ cd "$scratch"
 # 1. Ctrl+N on an open score.
 song=$scratch/pisen.xml
 printf '%s' '<skladba takt="3/4"><nota delka="1" vyska="g"/></skladba>' >"$song"
-QT_QPA_PLATFORM=xcb "$window" "$song" &
-pid=$!
+start_window "$song"
 main=$(other_window 'pisen\.xml') ||
   fail "the window did not come up on $DISPLAY"
 focus "$main"
@@ -147,8 +173,7 @@ if [ -n "${RUVY_GRAB:-}" ]; then import -window root "$RUVY_GRAB"; fi
 stop_window
 
 # 2. No score: the open dialog cancelled starts a new one, typed into at once.
-QT_QPA_PLATFORM=xcb "$window" &
-pid=$!
+start_window
 open=$(other_window '.') ||
   fail "the open dialog did not come up"
 focus "$open"
