@@ -11,6 +11,7 @@
 #include "score/edit.h"
 #include "score/repeats.h"
 #include "tests/melody.h"
+#include "tests/song_marks.h"
 
 namespace ruvy {
 namespace {
@@ -56,19 +57,7 @@ const Edit kEdits[] = {
 // The first element an edit at `i` changes: an insertion after i changes nothing before i + 1.
 std::size_t first_changed(const Edit& edit, std::size_t i) { return edit.removed == 0 ? i + 1 : i; }
 
-void expect_same_marks(const std::vector<SongMark>& got, const std::vector<SongMark>& want) {
-  ASSERT_EQ(got.size(), want.size());
-  for (std::size_t i = 0; i < got.size(); ++i) {
-    SCOPED_TRACE("mark " + std::to_string(i));
-    EXPECT_EQ(got[i].piece, want[i].piece);
-    EXPECT_EQ(got[i].text, want[i].text);
-    EXPECT_EQ(got[i].chord, want[i].chord);
-    EXPECT_EQ(got[i].hyphen, want[i].hyphen);
-    EXPECT_EQ(got[i].next, want[i].next);
-    EXPECT_EQ(got[i].extend_to, want[i].extend_to);
-    EXPECT_EQ(got[i].extended, want[i].extended);
-  }
-}
+using ruvy::testing::expect_same_marks;
 
 void expect_same_cut(const Cut& got, const Cut& want) {
   EXPECT_EQ(got.pieces, want.pieces);

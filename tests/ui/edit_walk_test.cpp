@@ -12,6 +12,7 @@
 
 #include "render/pieces.h"
 #include "score/edit.h"
+#include "tests/song_marks.h"
 #include "tests/support/scripted_dialogs.h"
 #include "tests/ui/window_fixture.h"
 #include "ui/main_window.h"
@@ -19,19 +20,7 @@
 namespace ruvy {
 namespace {
 
-void expect_same_marks(const std::vector<SongMark>& got, const std::vector<SongMark>& want) {
-  ASSERT_EQ(got.size(), want.size());
-  for (std::size_t i = 0; i < got.size(); ++i) {
-    SCOPED_TRACE("mark " + std::to_string(i));
-    EXPECT_EQ(got[i].piece, want[i].piece);
-    EXPECT_EQ(got[i].text, want[i].text);
-    EXPECT_EQ(got[i].chord, want[i].chord);
-    EXPECT_EQ(got[i].hyphen, want[i].hyphen);
-    EXPECT_EQ(got[i].next, want[i].next);
-    EXPECT_EQ(got[i].extend_to, want[i].extend_to);
-    EXPECT_EQ(got[i].extended, want[i].extended);
-  }
-}
+using ruvy::testing::expect_same_marks;
 
 // The view's cut against the cut of the whole score, every part the drawing takes.
 void expect_cut_of(const Cut& got, const Score& score) {
